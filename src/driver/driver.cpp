@@ -1,0 +1,3 @@
+// STUB
+#include "driver/dialect.h"
+int RunDriver(const Dialect&) { return 0; }

@@ -1,0 +1,3 @@
+// STUB
+#include "dump/dump.h"
+void DumpProgram(Routine*, std::string_view) {}

@@ -1,0 +1,29 @@
+// The interpreter: evaluation of expressions in place, execution of commands, and the
+// console reading and writing of a running program.
+#pragma once
+#include <string_view>
+
+#include "model/tree.h"
+#include "platform/shortstring.h"
+
+// ---- Evaluation ----
+void EvalExpr(Expression* e);
+Variable* ResolveVar(Variable* v);
+void AssignValue(Variable* destination, Variable* source);
+
+// ---- Execution ----
+extern bool BreakFlag;
+void RunProgram(Routine* root);
+void ExecBlock(Routine* block);
+void ExecCommand(Command* command);
+
+// ---- Console ----
+void ReadItems(VarList* items);
+void WriteItems(VarList* items);
+void ReadNumber(double& value);
+void ReadText(Variable* v);
+void ReadLogical(std::uint8_t& value);
+// The output text of a number: plain decimals, at most 7 of them, halves upward.
+String255 FormatNumber(double x);
+// Whether the typed line is a number of the accepted form; its value when it is.
+bool ParseNumber(std::string_view line, double& value);

@@ -1,0 +1,90 @@
+// Routines, commands and lists, and the block context through which the parser places each
+// new command.
+#include "model/tree.h"
+
+#include "model/append.h"
+#include "model/arena.h"
+#include "platform/cp850.h"
+#include "platform/fatal.h"
+
+Routine* CurrentRoutine = nullptr;
+VarList* CurrentWriteList = nullptr;
+
+RoutineList* InitRoutineList(Routine* owner) {
+  RoutineList* l = ArenaNew<RoutineList>();
+  l->Owner = owner;
+  return l;
+}
+
+CommandList* InitCommandList(Routine* owner) {
+  CommandList* l = ArenaNew<CommandList>();
+  l->Owner = owner;
+  return l;
+}
+
+VarList* InitVarList(Routine* owner) {
+  VarList* l = ArenaNew<VarList>();
+  l->Owner = owner;
+  return l;
+}
+
+
+static void InitRoutineLists(Routine* r) {
+  r->Vars = InitVarList(r);
+  r->Commands = InitCommandList(r);
+  r->SubRoutines = InitRoutineList(r);
+}
+
+Routine* AddRoutine(RoutineList* list, std::string_view name) {
+  Routine* r = ArenaNew<Routine>();
+  r->Name.assign(name);
+  r->ParentList = list;
+  InitRoutineLists(r);
+  AppendElement(list, r, "Erro interno no procedimento AddRoutine"_cp850.view());
+  return r;
+}
+
+Routine* CreateRootRoutine() {
+  Routine* r = ArenaNew<Routine>();
+  InitRoutineLists(r);
+  return r;
+}
+
+Command* AddCommand(CommandList* list, CommandKind kind) {
+  Command* c = ArenaNew<Command>();
+  c->Kind = kind;
+  switch (kind) {
+    case ckRead:
+    case ckWrite:
+      c->Items = InitVarList(nullptr);
+      break;
+    case ckFor:
+      c->Blocks = InitRoutineList(list->Owner);
+      AddRoutine(c->Blocks, "Sys_For");
+      break;
+    case ckIf:
+      c->Blocks = InitRoutineList(list->Owner);
+      c->ThenBlock = AddRoutine(c->Blocks, "Sys_If");
+      c->ElseBlock = AddRoutine(c->Blocks, "Sys_Else");
+      break;
+    case ckRepeat:
+      c->Blocks = InitRoutineList(list->Owner);
+      AddRoutine(c->Blocks, "Sys_Repeat");
+      break;
+    case ckWhile:
+      c->Blocks = InitRoutineList(list->Owner);
+      AddRoutine(c->Blocks, "Sys_While");
+      break;
+    case ckAssign:
+    case ckBreak:
+      break;
+  }
+  AppendElement(list, c, "Erro interno no procedimento AddCommand"_cp850.view());
+  return c;
+}
+
+void EnterBlock(Routine* routine) { CurrentRoutine = routine; }
+
+void EnterElse() { CurrentRoutine = CurrentRoutine->Next; }
+
+void LeaveBlock() { CurrentRoutine = CurrentRoutine->ParentList->Owner; }

@@ -1,0 +1,182 @@
+// The syntax tree: routines, variables, expressions and commands, linked by pointers.
+// The parser builds it once; the interpreter writes only value parts; the dump reads it.
+// Nothing in it is ever freed.
+#pragma once
+#include <cstdint>
+
+#include "platform/shortstring.h"
+
+struct Routine;
+struct Variable;
+struct Expression;
+struct Command;
+
+// Enumerations are stored in 32 bits and keep these numeric values.
+enum VarType : std::int32_t {
+  vtReal = 0,
+  vtReserved1 = 1,  // 32-bit integer slot, never created
+  vtString = 2,
+  vtBoolean = 3,
+  vtReserved4 = 4,  // 8-bit integer slots, never created
+  vtReserved5 = 5,
+  vtReserved6 = 6,  // 16-bit integer slots, never created
+  vtReserved7 = 7,
+  vtReference = 8,
+  vtFile = 9,
+  vtExpression = 10,
+};
+
+enum ExprKind : std::int32_t {
+  ekValue = 0,
+  ekAdd = 1,
+  ekSub = 2,
+  ekMul = 3,
+  ekDiv = 4,
+  ekNeg = 5,
+  ekEq = 6,
+  ekNe = 7,
+  ekLt = 8,
+  ekGt = 9,
+  ekLe = 10,
+  ekGe = 11,
+  ekOr = 12,
+  ekAnd = 13,
+  ekNot = 14,
+  ekXor = 15,
+};
+
+enum CommandKind : std::int32_t {
+  ckRead = 1,
+  ckWrite = 2,
+  ckFor = 3,
+  ckAssign = 4,
+  ckIf = 5,
+  ckRepeat = 6,
+  ckWhile = 7,
+  ckBreak = 8,
+};
+
+struct RoutineList {
+  Routine* First = nullptr;
+  Routine* Last = nullptr;
+  Routine* Owner = nullptr;
+};
+
+struct VarList {
+  Variable* First = nullptr;
+  Variable* Last = nullptr;
+  Routine* Owner = nullptr;
+};
+
+struct CommandList {
+  Command* First = nullptr;
+  Command* Last = nullptr;
+  Routine* Owner = nullptr;
+};
+
+struct Routine {
+  Name32 Name;
+  RoutineList* SubRoutines = nullptr;
+  VarList* Vars = nullptr;
+  CommandList* Commands = nullptr;
+  Routine* Next = nullptr;
+  RoutineList* ParentList = nullptr;
+};
+
+// The value part of a string: Text is a buffer of Capacity + 1 bytes, a length byte and
+// at most Capacity characters.
+struct StringPart {
+  std::uint8_t Capacity;
+  std::uint8_t* Text;
+};
+
+struct FilePart {
+  std::int32_t FileData;  // the platform's file state; nothing opens such files
+  VarType ElementType;
+};
+
+struct Variable {
+  Name32 Name;
+  Variable* Next = nullptr;
+  ::VarType VarType = vtReal;
+  // The value part: only the member of VarType is meaningful.
+  union {
+    double RealValue;
+    StringPart Str;
+    std::uint8_t BoolValue;
+    Variable* Target;
+    FilePart File;
+    Expression* Expr;
+    std::int32_t Slot32;
+    std::int16_t Slot16;
+    std::uint8_t Slot8;
+  };
+  Variable() : RealValue(0.0) {}
+
+  std::string_view TextView() const {
+    return {reinterpret_cast<const char*>(Str.Text + 1), Str.Text[0]};
+  }
+  // Stores the first Capacity characters of s.
+  void SetText(std::string_view s) {
+    std::size_t n = s.size() < Str.Capacity ? s.size() : Str.Capacity;
+    for (std::size_t i = 0; i < n; ++i) Str.Text[1 + i] = static_cast<std::uint8_t>(s[i]);
+    Str.Text[0] = static_cast<std::uint8_t>(n);
+  }
+};
+
+struct Expression {
+  ExprKind Kind = ekValue;
+  // Height of the tree below this node (1 for a leaf); sizes the stack of deep walks.
+  std::uint32_t Depth = 1;
+  Expression* Left = nullptr;
+  Expression* Right = nullptr;
+  Variable* Value = nullptr;
+};
+
+struct Command {
+  Command* Next = nullptr;
+  CommandKind Kind = ckBreak;
+  // Operand fields; each kind uses its own.
+  VarList* Items = nullptr;            // ckRead, ckWrite
+  Expression* InitialValue = nullptr;  // ckFor
+  Expression* FinalValue = nullptr;    // ckFor
+  Expression* Step = nullptr;          // ckFor
+  Variable* IndexVar = nullptr;        // ckFor
+  Variable* Destination = nullptr;     // ckAssign
+  Expression* Source = nullptr;        // ckAssign
+  Expression* Condition = nullptr;     // ckIf, ckRepeat, ckWhile
+  RoutineList* Blocks = nullptr;       // ckFor, ckIf, ckRepeat, ckWhile
+  Routine* ThenBlock = nullptr;        // ckIf
+  Routine* ElseBlock = nullptr;        // ckIf
+};
+
+// ---- Construction ----------------------------------------------------------------------
+
+extern Routine* CurrentRoutine;
+extern VarList* CurrentWriteList;
+// The one parameter a type can have (string capacity, file element type), handed to
+// InitValue; ResolveRefs leaves in it the number of names that found no variable.
+extern std::int32_t TypeParam;
+
+RoutineList* InitRoutineList(Routine* owner);
+CommandList* InitCommandList(Routine* owner);
+VarList* InitVarList(Routine* owner);
+
+Routine* CreateRootRoutine();
+Routine* AddRoutine(RoutineList* list, std::string_view name);
+Command* AddCommand(CommandList* list, CommandKind kind);
+
+void EnterBlock(Routine* routine);
+void EnterElse();
+void LeaveBlock();
+
+// ---- Variables and lookup --------------------------------------------------------------
+
+Variable* NewVariable(VarType type);  // anonymous, in no list, initialised
+Variable* AddVar(VarList* list, std::string_view name, VarType type);
+void AddVarNames(VarList* list, std::string_view names, VarType type);
+void InitValue(Variable* v);
+// Identifiers are significant to their first 32 characters: the name is cut before the
+// comparison, as stored names are.
+Variable* FindVar(VarList* list, std::string_view name);
+void ResolveRefs(VarList* items, VarList* scope);

@@ -1,0 +1,2 @@
+// STUB: the grammar description read by the table generator.
+#pragma once

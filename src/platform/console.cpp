@@ -1,0 +1,83 @@
+// Console output is collected in one buffer and written in large blocks; reads flush it.
+#include "platform/console.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+#include "platform/fatal.h"
+#include "platform/files.h"
+
+namespace {
+
+char out_buf[1 << 16];
+std::size_t out_len = 0;
+
+// Writes the whole block; false on failure.
+bool WriteAll(const char* p, std::size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(1, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+}  // namespace
+
+void ConsoleFlush() {
+  if (out_len == 0) return;
+  std::size_t n = out_len;
+  out_len = 0;
+  if (!WriteAll(out_buf, n)) FatalRuntime(reWriteFault);
+}
+
+void ConsoleFlushQuietly() {
+  std::size_t n = out_len;
+  out_len = 0;
+  if (n > 0) WriteAll(out_buf, n);
+}
+
+void ConsoleWrite(std::string_view text) {
+  if (text.size() > sizeof out_buf - out_len) {
+    ConsoleFlush();
+    if (text.size() > sizeof out_buf) {
+      if (!WriteAll(text.data(), text.size())) FatalRuntime(reWriteFault);
+      return;
+    }
+  }
+  std::memcpy(out_buf + out_len, text.data(), text.size());
+  out_len += text.size();
+}
+
+void ConsoleWriteChar(char c) {
+  if (out_len == sizeof out_buf) ConsoleFlush();
+  out_buf[out_len++] = c;
+}
+
+bool ConsoleTryReadLine(String255& line) {
+  ConsoleFlush();
+  InputStream& in = StdinStream();
+  line.clear();
+  int c = in.Get();
+  if (c < 0) return false;
+  while (c >= 0 && c != '\n') {
+    if (c == '\r' && in.Peek() == '\n') {
+      in.Get();
+      break;
+    }
+    line.push_back(static_cast<char>(c));  // beyond 255 characters the rest is dropped
+    c = in.Get();
+  }
+  return true;
+}
+
+void ConsoleReadLine(String255& line) {
+  if (!ConsoleTryReadLine(line)) FatalRuntime(reReadFault);
+}
+
+bool ConsoleIsTerminal() { return ::isatty(1) == 1; }

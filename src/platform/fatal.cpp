@@ -1,0 +1,68 @@
+// The fatal stops. None of them allocates, so they also serve an exhausted heap.
+#include "platform/fatal.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <new>
+#include <unistd.h>
+
+#include "platform/console.h"
+
+namespace {
+
+void RawWrite(std::string_view s) {
+  const char* p = s.data();
+  std::size_t n = s.size();
+  while (n > 0) {
+    ssize_t w = ::write(1, p, n);
+    if (w <= 0) return;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+void HeapExhausted() { FatalRuntime(reHeapOverflow); }
+
+}  // namespace
+
+void FatalRuntime(int number) {
+  ConsoleFlushQuietly();
+  char text[64] = "Runtime error ";
+  std::size_t n = 14;
+  char digits[12];
+  int d = 0;
+  unsigned v = static_cast<unsigned>(number);
+  do {
+    digits[d++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (d > 0) text[n++] = digits[--d];
+  for (char c : std::string_view(" at 0x00000000\n")) text[n++] = c;
+  RawWrite(std::string_view(text, n));
+  std::_Exit(number);
+}
+
+void FatalLex(std::string_view message) {
+  ConsoleFlushQuietly();
+  RawWrite("LexLib: ");
+  RawWrite(message);
+  RawWrite("\n");
+  std::_Exit(1);
+}
+
+void FatalInternal(std::string_view message) {
+  ConsoleFlushQuietly();
+  bool terminal = ConsoleIsTerminal();
+  if (terminal) RawWrite("\x1b[2J\x1b[H\x1b[31m");  // clear the screen, red text
+  RawWrite(message);
+  RawWrite("\n");
+  String255 line;
+  ConsoleTryReadLine(line);  // the user presses Enter; the end of input also goes on
+  if (terminal) RawWrite("\x1b[0m");
+  std::_Exit(255);
+}
+
+void InstallFailureHandlers() {
+  std::set_new_handler(HeapExhausted);
+  std::signal(SIGPIPE, SIG_IGN);  // a closed pipe becomes a write fault, not a signal
+}

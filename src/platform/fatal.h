@@ -1,0 +1,31 @@
+// The fatal stops of the system: the run-time error report, the scanner's limit stop and the
+// internal error of the program model. Each one flushes the console and ends the process.
+#pragma once
+#include <string_view>
+
+// Error numbers of the run-time report; the process exits with the number.
+enum RuntimeError : int {
+  reFileNotFound = 2,
+  rePathNotFound = 3,
+  reTooManyOpenFiles = 4,
+  reAccessDenied = 5,
+  reReadFault = 100,
+  reWriteFault = 101,
+  reDivisionByZero = 200,
+  reHeapOverflow = 203,
+  reFloatOverflow = 205,
+};
+
+// Writes "Runtime error N at 0x00000000" and a line end to standard output, exits with N.
+[[noreturn]] void FatalRuntime(int number);
+
+// Writes "LexLib: " + message and a line end to standard output, exits with 1.
+[[noreturn]] void FatalLex(std::string_view message);
+
+// On a terminal clears the screen and sets red text, writes the message and a line end,
+// waits for one line of input, exits with 255.
+[[noreturn]] void FatalInternal(std::string_view message);
+
+// Makes every failed allocation end the run with the heap overflow report (203), and keeps
+// a closed pipe on standard output from killing the process by signal.
+void InstallFailureHandlers();

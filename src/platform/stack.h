@@ -1,0 +1,16 @@
+// Deep trees are walked recursively; the walks that may go deep run on a stack sized for the
+// tree, so that depth is bounded by memory, not by the size of the main thread's stack.
+#pragma once
+#include <cstddef>
+
+// Runs fn(arg) on a stack of at least `bytes` bytes and returns when it returns. Small
+// requests run on the calling stack; larger ones on a stack of their own, waited for at once.
+// A stack that cannot be had ends the run with the heap overflow report (203).
+void RunWithStack(std::size_t bytes, void (*fn)(void*), void* arg);
+
+// Stack bytes that one level of a recursive tree walk may use, with a wide margin.
+#if defined(ALG_SANITIZED)
+inline constexpr std::size_t kStackPerLevel = 1024;
+#else
+inline constexpr std::size_t kStackPerLevel = 256;
+#endif
