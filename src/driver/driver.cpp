@@ -1,3 +1,78 @@
-// STUB
+// The run driver: the dialogue and the sequence of one run, as the dialect lists its steps.
+#include <cstddef>
+
 #include "driver/dialect.h"
-int RunDriver(const Dialect&) { return 0; }
+#include "dump/dump.h"
+#include "interp/interp.h"
+#include "lexer/scanner.h"
+#include "parser/engine.h"
+#include "platform/console.h"
+#include "platform/fatal.h"
+#include "platform/stack.h"
+
+namespace {
+
+String255 SourceName;
+
+// The walks over the tree recurse on its depth: expressions as deep as the tallest one,
+// blocks as deep as the parser's stack allows.
+std::size_t WalkStackBytes() {
+  return (std::size_t{MaxExprDepth} + 4096) * kStackPerLevel;
+}
+
+void RunProgramJob(void*) { RunProgram(ProgramRoot); }
+void DumpJob(void*) { DumpProgram(ProgramRoot, "PROG.DMP"); }
+
+}  // namespace
+
+int RunDriver(const Dialect& dialect) {
+  InstallFailureHandlers();
+  Keywords = &dialect.Keywords;
+  ActiveTables = dialect.Tables;
+  bool rejected = false;
+  for (int i = 0; i < dialect.StepCount; ++i) {
+    const RunStep& step = dialect.Steps[i];
+    switch (step.Kind) {
+      case rsPrompt:
+        ConsoleWrite("Arquivo a ser aberto: ?");
+        ConsoleWriteChar('\b');
+        ConsoleFlush();
+        break;
+      case rsReadName:
+        ConsoleReadLine(SourceName);
+        break;
+      case rsWriteLine:
+        ConsoleWrite(step.Text);
+        ConsoleWriteChar('\n');
+        break;
+      case rsOpenSource:
+        ConsoleFlush();
+        SourceFile = OpenSourceFile(SourceName.view());
+        break;
+      case rsCreateRoot:
+        ProgramRoot = CreateRootRoutine();
+        break;
+      case rsEnterRoot:
+        CurrentRoutine = ProgramRoot;
+        break;
+      case rsParse:
+        rejected = yyparse() != 0;
+        break;
+      case rsCloseSource:
+        CloseSourceFile(SourceFile);
+        break;
+      case rsExecute:
+        if (!rejected) {
+          ConsoleWrite(step.Text);
+          ConsoleWriteChar('\n');
+          RunWithStack(WalkStackBytes(), RunProgramJob, nullptr);
+        }
+        break;
+      case rsDump:
+        RunWithStack(WalkStackBytes(), DumpJob, nullptr);
+        break;
+    }
+  }
+  ConsoleFlush();
+  return 0;
+}

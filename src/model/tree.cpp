@@ -7,7 +7,9 @@
 #include "platform/cp850.h"
 #include "platform/fatal.h"
 
+Routine* ProgramRoot = nullptr;
 Routine* CurrentRoutine = nullptr;
+std::uint32_t MaxExprDepth = 1;
 VarList* CurrentWriteList = nullptr;
 
 RoutineList* InitRoutineList(Routine* owner) {

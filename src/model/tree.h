@@ -152,7 +152,9 @@ struct Command {
 
 // ---- Construction ----------------------------------------------------------------------
 
+extern Routine* ProgramRoot;     // the root of the program read, set by the run driver
 extern Routine* CurrentRoutine;
+extern std::uint32_t MaxExprDepth;  // height of the tallest expression built so far
 extern VarList* CurrentWriteList;
 // The one parameter a type can have (string capacity, file element type), handed to
 // InitValue; ResolveRefs leaves in it the number of names that found no variable.

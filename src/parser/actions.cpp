@@ -1,3 +1,401 @@
-// STUB: the semantic actions.
+// The semantic actions: they build the syntax tree while the source is read and apply the
+// type rules. The first error reports its message and asks the engine to abort; the action
+// still completes its remaining steps.
 #include "parser/actions.h"
-void RunAction(ActionId, SemanticValue*, SemanticValue&) {}
+
+#include <algorithm>
+
+#include "model/arena.h"
+#include "model/tree.h"
+#include "parser/engine.h"
+#include "platform/cp850.h"
+
+namespace {
+
+enum TypeCheck { tcOk = 0, tcMismatch = 1, tcInvalid = 2 };
+
+constexpr auto kUnknownIdent = "Identificador desconhecido"_cp850;
+constexpr auto kMismatch = "Tipos incompatíveis"_cp850;
+constexpr auto kInvalid = "Expressão inválida"_cp850;
+constexpr auto kNeedLogical = "A expressão precisa ser do tipo lógico"_cp850;
+constexpr auto kNeedNumeric = "A expressão precisa ser do tipo numérico"_cp850;
+
+void Report(std::string_view message) {
+  ReportError(message);
+  AbortParse();
+}
+
+VarType TypeOf(const Expression* e) {
+  return e != nullptr && e->Value != nullptr ? e->Value->VarType : vtReserved1;
+}
+
+Command* NewCommand(CommandKind kind) { return AddCommand(CurrentRoutine->Commands, kind); }
+
+// A variable in no list whose value part is set by the caller.
+Variable* Anonymous(VarType type) {
+  Variable* v = ArenaNew<Variable>();
+  v->VarType = type;
+  return v;
+}
+
+Expression* ValueNode(Variable* value) {
+  Expression* e = ArenaNew<Expression>();
+  e->Kind = ekValue;
+  e->Value = value;
+  return e;
+}
+
+Expression* NumberNode(double x) {
+  Variable* v = Anonymous(vtReal);
+  v->RealValue = x;
+  return ValueNode(v);
+}
+
+// The type rule of an operator node; on acceptance the result slot gets its type and its
+// initial value.
+TypeCheck ResolveExprType(Expression* e) {
+  VarType left = TypeOf(e->Left);
+  bool infix = e->Kind != ekNeg && e->Kind != ekNot;
+  if (infix && TypeOf(e->Right) != left) return tcMismatch;
+  VarType result;
+  switch (e->Kind) {
+    case ekAdd:
+      if (left != vtReal && left != vtString) return tcInvalid;
+      result = left;
+      break;
+    case ekSub:
+    case ekMul:
+    case ekDiv:
+    case ekNeg:
+      if (left != vtReal) return tcInvalid;
+      result = vtReal;
+      break;
+    case ekEq:
+    case ekNe:
+      if (left != vtReal && left != vtString && left != vtBoolean) return tcInvalid;
+      result = vtBoolean;
+      break;
+    case ekLt:
+    case ekGt:
+    case ekLe:
+    case ekGe:
+      if (left != vtReal && left != vtString) return tcInvalid;
+      result = vtBoolean;
+      break;
+    case ekOr:
+    case ekAnd:
+    case ekXor:
+    case ekNot:
+      if (left != vtBoolean) return tcInvalid;
+      result = vtBoolean;
+      break;
+    default:
+      return tcInvalid;
+  }
+  e->Value->VarType = result;
+  if (result == vtString) TypeParam = 255;
+  InitValue(e->Value);
+  return tcOk;
+}
+
+void CheckExpr(Expression* e) {
+  switch (ResolveExprType(e)) {
+    case tcMismatch:
+      Report(kMismatch);
+      break;
+    case tcInvalid:
+      Report(kInvalid);
+      break;
+    case tcOk:
+      break;
+  }
+}
+
+std::uint32_t DepthOf(const Expression* e) { return e != nullptr ? e->Depth : 0; }
+
+// expr -> expr OP expr, and the prefix forms with right absent.
+Expression* OperatorNode(ExprKind kind, Expression* left, Expression* right) {
+  Expression* e = ArenaNew<Expression>();
+  e->Kind = kind;
+  e->Value = Anonymous(vtReal);  // its type is meaningful only once the type rule accepts
+  e->Left = left;
+  e->Right = right;
+  e->Depth = 1 + std::max(DepthOf(left), DepthOf(right));
+  MaxExprDepth = std::max(MaxExprDepth, e->Depth);
+  CheckExpr(e);
+  return e;
+}
+
+void Infix(ExprKind kind, SemanticValue* v, SemanticValue& r) {
+  r.ExprVal = OperatorNode(kind, v[1].ExprVal, v[3].ExprVal);
+}
+
+void Prefix(ExprKind kind, SemanticValue* v, SemanticValue& r) {
+  r.ExprVal = OperatorNode(kind, v[2].ExprVal, nullptr);
+}
+
+void RequireLogical(const Expression* condition) {
+  if (TypeOf(condition) != vtBoolean) Report(kNeedLogical);
+}
+
+void RequireNumeric(const Expression* e) {
+  if (TypeOf(e) != vtReal) Report(kNeedNumeric);
+}
+
+void SetProgramName(const SemanticValue& name) { CurrentRoutine->Name.assign(name.StrVal.view()); }
+
+}  // namespace
+
+void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
+  switch (id) {
+    case actNone:
+      break;
+
+    // program -> header main_items NEWLINE FIM_ALGORITMO DOT
+    case actProgram:
+      AcceptParse();
+      break;
+    // header -> ALGORITMO  (reduced dialect: the header enters the root)
+    case actHeader:
+      CurrentRoutine = ProgramRoot;
+      break;
+    // header -> ALGORITMO IDENT
+    case actHeaderName:
+      SetProgramName(v[2]);
+      break;
+    // header -> ALGORITMO IDENT  (reduced dialect)
+    case actHeaderNameEnter:
+      CurrentRoutine = ProgramRoot;
+      SetProgramName(v[2]);
+      break;
+
+    // declaration -> name_list var_type
+    case actDeclaration:
+      AddVarNames(CurrentRoutine->Vars, v[1].StrVal.view(), v[2].TypeVal);
+      break;
+    // name_list -> IDENT COMMA name_list
+    case actNameListJoin: {
+      String255 joined = v[1].StrVal;
+      joined.append(";");
+      joined.append(v[3].StrVal.view());
+      r.StrVal = joined;
+      break;
+    }
+    // name_list -> IDENT
+    case actNameListOne:
+      r.StrVal = v[1].StrVal;
+      break;
+    // var_type -> base_type, command -> ..., for_command, while_command
+    case actCopy:
+      r = v[1];
+      break;
+    // var_type -> ARQUIVO DE base_type
+    case actFileType:
+      r.TypeVal = vtFile;
+      TypeParam = v[3].TypeVal;  // a length stated for a string element is dropped
+      break;
+    // base_type -> NUMERICO
+    case actTypeReal:
+      r.TypeVal = vtReal;
+      break;
+    // base_type -> LOGICO
+    case actTypeLogical:
+      r.TypeVal = vtBoolean;
+      break;
+    // base_type -> LITERAL
+    case actTypeString:
+      TypeParam = 255;
+      r.TypeVal = vtString;
+      break;
+    // base_type -> LITERAL LBRACKET INT_CONST RBRACKET
+    case actTypeStringLength:
+      // A stated length above 255 is taken as 255.
+      TypeParam = std::min<std::int32_t>(v[3].IntVal, 255);
+      r.TypeVal = vtString;
+      break;
+
+    // command -> INTERROMPA
+    case actBreak:
+      NewCommand(ckBreak);
+      break;
+    // assignment -> IDENT ASSIGN expr
+    case actAssign: {
+      Command* c = NewCommand(ckAssign);
+      c->Source = v[3].ExprVal;
+      c->Destination = FindVar(CurrentRoutine->Vars, v[1].StrVal.view());
+      if (c->Destination == nullptr) Report(kUnknownIdent);
+      else if (c->Destination->VarType != TypeOf(c->Source)) Report(kMismatch);
+      break;
+    }
+
+    // expr -> expr PLUS expr, and the other infix operators
+    case actAdd: Infix(ekAdd, v, r); break;
+    case actSub: Infix(ekSub, v, r); break;
+    case actMul: Infix(ekMul, v, r); break;
+    case actDiv: Infix(ekDiv, v, r); break;
+    case actEq: Infix(ekEq, v, r); break;
+    case actNe: Infix(ekNe, v, r); break;
+    case actLt: Infix(ekLt, v, r); break;
+    case actGt: Infix(ekGt, v, r); break;
+    case actLe: Infix(ekLe, v, r); break;
+    case actGe: Infix(ekGe, v, r); break;
+    case actAnd: Infix(ekAnd, v, r); break;
+    case actOr: Infix(ekOr, v, r); break;
+    case actXor: Infix(ekXor, v, r); break;
+    // expr -> MINUS expr
+    case actNeg: Prefix(ekNeg, v, r); break;
+    // expr -> NAO expr
+    case actNot: Prefix(ekNot, v, r); break;
+    // expr -> LPAREN expr RPAREN
+    case actParen:
+      r.ExprVal = v[2].ExprVal;
+      break;
+    // expr -> INT_CONST  (the literal's exact value, also above 32767)
+    case actIntConst:
+      r.ExprVal = NumberNode(v[1].RealVal);
+      break;
+    // expr -> REAL_CONST
+    case actRealConst:
+      r.ExprVal = NumberNode(v[1].RealVal);
+      break;
+    // expr -> STRING_CONST  (a holder whose capacity is the literal's length)
+    case actStringConst: {
+      Variable* holder = Anonymous(vtString);
+      TypeParam = static_cast<std::int32_t>(v[1].StrVal.size());
+      InitValue(holder);
+      holder->SetText(v[1].StrVal.view());
+      r.ExprVal = ValueNode(holder);
+      break;
+    }
+    // expr -> IDENT  (the declared variable itself, shared)
+    case actIdent:
+      r.ExprVal = ValueNode(FindVar(CurrentRoutine->Vars, v[1].StrVal.view()));
+      if (r.ExprVal->Value == nullptr) Report(kUnknownIdent);
+      break;
+
+    // open_then_block -> (empty)
+    case actOpenThen:
+      EnterBlock(v[0].CmdVal->ThenBlock);
+      break;
+    // close_if_block -> (empty)
+    case actCloseIf:
+      LeaveBlock();
+      break;
+    // if_command -> if_head open_then_block if_bodies close_if_block FIM_SE
+    case actIfCommand:
+      r.CmdVal = v[1].CmdVal;
+      break;
+    // if_head -> SE expr then_keyword
+    case actIfHead: {
+      Command* c = NewCommand(ckIf);
+      r.CmdVal = c;
+      c->Condition = v[2].ExprVal;
+      RequireLogical(c->Condition);
+      break;
+    }
+    // open_else_block -> (empty)
+    case actOpenElse:
+      EnterElse();
+      break;
+
+    // read_command -> LEIA name_list
+    case actRead: {
+      Command* c = NewCommand(ckRead);
+      r.CmdVal = c;
+      AddVarNames(c->Items, v[2].StrVal.view(), vtReference);
+      ResolveRefs(c->Items, CurrentRoutine->Vars);
+      if (TypeParam != 0) Report(kUnknownIdent);
+      break;
+    }
+    // open_write -> (empty)
+    case actOpenWrite: {
+      Command* c = NewCommand(ckWrite);
+      r.CmdVal = c;
+      CurrentWriteList = c->Items;
+      break;
+    }
+    // write_items -> write_items COMMA expr
+    case actWriteItemNext:
+      AddVar(CurrentWriteList, {}, vtExpression)->Expr = v[3].ExprVal;
+      break;
+    // write_items -> expr
+    case actWriteItemFirst:
+      AddVar(CurrentWriteList, {}, vtExpression)->Expr = v[1].ExprVal;
+      break;
+
+    // open_repeat -> (empty)
+    case actOpenRepeat: {
+      Command* c = NewCommand(ckRepeat);
+      r.CmdVal = c;
+      v[0].CmdVal = c;  // the entry of REPITA carries the command to the end of the loop
+      EnterBlock(c->Blocks->First);
+      break;
+    }
+    // close_repeat_block -> (empty)
+    case actCloseRepeat:
+      LeaveBlock();
+      break;
+    // repeat_command -> REPITA open_repeat command_list NEWLINE close_repeat_block repeat_end
+    case actRepeatCommand: {
+      Command* c = v[1].CmdVal;
+      r.CmdVal = c;
+      c->Condition = v[6].ExprVal;
+      if (c->Condition != nullptr) RequireLogical(c->Condition);
+      break;
+    }
+    // repeat_end -> FIM_REPITA
+    case actRepeatEndPlain:
+      r.ExprVal = nullptr;
+      break;
+    // repeat_end -> ATE_QUE expr
+    case actRepeatEndCond:
+      r.ExprVal = v[2].ExprVal;
+      break;
+
+    // close_for_block -> (empty)
+    case actCloseFor:
+      LeaveBlock();
+      break;
+    // for_head -> PARA IDENT DE expr ATE expr for_step
+    case actForHead: {
+      Command* c = NewCommand(ckFor);
+      c->IndexVar = FindVar(CurrentRoutine->Vars, v[2].StrVal.view());
+      if (c->IndexVar == nullptr) Report(kUnknownIdent);
+      // The loop stores numbers into its index: any other type would be damaged.
+      else if (c->IndexVar->VarType != vtReal) Report(kMismatch);
+      c->InitialValue = v[4].ExprVal;
+      RequireNumeric(c->InitialValue);
+      c->FinalValue = v[6].ExprVal;
+      RequireNumeric(c->FinalValue);
+      c->Step = v[7].ExprVal;
+      RequireNumeric(c->Step);
+      r.CmdVal = c;
+      EnterBlock(c->Blocks->First);
+      break;
+    }
+    // for_step -> PASSO expr
+    case actForStep:
+      r.ExprVal = v[2].ExprVal;
+      break;
+    // for_step -> (empty)  (the constant step 1)
+    case actForNoStep:
+      r.ExprVal = NumberNode(1.0);
+      break;
+    // close_while_block -> (empty)
+    case actCloseWhile:
+      LeaveBlock();
+      break;
+    // while_head -> ENQUANTO expr
+    case actWhileHead: {
+      Command* c = NewCommand(ckWhile);
+      r.CmdVal = c;
+      c->Condition = v[2].ExprVal;
+      RequireLogical(c->Condition);
+      EnterBlock(c->Blocks->First);
+      break;
+    }
+
+    case actCount:
+      break;
+  }
+}

@@ -10,7 +10,7 @@ void RunWithStack(std::size_t bytes, void (*fn)(void*), void* arg);
 
 // Stack bytes that one level of a recursive tree walk may use, with a wide margin.
 #if defined(ALG_SANITIZED)
-inline constexpr std::size_t kStackPerLevel = 1024;
+inline constexpr std::size_t kStackPerLevel = 2048;
 #else
-inline constexpr std::size_t kStackPerLevel = 256;
+inline constexpr std::size_t kStackPerLevel = 512;
 #endif

@@ -1,6 +1,117 @@
+// The program model: lists, blocks, variables, lookup and the internal error.
 #include <gtest/gtest.h>
+
 #include "model/tree.h"
-TEST(Model, RootHasEmptyLists) {
-  Routine* r = CreateRootRoutine();
-  EXPECT_EQ(r->Vars->Owner, r);
+#include "test_util.h"
+
+namespace {
+
+std::string Names(const VarList* l) {
+  std::string s;
+  for (const Variable* v = l->First; v != nullptr; v = v->Next) s += std::string(v->Name.view()) + "|";
+  return s;
 }
+
+TEST(Model, RootAndCommandsWithTheirBlocks) {
+  Routine* root = CreateRootRoutine();
+  EXPECT_TRUE(root->Name.empty());
+  EXPECT_EQ(root->ParentList, nullptr);
+  EXPECT_EQ(root->Vars->Owner, root);
+  EXPECT_EQ(root->Commands->Owner, root);
+  EXPECT_EQ(root->SubRoutines->Owner, root);
+
+  Command* c = AddCommand(root->Commands, ckIf);
+  EXPECT_EQ(c->Blocks->Owner, root);
+  EXPECT_EQ(c->ThenBlock, c->Blocks->First);
+  EXPECT_EQ(c->ElseBlock, c->ThenBlock->Next);
+  EXPECT_EQ(c->ThenBlock->Name.view(), "Sys_If");
+  EXPECT_EQ(c->ElseBlock->Name.view(), "Sys_Else");
+  EXPECT_EQ(c->ElseBlock->ParentList, c->Blocks);
+
+  // A loop inside the else branch: its blocks belong to the else routine.
+  CurrentRoutine = root;
+  EnterBlock(c->ThenBlock);
+  EnterElse();
+  EXPECT_EQ(CurrentRoutine, c->ElseBlock);
+  Command* loop = AddCommand(CurrentRoutine->Commands, ckWhile);
+  EXPECT_EQ(loop->Blocks->Owner, c->ElseBlock);
+  EnterBlock(loop->Blocks->First);
+  EXPECT_EQ(CurrentRoutine->Name.view(), "Sys_While");
+  LeaveBlock();
+  EXPECT_EQ(CurrentRoutine, c->ElseBlock);
+  LeaveBlock();
+  EXPECT_EQ(CurrentRoutine, root);
+
+  Command* d = AddCommand(root->Commands, ckBreak);
+  EXPECT_EQ(root->Commands->First, c);
+  EXPECT_EQ(c->Next, d);
+  EXPECT_EQ(root->Commands->Last, d);
+}
+
+TEST(Model, NameListsAndLookup) {
+  Routine* root = CreateRootRoutine();
+  AddVarNames(root->Vars, "A;B;C", vtReal);
+  EXPECT_EQ(Names(root->Vars), "A|B|C|");
+  AddVarNames(root->Vars, ";D;;E;", vtBoolean);
+  EXPECT_EQ(Names(root->Vars), "A|B|C|D|E|");
+  // A second declaration adds a second variable; lookups find the first.
+  Variable* first = FindVar(root->Vars, "A");
+  AddVar(root->Vars, "A", vtBoolean);
+  EXPECT_EQ(FindVar(root->Vars, "A"), first);
+  EXPECT_EQ(FindVar(root->Vars, "AB"), nullptr);
+  EXPECT_EQ(FindVar(root->Vars, "a"), nullptr);
+
+  // Lookups from a nested block climb to the root.
+  Command* c = AddCommand(root->Commands, ckRepeat);
+  Command* inner = AddCommand(c->Blocks->First->Commands, ckFor);
+  EXPECT_EQ(FindVar(inner->Blocks->First->Vars, "C"), FindVar(root->Vars, "C"));
+
+  // Names are significant to 32 characters, also in lookups.
+  std::string longName(40, 'N');
+  Variable* v = AddVar(root->Vars, longName, vtReal);
+  EXPECT_EQ(v->Name.size(), 32u);
+  EXPECT_EQ(FindVar(root->Vars, longName), v);
+  EXPECT_EQ(FindVar(root->Vars, longName.substr(0, 32) + "XYZ"), v);
+}
+
+TEST(Model, InitialValuesAndReadBinding) {
+  Routine* root = CreateRootRoutine();
+  TypeParam = 0;
+  Variable* s0 = AddVar(root->Vars, "S0", vtString);
+  EXPECT_EQ(s0->Str.Capacity, 0);
+  s0->SetText("abc");
+  EXPECT_EQ(s0->TextView(), "");
+  TypeParam = 255;
+  Variable* s = AddVar(root->Vars, "S", vtString);
+  EXPECT_EQ(s->Str.Capacity, 255);
+  TypeParam = vtBoolean;
+  Variable* f = AddVar(root->Vars, "F", vtFile);
+  EXPECT_EQ(f->File.ElementType, vtBoolean);
+  Variable* b = AddVar(root->Vars, "B", vtBoolean);
+  EXPECT_EQ(b->BoolValue, 0);
+
+  Command* rd = AddCommand(root->Commands, ckRead);
+  AddVarNames(rd->Items, "S;Y;B;Z", vtReference);
+  ResolveRefs(rd->Items, root->Vars);
+  EXPECT_EQ(TypeParam, 2);
+  EXPECT_EQ(rd->Items->First->Target, s);
+  EXPECT_EQ(rd->Items->First->Next->Target, nullptr);
+  EXPECT_EQ(rd->Items->First->Next->Next->Target, b);
+  EXPECT_EQ(rd->Items->Owner, nullptr);
+}
+
+TEST(ModelDeathTest, InconsistentListsAreInternalErrors) {
+  Routine* root = CreateRootRoutine();
+  AddVar(root->Vars, "A", vtReal);
+  root->Vars->Last = nullptr;
+  EXPECT_EXIT(AddVar(root->Vars, "B", vtReal), ::testing::ExitedWithCode(255),
+              "");
+  AddCommand(root->Commands, ckBreak);
+  root->Commands->Last = nullptr;
+  EXPECT_EXIT(AddCommand(root->Commands, ckBreak), ::testing::ExitedWithCode(255), "");
+  Command* c = AddCommand(CreateRootRoutine()->Commands, ckRepeat);
+  c->Blocks->Last = nullptr;
+  EXPECT_EXIT(AddRoutine(c->Blocks, "X"), ::testing::ExitedWithCode(255), "");
+}
+
+}  // namespace
