@@ -7,6 +7,9 @@
 
 void* ArenaAllocate(std::size_t bytes, std::size_t align);
 
+// Frees every record at once (fuzz targets, between inputs); the tree is gone afterwards.
+void ArenaReleaseAll();
+
 template <typename T, typename... Args>
 T* ArenaNew(Args&&... args) {
   return new (ArenaAllocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);

@@ -23,7 +23,14 @@ void RawWrite(std::string_view s) {
 
 void HeapExhausted() { FatalRuntime(reHeapOverflow); }
 
+[[noreturn]] void EndProcess(int status) {
+  if (FatalExitHook != nullptr) FatalExitHook(status);
+  std::_Exit(status);
+}
+
 }  // namespace
+
+void (*FatalExitHook)(int status) = nullptr;
 
 void FatalRuntime(int number) {
   ConsoleFlushQuietly();
@@ -39,7 +46,7 @@ void FatalRuntime(int number) {
   while (d > 0) text[n++] = digits[--d];
   for (char c : std::string_view(" at 0x00000000\n")) text[n++] = c;
   RawWrite(std::string_view(text, n));
-  std::_Exit(number);
+  EndProcess(number);
 }
 
 void FatalLex(std::string_view message) {
@@ -47,7 +54,7 @@ void FatalLex(std::string_view message) {
   RawWrite("LexLib: ");
   RawWrite(message);
   RawWrite("\n");
-  std::_Exit(1);
+  EndProcess(1);
 }
 
 void FatalInternal(std::string_view message) {
@@ -59,7 +66,7 @@ void FatalInternal(std::string_view message) {
   String255 line;
   ConsoleTryReadLine(line);  // the user presses Enter; the end of input also goes on
   if (terminal) RawWrite("\x1b[0m");
-  std::_Exit(255);
+  EndProcess(255);
 }
 
 void InstallFailureHandlers() {

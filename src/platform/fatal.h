@@ -26,6 +26,10 @@ enum RuntimeError : int {
 // waits for one line of input, exits with 255.
 [[noreturn]] void FatalInternal(std::string_view message);
 
+// When set, a fatal stop calls this with its exit status instead of ending the process (the
+// hook must not return: the fuzz targets throw from it to start their next input).
+extern void (*FatalExitHook)(int status);
+
 // Makes every failed allocation end the run with the heap overflow report (203), and keeps
 // a closed pipe on standard output from killing the process by signal.
 void InstallFailureHandlers();

@@ -35,10 +35,16 @@ void InputStream::Close() {
   pos_ = end_ = 0;
 }
 
-InputStream& StdinStream() {
-  static InputStream* in = new InputStream(0);
-  return *in;
+namespace {
+InputStream* stdin_stream = nullptr;
 }
+
+InputStream& StdinStream() {
+  if (stdin_stream == nullptr) stdin_stream = new InputStream(0);
+  return *stdin_stream;
+}
+
+void SetStdinStream(InputStream* stream) { stdin_stream = stream; }
 
 int OpenErrorNumber(int err, std::string_view name) {
   switch (err) {

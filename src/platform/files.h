@@ -29,6 +29,8 @@ class InputStream {
 
 // The process's standard input, shared by the console and a source read from it.
 InputStream& StdinStream();
+// Makes the console read from another stream (fuzz targets and tests).
+void SetStdinStream(InputStream* stream);
 
 // Opens a source file by name; the empty name gives standard input. A name that cannot be
 // opened ends the run with the report of its error number: 2 not found, 3 path not found,

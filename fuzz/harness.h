@@ -1,0 +1,66 @@
+// What the fuzz targets share: fatal stops become exceptions, so that one process can take
+// many inputs, and the whole program state is reset between inputs.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "driver/dialect.h"
+#include "interp/interp.h"
+#include "lexer/scanner.h"
+#include "model/arena.h"
+#include "model/tree.h"
+#include "parser/engine.h"
+#include "platform/fatal.h"
+#include "platform/files.h"
+
+struct FuzzStop {
+  int status;
+};
+
+[[noreturn]] inline void ThrowStop(int status) { throw FuzzStop{status}; }
+
+inline void FuzzInit() {
+  InstallFailureHandlers();
+  FatalExitHook = ThrowStop;
+  int devnull = ::open("/dev/null", O_WRONLY);
+  ::dup2(devnull, 1);  // the console's output is not looked at
+  ::close(devnull);
+}
+
+// A stream over the bytes, through an anonymous in-memory file.
+inline InputStream* StreamOf(const std::uint8_t* data, std::size_t size) {
+  int fd = ::memfd_create("fuzz-input", 0);
+  if (fd < 0) __builtin_trap();
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t w = ::write(fd, data + done, size - done);
+    if (w <= 0) __builtin_trap();
+    done += static_cast<std::size_t>(w);
+  }
+  ::lseek(fd, 0, SEEK_SET);
+  return new InputStream(fd);
+}
+
+// Program-start state for a new input in the dialect.
+inline void BeginInput(const Dialect& dialect) {
+  ArenaReleaseAll();
+  ResetScanner();
+  Keywords = &dialect.Keywords;
+  ActiveTables = dialect.Tables;
+  ProgramRoot = CreateRootRoutine();
+  CurrentRoutine = ProgramRoot;
+  CurrentWriteList = nullptr;
+  TypeParam = 0;
+  MaxExprDepth = 1;
+  BreakFlag = false;
+}
+
+inline void EndStream(InputStream*& s) {
+  if (s == nullptr) return;
+  if (s->fd() >= 0) s->Close();
+  delete s;
+  s = nullptr;
+}
