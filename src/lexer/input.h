@@ -1,0 +1,39 @@
+// The scanner's character source, internal to the lexer: the push-back stack that holds the
+// rest of the current line and the characters put back, with the fast path of ReadChar inline.
+#pragma once
+#include <cstdint>
+
+#include "platform/fatal.h"
+
+namespace lex {
+
+inline constexpr int kPushBackSize = 2048;
+inline constexpr int kLineMax = 255;
+inline constexpr int kEndOfFileMark = 26;  // Ctrl-Z where a new line would begin
+
+// Top of the stack is PushBack[PushBackTop - 1]; a new line is read only when it is empty.
+extern unsigned char PushBack[kPushBackSize];
+extern int PushBackTop;
+
+// The buffer is empty: reads the next line onto it and returns its first character, or 0
+// when the source is exhausted.
+int ReadLineAndChar();
+
+inline int NextChar() {
+  if (PushBackTop > 0) return PushBack[--PushBackTop];
+  return ReadLineAndChar();
+}
+
+// Puts c back; it is read again first. The stack is fixed in size.
+inline void PutBackChar(int c) {
+  if (PushBackTop >= kPushBackSize) FatalLex("input buffer overflow");
+  PushBack[PushBackTop++] = static_cast<unsigned char>(c);
+}
+
+// Reads the NUL that stopped the automaton, closes the source, empties the buffer and yytext.
+void EndOfInput();
+
+// Program-start state of the input: no line, empty buffer, LineNumber 0, empty yytext.
+void ResetInput();
+
+}  // namespace lex

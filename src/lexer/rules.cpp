@@ -1,0 +1,158 @@
+// The scanner's rule actions: identifiers and reserved words, string and number literals,
+// comments and the run of blank lines after a line break.
+#include "lexer/rules.h"
+
+#include <charconv>
+#include <cstdint>
+
+#include "lexer/input.h"
+#include "lexer/scanner.h"
+#include "platform/console.h"
+#include "platform/cp850.h"
+
+namespace lex {
+namespace {
+
+constexpr auto kUnterminatedComment = "fim-de-arquivo inesperado dentro de um comentário na linha "_cp850;
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return 0;
+}
+
+void WriteDecimal(std::int32_t value) {
+  char digits[16];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+  (void)ec;  // sixteen characters hold every 32-bit value
+  ConsoleWrite(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+}  // namespace
+
+Token ClassifyIdentifier() {
+  String255& word = TokenValue.StrVal;
+  const std::size_t n = yytext.len;
+  for (std::size_t i = 0; i < n; ++i) {
+    char c = yytext.data[i];
+    word.data[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
+  }
+  word.len = yytext.len;
+  Token code = IDENT;
+  if (Keywords != nullptr && LookupKeyword(*Keywords, word.view(), code)) return code;
+  return IDENT;
+}
+
+void UnquoteString() {
+  // The content lies between the opening and the closing double quote.
+  const char* s = yytext.data + 1;
+  const std::size_t n = yytext.len - 2u;
+  char* out = TokenValue.StrVal.data;
+  std::size_t len = 0;
+  std::size_t i = 0;
+  while (i < n) {
+    char c = s[i];
+    if (i + 1 == n) {  // the last character never starts a pair
+      out[len++] = c;
+      break;
+    }
+    char d = s[i + 1];
+    if (c == '"' && d == '"') {
+      out[len++] = '"';
+      i += 2;
+    } else if (c != '\\') {
+      out[len++] = c;
+      i += 1;
+    } else if (d == '\\') {
+      out[len++] = '\\';
+      i += 2;
+    } else if (d == 'b') {
+      out[len++] = '\b';
+      i += 2;
+    } else if (d == 'n') {  // line feed, then carriage return
+      out[len++] = '\n';
+      out[len++] = '\r';
+      i += 2;
+    } else if (d == 'r') {
+      out[len++] = '\r';
+      i += 2;
+    } else if (d == 'x') {
+      // Two hexadecimal digits; at the end of the content, one digit or none.
+      std::size_t left = n - (i + 2);
+      int value = 0;
+      if (left >= 2) {
+        value = 16 * HexValue(s[i + 2]) + HexValue(s[i + 3]);
+        i += 4;
+      } else if (left == 1) {
+        value = HexValue(s[i + 2]);
+        i += 3;
+      } else {
+        i += 2;
+      }
+      out[len++] = static_cast<char>(value);
+    } else {  // any other pair stays; the walk goes on at the character after the backslash
+      out[len++] = c;
+      i += 1;
+    }
+  }
+  TokenValue.StrVal.len = static_cast<std::uint8_t>(len);
+}
+
+void ConvertInteger() {
+  const char* s = yytext.data;
+  const std::size_t n = yytext.len;
+  // Saturate at 2^31 while accumulating, so that no digit string can overflow.
+  constexpr std::int64_t kCap = std::int64_t{INT32_MAX} + 1;
+  std::int64_t value = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    value = value * 10 + (s[i] - '0');
+    if (value > kCap) value = kCap;
+  }
+  TokenValue.IntVal = value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value);
+  // Locale-independent and correctly rounded; 254 digits stay far below the double range.
+  std::from_chars(s, s + n, TokenValue.RealVal);
+}
+
+void ConvertReal() { std::from_chars(yytext.data, yytext.data + yytext.len, TokenValue.RealVal); }
+
+void SkipComment() {
+  for (;;) {
+    int c = NextChar();
+    if (c == '}') return;
+    if (c == '*') {
+      int d = NextChar();
+      if (d == ')') return;
+      PutBackChar(d);  // examined again: "**)" closes too
+    } else if (c == 0) {
+      // The source ended inside the comment. The NUL goes back, so the next match ends the
+      // token stream there, also for a NUL byte inside a line.
+      PutBackChar(0);
+      ConsoleWrite(kUnterminatedComment.view());
+      WriteDecimal(LineNumber);
+      ConsoleWriteChar('\n');
+      return;
+    }
+  }
+}
+
+bool LineBreakRun() {
+  int c = NextChar();
+  while (c == ' ' || c == '\t' || c == '\n') c = NextChar();
+  if (c == '{') {
+    SkipComment();
+    return false;
+  }
+  if (c == '(') {
+    int d = NextChar();
+    if (d == '*') {
+      SkipComment();
+      return false;
+    }
+    PutBackChar(d);
+  }
+  PutBackChar(c);
+  return true;
+}
+
+}  // namespace lex
