@@ -104,8 +104,7 @@ int main() {
   double best = 1e300;
   long tokens = 0, bad = 0;
   for (int run = 0; run < 5; ++run) {
-    std::unique_ptr<InputStream> in(OpenSourceFile(path));
-    SourceFile = in.get();
+    SourceFile = OpenSourceFile(path);  // closed and freed by the scanner at the end
     ResetScanner();
     tokens = bad = 0;
     auto t0 = std::chrono::steady_clock::now();

@@ -1,7 +1,145 @@
-// STUB: replaced by the parse engine.
+// The table-driven LALR(1) parse engine and the error report of the reading phase.
+// The first error ends the parse: there is no error recovery.
+//
+// Table encoding (parser/tables.h): per state, the action pairs are searched linearly for
+// the lookahead; a shift (> 0) names the next state, a reduction (< 0) minus the rule, and
+// 0 accepts. A state with a default reduction is reduced without a lookahead being read.
+// After a reduction the goto pairs of the uncovered state give the next state.
 #include "parser/engine.h"
+
+#include <charconv>
+#include <cstdint>
+
+#include "lexer/scanner.h"
+#include "platform/console.h"
+
+// Compile with -DALG_PARSE_TRACE=1 for a shift/reduce trace on standard error.
+#ifndef ALG_PARSE_TRACE
+#define ALG_PARSE_TRACE 0
+#endif
+#if ALG_PARSE_TRACE
+#include <cstdio>
+
+#include "parser/token_names.h"
+#endif
+
 const ParseTables* ActiveTables = nullptr;
-int yyparse() { return 1; }
-void ReportError(std::string_view) {}
-void AcceptParse() {}
-void AbortParse() {}
+
+namespace {
+
+constexpr int kStackSize = 1024;
+constexpr int kNoLookahead = -1;
+
+enum PendingRequest { prNone, prAccept, prAbort };
+PendingRequest Pending = prNone;
+
+// The stacks live for the whole run so that a call does not put them on the machine stack.
+std::int16_t StateStack[kStackSize];
+SemanticValue ValueStack[kStackSize];
+
+void WriteNumber(std::int32_t n) {
+  char buf[16];
+  auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+  ConsoleWrite(std::string_view(buf, static_cast<std::size_t>(end - buf)));
+}
+
+int FindAction(const StateTable& st, int terminal, bool& found) {
+  for (std::uint16_t i = 0; i < st.ActionCount; ++i)
+    if (st.Actions[i].Terminal == terminal) {
+      found = true;
+      return st.Actions[i].Action;
+    }
+  found = false;
+  return 0;
+}
+
+int FindGoto(const StateTable& st, int nonterminal) {
+  for (std::uint16_t i = 0; i < st.GotoCount; ++i)
+    if (st.Gotos[i].Nonterminal == nonterminal) return st.Gotos[i].Target;
+  return -1;
+}
+
+}  // namespace
+
+void AcceptParse() { Pending = prAccept; }
+void AbortParse() { Pending = prAbort; }
+
+void ReportError(std::string_view message) {
+  ConsoleWrite("Erro na linha ");
+  if (yytext.view() == "\n") {
+    // The token was a line break: the error belongs to the line that it ended.
+    WriteNumber(LineNumber - 1);
+    ConsoleWrite(": ");
+    ConsoleWrite(message);
+    ConsoleWrite(".\n");
+    return;
+  }
+  WriteNumber(LineNumber);
+  ConsoleWrite(": ");
+  ConsoleWrite(message);
+  ConsoleWrite(" em, ou antes de `");
+  ConsoleWrite(yytext.view());
+  ConsoleWrite("'.\n");
+}
+
+int yyparse() {
+  const ParseTables& tables = *ActiveTables;
+  int top = -1;  // index of the top entry
+  int state = 0;
+  int lookahead = kNoLookahead;
+  SemanticValue result;
+  for (;;) {
+    // Push the state and the value beside it.
+    if (top + 1 >= kStackSize) {
+      ReportError("yyparse stack overflow");
+      return 1;
+    }
+    ++top;
+    StateStack[top] = static_cast<std::int16_t>(state);
+    ValueStack[top] = result;
+
+    const StateTable& st = tables.States[state];
+    int action = st.DefaultReduction;
+    if (action == 0) {
+      if (lookahead == kNoLookahead) {
+        lookahead = NextToken();
+        if (lookahead < 0) lookahead = END_OF_INPUT;
+      }
+      bool found = false;
+      action = FindAction(st, lookahead, found);
+      if (!found) {
+        ReportError("erro de sintaxe");
+        return 1;
+      }
+      if (action == 0) return 0;  // accept
+      if (action > 0) {
+#if ALG_PARSE_TRACE
+        const std::string_view name = TokenName(lookahead);
+        std::fprintf(stderr, "state %d: shift %.*s, go to %d\n", state,
+                     static_cast<int>(name.size()), name.data(), action);
+#endif
+        state = action;
+        result = TokenValue;
+        lookahead = kNoLookahead;
+        continue;
+      }
+    }
+
+    // Reduce by rule -action.
+    const RuleInfo& rule = tables.Rules[-action];
+#if ALG_PARSE_TRACE
+    std::fprintf(stderr, "state %d: reduce by rule %d: %s\n", state, -action, rule.Text);
+#endif
+    Pending = prNone;
+    RunAction(rule.Action, &ValueStack[top - rule.Length], result);
+    top -= rule.Length;
+    state = FindGoto(tables.States[StateStack[top]], rule.Lhs);
+    if (Pending == prAccept) return 0;
+    if (Pending == prAbort) return 1;
+    if (state < 0) {  // tables without the goto: cannot happen with generated tables
+      ReportError("erro de sintaxe");
+      return 1;
+    }
+    // The loop goes on by pushing the goto target with the result beside it.
+  }
+}

@@ -85,7 +85,10 @@ InputStream* OpenSourceFile(std::string_view name) {
 }
 
 void CloseSourceFile(InputStream*& file) {
-  if (file != nullptr && file != &StdinStream()) file->Close();
+  if (file != nullptr && file != &StdinStream()) {
+    file->Close();
+    delete file;
+  }
   file = nullptr;
 }
 

@@ -36,8 +36,8 @@ void SetStdinStream(InputStream* stream);
 // opened ends the run with the report of its error number: 2 not found, 3 path not found,
 // 4 too many open files, 5 access denied (also for a directory).
 InputStream* OpenSourceFile(std::string_view name);
-// Closes a source opened by OpenSourceFile; standard input is never closed. Closing twice
-// does nothing.
+// Closes and frees a source opened by OpenSourceFile and clears the pointer; standard input
+// is never closed. Closing twice does nothing.
 void CloseSourceFile(InputStream*& file);
 
 // Maps an errno value of a failed open or create to the report's error number.

@@ -18,7 +18,7 @@ struct ShortString {
   ShortString(const ShortString& o) : len(o.len) { std::memcpy(data, o.data, len); }
   ShortString& operator=(const ShortString& o) {
     len = o.len;
-    std::memmove(data, o.data, len);
+    if (len != 0) std::memmove(data, o.data, len);
     return *this;
   }
 
@@ -31,14 +31,14 @@ struct ShortString {
   void clear() { len = 0; }
   void assign(std::string_view s) {
     std::size_t n = s.size() < N ? s.size() : N;
-    std::memmove(data, s.data(), n);
+    if (n != 0) std::memmove(data, s.data(), n);
     len = static_cast<std::uint8_t>(n);
   }
   // Appends as much of s as fits.
   void append(std::string_view s) {
     std::size_t room = N - len;
     std::size_t n = s.size() < room ? s.size() : room;
-    std::memmove(data + len, s.data(), n);
+    if (n != 0) std::memmove(data + len, s.data(), n);
     len = static_cast<std::uint8_t>(len + n);
   }
   bool push_back(char c) {

@@ -112,17 +112,17 @@ class SourceText {
     EXPECT_NE(f, nullptr);
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
-    stream_.reset(OpenSourceFile(path_));
+    stream_ = OpenSourceFile(path_);
     std::remove(path_.c_str());  // the open stream keeps the text; no file is left behind
   }
   ~SourceText() {
-    if (SourceFile == stream_.get()) CloseSourceFile(SourceFile);
+    if (SourceFile == stream_) CloseSourceFile(SourceFile);
   }
-  InputStream* stream() { return stream_.get(); }
+  InputStream* stream() { return stream_; }
 
  private:
   std::string path_;
-  std::unique_ptr<InputStream> stream_;  // closing a source does not free it
+  InputStream* stream_;  // freed when it is closed, by the scanner at the end or here
 };
 
 // Scans from the current state to END_OF_INPUT and describes the tokens.
