@@ -1,0 +1,216 @@
+// What a running program's reads and writes do on the console: prompts, validation of typed
+// lines, and the text form of values (above all the number format).
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "interp/interp.h"
+#include "platform/console.h"
+
+namespace {
+
+void Prompt(std::string_view text) {
+  ConsoleWrite(text);
+  ConsoleWriteChar('\b');  // the cursor stands on the prompt's last character
+}
+
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Past this many repetitions of the exponent's multiplication (or division) by 10 the value
+// is already infinite (or zero) in long double for every mantissa a 255-character line can
+// hold (its magnitude lies within 1e-254 .. 1e255), so longer exponents are cut to it.
+constexpr std::uint32_t kExponentCap = 6000;
+
+// Appends the decimal digits of n.
+void AppendDigits(String255& out, std::uint64_t n) {
+  char digits[20];
+  int d = 0;
+  do {
+    digits[d++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  while (d > 0) out.push_back(digits[--d]);
+}
+
+// Numbers too long for the plain form: a mantissa with up to 15 significant digits (trailing
+// zeros removed) and a signed exponent, e.g. 1.5E+300 or -1.79769313486232E+308.
+String255 ExponentForm(double x) {
+  char buf[40];
+  int n = std::snprintf(buf, sizeof buf, "%.14E", x);
+  std::string_view s(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+  std::size_t e = s.find('E');
+  std::size_t end = e;
+  while (end > 0 && s[end - 1] == '0') --end;
+  if (end > 0 && s[end - 1] == '.') --end;
+  String255 out(s.substr(0, end));
+  out.append(s.substr(e));
+  return out;
+}
+
+}  // namespace
+
+// ---- Reading ----
+
+void ReadItems(VarList* items) {
+  for (Variable* item = items->First; item != nullptr; item = item->Next) {
+    Variable* v = ResolveVar(item);
+    switch (v->VarType) {
+      case vtReal: ReadNumber(v->RealValue); break;
+      case vtString: ReadText(v); break;
+      case vtBoolean: ReadLogical(v->BoolValue); break;
+      default: break;
+    }
+  }
+}
+
+void ReadNumber(double& value) {
+  String255 line;
+  for (;;) {
+    Prompt("?");
+    ConsoleReadLine(line);  // flushes the prompt first; stops the run at the end of input
+    double parsed;
+    if (ParseNumber(line.view(), parsed)) {
+      value = parsed;
+      return;
+    }
+    ConsoleWrite("Erro.");
+    ConsoleWriteChar('\n');
+  }
+}
+
+void ReadText(Variable* v) {
+  String255 line;
+  Prompt("?");
+  ConsoleReadLine(line);
+  v->SetText(line.view());
+}
+
+void ReadLogical(std::uint8_t& value) {
+  String255 line;
+  Prompt("(S,N)?");
+  for (;;) {
+    ConsoleReadLine(line);
+    if (line.empty()) continue;
+    char c = line[0];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c == 'S' || c == 'V') {
+      value = 1;
+      return;
+    }
+    if (c == 'N' || c == 'F') {
+      value = 0;
+      return;
+    }
+  }
+}
+
+bool ParseNumber(std::string_view line, double& value) {
+  const std::size_t n = line.size();
+  std::size_t i = 0;
+  while (i < n && (line[i] == ' ' || line[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < n && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
+  long double v = 0.0L;
+  std::size_t digits = 0;
+  for (; i < n && IsDigit(line[i]); ++i, ++digits) v = v * 10.0L + (line[i] - '0');
+  if (i < n && line[i] == '.') {
+    long double place = 0.1L;
+    for (++i; i < n && IsDigit(line[i]); ++i, ++digits) {
+      v += (line[i] - '0') * place;
+      place /= 10.0L;
+    }
+  }
+  if (digits == 0) return false;
+  if (i < n && (line[i] == 'e' || line[i] == 'E')) {
+    ++i;
+    bool down = false;
+    if (i < n && (line[i] == '+' || line[i] == '-')) down = line[i++] == '-';
+    std::uint32_t count = 0;
+    std::size_t exp_digits = 0;
+    for (; i < n && IsDigit(line[i]); ++i, ++exp_digits) {
+      count = count * 10 + static_cast<std::uint32_t>(line[i] - '0');
+      if (count > kExponentCap) count = kExponentCap;
+    }
+    if (exp_digits == 0) return false;
+    if (down) {
+      for (; count > 0; --count) v /= 10.0L;
+    } else {
+      for (; count > 0; --count) v *= 10.0L;
+    }
+  }
+  if (i != n) return false;
+  if (negative) v = -v;
+  const double result = static_cast<double>(v);
+  if (std::isinf(result)) return false;  // outside the range of a double
+  value = result;
+  return true;
+}
+
+// ---- Writing ----
+
+void WriteItems(VarList* items) {
+  for (Variable* item = items->First; item != nullptr; item = item->Next) {
+    Variable* v = item;
+    if (v->VarType == vtExpression) {
+      EvalExpr(v->Expr);
+      v = v->Expr->Value;
+    }
+    v = ResolveVar(v);
+    switch (v->VarType) {
+      case vtReal: ConsoleWrite(FormatNumber(v->RealValue).view()); break;
+      case vtString: ConsoleWrite(v->TextView()); break;
+      case vtBoolean: ConsoleWrite(v->BoolValue != 0 ? "TRUE" : "FALSE"); break;
+      default: break;
+    }
+  }
+  ConsoleWriteChar('\n');
+}
+
+// Plain decimals: the truncated integer part, then, when the fraction rounded to 7 places
+// (halves upward, carried into the integer part when it reaches 1) is not 0, a point and its
+// digits without trailing zeros; a "-" only when something non-zero is written. Magnitudes
+// of 2^31 and more keep the same form with the exact digits of the integer part; only when
+// that text would pass 255 characters (beyond about 1e254) is the exponent form of
+// ExponentForm written instead. The run never produces infinities or NaNs (they stop it
+// first); should one reach here it is written INF, -INF or NAN.
+String255 FormatNumber(double x) {
+  String255 out;
+  if (std::isnan(x)) return String255("NAN");
+  if (std::isinf(x)) return String255(x < 0 ? "-INF" : "INF");
+  const double a = std::fabs(x);
+  const bool negative = x < 0;
+  if (a >= 1e19) {  // an integer: a double this large has no fraction
+    char buf[320];
+    int n = std::snprintf(buf, sizeof buf, "%.0f", a);
+    std::size_t len = n > 0 ? static_cast<std::size_t>(n) : 0;
+    if (len + (negative ? 1 : 0) > String255::capacity()) return ExponentForm(x);
+    if (negative) out.push_back('-');
+    out.append(std::string_view(buf, len));
+    return out;
+  }
+  std::uint64_t whole = static_cast<std::uint64_t>(a);
+  const double f = a - static_cast<double>(whole);  // exact
+  std::uint32_t fraction = 0;                        // in units of 1e-7
+  if (f != 0.0) {
+    const long double r = std::floor(static_cast<long double>(f) * 1e7L + 0.5L);
+    if (r >= 1e7L) {
+      ++whole;
+    } else {
+      fraction = static_cast<std::uint32_t>(r);
+    }
+  }
+  if (negative && (whole != 0 || fraction != 0)) out.push_back('-');
+  AppendDigits(out, whole);
+  if (fraction != 0) {
+    char digits[7];
+    for (int k = 6; k >= 0; --k) {
+      digits[k] = static_cast<char>('0' + fraction % 10);
+      fraction /= 10;
+    }
+    int used = 7;
+    while (digits[used - 1] == '0') --used;
+    out.push_back('.');
+    out.append(std::string_view(digits, static_cast<std::size_t>(used)));
+  }
+  return out;
+}

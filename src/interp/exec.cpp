@@ -1,0 +1,108 @@
+// Command execution: a recursive walk over the blocks of the tree. A loop break sets
+// BreakFlag; blocks stop at the next command, the innermost running loop clears it.
+#include <cmath>
+
+#include "interp/interp.h"
+
+bool BreakFlag = false;
+
+namespace {
+
+// The counted loop. Bounds and step are evaluated once, in this order; the direction is
+// chosen once; the tests and increments then read I, F and S from their variables, so a body
+// that changes a plain-variable final value, the step or the index is obeyed. Only the
+// magnitude of the step counts, and it is applied also after the pass that broke.
+void ExecFor(Command* c) {
+  Variable* const index = c->IndexVar;
+  if (index->VarType != vtReal) return;  // never write a number over text storage
+  EvalExpr(c->InitialValue);
+  EvalExpr(c->FinalValue);
+  EvalExpr(c->Step);
+  const Variable* const final_value = c->FinalValue->Value;
+  const Variable* const step = c->Step->Value;
+  Routine* const body = c->Blocks->First;
+  index->RealValue = c->InitialValue->Value->RealValue;
+  if (final_value->RealValue >= index->RealValue) {
+    while (!BreakFlag && !(final_value->RealValue < index->RealValue)) {
+      ExecBlock(body);
+      index->RealValue += std::fabs(step->RealValue);
+    }
+  } else {
+    while (!BreakFlag && !(final_value->RealValue > index->RealValue)) {
+      ExecBlock(body);
+      index->RealValue -= std::fabs(step->RealValue);
+    }
+  }
+  BreakFlag = false;
+}
+
+void ExecWhile(Command* c) {
+  Expression* const condition = c->Condition;
+  Routine* const body = c->Blocks->First;
+  EvalExpr(condition);
+  while (!BreakFlag && condition->Value->BoolValue != 0) {
+    ExecBlock(body);
+    EvalExpr(condition);
+  }
+  BreakFlag = false;
+}
+
+void ExecRepeat(Command* c) {
+  Expression* const condition = c->Condition;
+  Routine* const body = c->Blocks->First;
+  if (condition == nullptr) {
+    do ExecBlock(body);
+    while (!BreakFlag);
+  } else {
+    for (;;) {
+      ExecBlock(body);
+      EvalExpr(condition);
+      if (BreakFlag || condition->Value->BoolValue != 0) break;
+    }
+  }
+  BreakFlag = false;
+}
+
+}  // namespace
+
+void RunProgram(Routine* root) {
+  BreakFlag = false;
+  ExecBlock(root);
+}
+
+void ExecBlock(Routine* block) {
+  for (Command* c = block->Commands->First; c != nullptr && !BreakFlag; c = c->Next) ExecCommand(c);
+}
+
+void ExecCommand(Command* command) {
+  switch (command->Kind) {
+    case ckRead:
+      ReadItems(command->Items);
+      break;
+    case ckWrite:
+      WriteItems(command->Items);
+      break;
+    case ckAssign:
+      EvalExpr(command->Source);
+      AssignValue(command->Destination, command->Source->Value);
+      break;
+    case ckIf:
+      EvalExpr(command->Condition);
+      ExecBlock(command->Condition->Value->BoolValue != 0 ? command->ThenBlock : command->ElseBlock);
+      break;
+    case ckFor:
+      ExecFor(command);
+      break;
+    case ckWhile:
+      ExecWhile(command);
+      break;
+    case ckRepeat:
+      ExecRepeat(command);
+      break;
+    case ckBreak:
+      BreakFlag = true;
+      break;
+    default:
+      break;
+  }
+}
