@@ -18,7 +18,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 if [ -d "$dir/files" ]; then cp -a "$dir/files/." "$work/"; fi
 before=""
-[ -e "$work/PROG.DMP" ] && before=$(sha256sum < "$work/PROG.DMP")
+[ -f "$work/PROG.DMP" ] && before=$(sha256sum < "$work/PROG.DMP")
 input=$(pick input "")
 [ -e "$input" ] || input=/dev/null
 (cd "$work" && "$prog" < "$input" > "$work/.stdout" 2>"$work/.stderr")
@@ -40,7 +40,7 @@ if [ -e "$dump" ]; then
   fi
 elif [ -n "$before" ]; then
   [ "$(sha256sum < "$work/PROG.DMP")" = "$before" ] || { echo "PROG.DMP was changed"; fail=1; }
-elif [ -e "$work/PROG.DMP" ]; then
+elif [ -f "$work/PROG.DMP" ]; then
   echo "PROG.DMP was written, none expected"; fail=1
 fi
 if [ -s "$work/.stderr" ]; then echo "standard error:"; head -20 "$work/.stderr"; fi
