@@ -15,6 +15,7 @@
 #include "parser/engine.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
+#include "platform/stack.h"
 
 struct FuzzStop {
   int status;
@@ -28,6 +29,26 @@ inline void FuzzInit() {
   int devnull = ::open("/dev/null", O_WRONLY);
   ::dup2(devnull, 1);  // the console's output is not looked at
   ::close(devnull);
+}
+
+// Runs a walk on the stack the programs would give it. A stop inside it is caught there (it
+// may run on a thread of its own) and raised again here.
+inline void RunWalk(void (*walk)()) {
+  struct Job {
+    void (*walk)();
+    int status = -1;
+  } job{walk};
+  RunWithStack((std::size_t{MaxExprDepth} + 4096) * kStackPerLevel,
+               [](void* p) {
+                 Job* j = static_cast<Job*>(p);
+                 try {
+                   j->walk();
+                 } catch (const FuzzStop& stop) {
+                   j->status = stop.status;
+                 }
+               },
+               &job);
+  if (job.status >= 0) throw FuzzStop{job.status};
 }
 
 // A stream over the bytes, through an anonymous in-memory file.

@@ -2,10 +2,9 @@
 // was built. Any outcome (accepted, rejected, a scanner limit) but a crash is fine.
 #include "dump/dump.h"
 #include "harness.h"
-#include "platform/stack.h"
 
 namespace {
-void DumpJob(void*) { DumpProgram(ProgramRoot, "/dev/null"); }
+void DumpWalk() { DumpProgram(ProgramRoot, "/dev/null"); }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -16,16 +15,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   for (const Dialect* d : {&kFullDialect, &kLiteDialect}) {
     BeginInput(*d);
-    InputStream* source = StreamOf(data, size);
-    SourceFile = source;
+    SourceFile = StreamOf(data, size);  // the scanner closes and frees it at the end
     try {
       yyparse();
-      RunWithStack((std::size_t{MaxExprDepth} + 4096) * kStackPerLevel, DumpJob, nullptr);
+      RunWalk(DumpWalk);
     } catch (const FuzzStop& stop) {
       if (stop.status != 1) __builtin_trap();  // only the scanner's limits may stop a read
     }
-    SourceFile = nullptr;
-    EndStream(source);
+    CloseSourceFile(SourceFile);
   }
   return 0;
 }

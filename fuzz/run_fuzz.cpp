@@ -4,11 +4,10 @@
 
 #include "dump/dump.h"
 #include "harness.h"
-#include "platform/stack.h"
 
 namespace {
-void RunJob(void*) { RunProgram(ProgramRoot); }
-void DumpJob(void*) { DumpProgram(ProgramRoot, "/dev/null"); }
+void RunWalkJob() { RunProgram(ProgramRoot); }
+void DumpWalk() { DumpProgram(ProgramRoot, "/dev/null"); }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -22,18 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t typedStart = nul != nullptr ? sourceSize + 1 : size;
   for (const Dialect* d : {&kFullDialect, &kLiteDialect}) {
     BeginInput(*d);
-    InputStream* source = StreamOf(data, sourceSize);
     InputStream* typed = StreamOf(data + typedStart, size - typedStart);
-    SourceFile = source;
+    SourceFile = StreamOf(data, sourceSize);  // the scanner closes and frees it at the end
     SetStdinStream(typed);
-    std::size_t stack = (std::size_t{MaxExprDepth} + 4096) * kStackPerLevel;
     try {
       if (yyparse() == 0) {
         StepBudget = 20000;
-        stack = (std::size_t{MaxExprDepth} + 4096) * kStackPerLevel;
-        RunWithStack(stack, RunJob, nullptr);
+        RunWalk(RunWalkJob);
       }
-      RunWithStack(stack, DumpJob, nullptr);
+      RunWalk(DumpWalk);
     } catch (const FuzzStop& stop) {
       // Scanner limits (1), end of typed input (100), division by zero (200), overflow (205)
       // and the step budget are the ways a fuzzed run may end early.
@@ -41,9 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           stop.status != kStepBudgetExhausted)
         __builtin_trap();
     }
+    CloseSourceFile(SourceFile);
     SetStdinStream(nullptr);
-    SourceFile = nullptr;
-    EndStream(source);
     EndStream(typed);
   }
   return 0;

@@ -3,8 +3,13 @@
 #include <cmath>
 
 #include "interp/interp.h"
+#include "platform/fatal.h"
 
 bool BreakFlag = false;
+
+#if defined(ALG_FUZZ)
+std::int64_t StepBudget = -1;
+#endif
 
 namespace {
 
@@ -71,6 +76,10 @@ void RunProgram(Routine* root) {
 }
 
 void ExecBlock(Routine* block) {
+#if defined(ALG_FUZZ)
+  // Every pass of every loop runs a block, also an empty one: counting blocks bounds any run.
+  if (StepBudget >= 0 && --StepBudget < 0) FatalRuntime(kStepBudgetExhausted);
+#endif
   for (Command* c = block->Commands->First; c != nullptr && !BreakFlag; c = c->Next) ExecCommand(c);
 }
 

@@ -1,6 +1,7 @@
 // The interpreter: evaluation of expressions in place, execution of commands, and the
 // console reading and writing of a running program.
 #pragma once
+#include <cstdint>
 #include <string_view>
 
 #include "model/tree.h"
@@ -13,6 +14,12 @@ void AssignValue(Variable* destination, Variable* source);
 
 // ---- Execution ----
 extern bool BreakFlag;
+#if defined(ALG_FUZZ)
+// Fuzzing only: blocks left to run before the run is stopped with kStepBudgetExhausted
+// (negative: no limit). Absent from the programs, so it costs them nothing.
+extern std::int64_t StepBudget;
+inline constexpr int kStepBudgetExhausted = 250;
+#endif
 void RunProgram(Routine* root);
 void ExecBlock(Routine* block);
 void ExecCommand(Command* command);

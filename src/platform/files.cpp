@@ -85,7 +85,7 @@ InputStream* OpenSourceFile(std::string_view name) {
 }
 
 void CloseSourceFile(InputStream*& file) {
-  if (file != nullptr && file != &StdinStream()) {
+  if (file != nullptr && file != stdin_stream) {
     file->Close();
     delete file;
   }

@@ -1,0 +1,9 @@
+ALGORITMO
+DECLARE
+S LITERAL[3]
+T, U LITERAL
+FIM_DECLARE
+ESCREVA "ABC" < "ABD", "AB" < "ABC", "Z" < "a", "abc" < "ABC", T = U, "‚" > "z"
+S <- "ABCDEF"
+ESCREVA S = "ABC", S + S
+FIM_ALGORITMO.
