@@ -76,7 +76,7 @@ int main() {
   // About 10 MB of source: many assignments with varied tokens.
   std::string big = "ALGORITMO GRANDE\nDECLARE\nA, B NUMERICO\nT LITERAL\nOK LOGICO\nFIM_DECLARE\n";
   for (int i = 0; big.size() < 10'000'000; ++i) {
-    big += "A <- (A + " + std::to_string(i) + ") * 2.5 - B / 3 { comentario }\n";
+    big += "A <- (A + " + std::to_string(i) + ") * 0.5 - B / 3 { comentario }\n";
     big += "T <- \"texto \"\"citado\"\" numero\" + T\n";
     big += "OK <- (A >= B) E NAO OK OU (T <> \"x\")\n";
   }

@@ -32,6 +32,20 @@ case $fault in
     case $out in *"Runtime error 203 at 0x"*) ;; *) echo "no heap report in: ${out: -200}"; exit 1;; esac
     [ -e PROG.DMP ] && { echo "PROG.DMP written after heap exhaustion"; exit 1; }
     ;;
+  deep_expression)
+    # About 1,000,000 nodes in one left-deep chain, through string literals that span lines:
+    # checked, evaluated and dumped without a crash.
+    { printf 'ALGORITMO\nDECLARE\nT LITERAL\nFIM_DECLARE\nT <- "a\n"'
+      for i in $(seq 1 100); do printf ' + "b\n"%.0s' $(seq 1 5000); done
+      printf '\nESCREVA T\nFIM_ALGORITMO.\n'; } > p.alg
+    printf 'p.alg\n' | "$prog" > out 2>err
+    expect "exit status" "$?" 0
+    want=$(printf 'a\n'; for i in $(seq 1 126); do printf 'b\n'; done; printf 'b')
+    got=$(sed -n '/^Executando/,/^Fazendo/p' out | sed '1d;$d')
+    [ "$got" = "$want" ] || { echo "the written text differs"; exit 1; }
+    lines=$(grep -c $'^ *->Tipo: Soma\r$' PROG.DMP)
+    expect "concatenation nodes in the dump" "$lines" 500000
+    ;;
   *) echo "unknown fault $fault"; exit 2;;
 esac
 exit 0

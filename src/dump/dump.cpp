@@ -16,9 +16,16 @@ constexpr Level Deeper(Level l) { return static_cast<Level>(l + 4); }
 
 OutputFile* DumpFile = nullptr;
 
+constexpr std::string_view kBlanks =
+    "                                                                                "
+    "                                                                                "
+    "                                                                                "
+    "                ";
+static_assert(kBlanks.size() == 256);
+
 // One line: level + 1 blanks, the text, the value, CR LF.
 void Line(Level l, std::string_view text, std::string_view value = {}) {
-  for (int i = 0; i <= l; ++i) DumpFile->Put(' ');
+  DumpFile->Write(kBlanks.substr(0, std::size_t{l} + 1));
   DumpFile->Write(text);
   DumpFile->Write(value);
   DumpFile->Write("\r\n");
