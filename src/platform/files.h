@@ -2,6 +2,7 @@
 // console shares) and a buffered text file for writing (the dump).
 #pragma once
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 class InputStream {
@@ -50,9 +51,11 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   void Write(std::string_view text) {
-    if (text.size() > sizeof buf_ - len_) Spill(text);
-    else {
-      for (char c : text) buf_[len_++] = c;
+    if (text.size() > sizeof buf_ - len_) {
+      Spill(text);
+    } else {
+      std::memcpy(buf_ + len_, text.data(), text.size());
+      len_ += text.size();
     }
   }
   void Put(char c) {
