@@ -1,71 +1,12 @@
 // The full language: all 55 reserved words, the grammar with the while and counted loops,
 // and the run sequence that writes "Lendo..." before it opens the source.
 #include "driver/dialect.h"
-#include "lexer/keywords.h"
+#include "lexer/keyword_list.h"
 #include "platform/cp850.h"
 
 namespace {
 
-constexpr KeywordEntry kWords[] = {
-    {"ABRA", ABRA},
-    {"ABS", ABS},
-    {"ALGORITMO", ALGORITMO},
-    {"ARQUIVO", ARQUIVO},
-    {"ARREDONDA", ARREDONDA},
-    {"ATE", ATE},
-    {"ATE_QUE", ATE_QUE},
-    {"BYTE", BYTE},
-    {"DE", DE},
-    {"DECLARE", DECLARE},
-    {"E", E},
-    {"ENQUANTO", ENQUANTO},
-    {"ENTAO", ENTAO},
-    {"ESCREVA", ESCREVA},
-    {"ESCRITA", ESCRITA},
-    {"EXP", EXP},
-    {"FECHE", FECHE},
-    {"FIM_ALGORITMO", FIM_ALGORITMO},
-    {"FIM_DECLARE", FIM_DECLARE},
-    {"FIM_ENQUANTO", FIM_ENQUANTO},
-    {"FIM_FUNCAO", FIM_FUNCAO},
-    {"FIM_PARA", FIM_PARA},
-    {"FIM_REPITA", FIM_REPITA},
-    {"FIM_SE", FIM_SE},
-    {"FIM_SUBROTINA", FIM_SUBROTINA},
-    {"FUNCAO", FUNCAO},
-    {"INTEIRO", INTEIRO},
-    {"INTERROMPA", INTERROMPA},
-    {"ITEM", ITEM},
-    {"LEIA", LEIA},
-    {"LEITURA", LEITURA},
-    {"LETRA", LETRA},
-    {"LITERAL", LITERAL},
-    {"LN", LN},
-    {"LOG", LOG},
-    {"LOGICO", LOGICO},
-    {"NAO", NAO},
-    {"NUMERICO", NUMERICO},
-    {"OU", OU},
-    {"PARA", PARA},
-    {"PASSO", PASSO},
-    {"QUOCIENTE", QUOCIENTE},
-    {"REAL", NUMERICO},
-    {"REPITA", REPITA},
-    {"RESTO", RESTO},
-    {"SE", SE},
-    {"SENAO", SENAO},
-    {"SENAO_SE", SENAO_SE},
-    {"SINAL", SINAL},
-    {"SUB_ROTINA", SUB_ROTINA},
-    {"TRUNCA", TRUNCA},
-    {"UBYTE", UBYTE},
-    {"UWORD", UWORD},
-    {"WORD", WORD},
-    {"XOR", XOR},
-};
-static_assert(sizeof kWords / sizeof kWords[0] == 55);
-static_assert(KeywordsSorted(kWords));
-static_assert(KeywordsShort(kWords));
+constexpr const KeywordEntry (&kWords)[55] = kAllKeywords;
 
 constexpr auto kExecuting = "Executando..."_cp850;
 constexpr auto kReading = "Lendo..."_cp850;
