@@ -50,6 +50,7 @@ void ConsoleWrite(std::string_view text) {
       return;
     }
   }
+  if (text.empty()) return;
   std::memcpy(out_buf + out_len, text.data(), text.size());
   out_len += text.size();
 }

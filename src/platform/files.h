@@ -53,7 +53,7 @@ class OutputFile {
   void Write(std::string_view text) {
     if (text.size() > sizeof buf_ - len_) {
       Spill(text);
-    } else {
+    } else if (!text.empty()) {
       std::memcpy(buf_ + len_, text.data(), text.size());
       len_ += text.size();
     }
