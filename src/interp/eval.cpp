@@ -64,31 +64,15 @@ inline bool Holds(ExprKind kind, int c) {
   }
 }
 
-void Compare(ExprKind kind, Variable* result, const Variable* l, const Variable* r) {
+// Comparisons of texts and booleans; numbers are compared inline by EvalExpr.
+[[gnu::noinline]] void CompareOther(ExprKind kind, Variable* result, const Variable* l, const Variable* r) {
   bool b;
-  switch (l->VarType) {
-    case vtReal: {
-      const double a = l->RealValue, c = r->RealValue;
-      switch (kind) {
-        case ekEq: b = a == c; break;
-        case ekNe: b = a != c; break;
-        case ekLt: b = a < c; break;
-        case ekGt: b = a > c; break;
-        case ekLe: b = a <= c; break;
-        default: b = a >= c; break;  // ekGe
-      }
-      break;
-    }
-    case vtString:
-      b = Holds(kind, CompareText(l, r));
-      break;
-    case vtBoolean:
-      if (kind == ekEq) b = l->BoolValue == r->BoolValue;
-      else if (kind == ekNe) b = l->BoolValue != r->BoolValue;
-      else return;
-      break;
-    default:
-      return;
+  if (l->VarType == vtString) {
+    b = Holds(kind, CompareText(l, r));
+  } else if (l->VarType == vtBoolean && (kind == ekEq || kind == ekNe)) {
+    b = (l->BoolValue == r->BoolValue) == (kind == ekEq);
+  } else {
+    return;
   }
   result->BoolValue = b ? 1 : 0;
 }
@@ -97,61 +81,91 @@ void Compare(ExprKind kind, Variable* result, const Variable* l, const Variable*
 
 Variable* ResolveVar(Variable* v) { return Resolve(v); }
 
+// One case per kind, each fetching its operands once. Arithmetic is decided by the result
+// slot's type, comparisons and logic by the left operand's type.
 void EvalExpr(Expression* e) {
-  const ExprKind kind = e->Kind;
-  if (kind == ekValue) return;
   Variable* const result = e->Value;
-  Variable* const l = Operand(e->Left);
-  if (kind == ekNeg) {
-    if (result->VarType == vtReal) result->RealValue = -l->RealValue;
-    return;
-  }
-  if (kind == ekNot) {
-    if (l->VarType == vtBoolean) result->BoolValue = l->BoolValue == 0 ? 1 : 0;
-    return;
-  }
-  Variable* const r = Operand(e->Right);
-  switch (kind) {
-    case ekAdd:
+  switch (e->Kind) {
+    case ekValue:
+      return;
+    case ekAdd: {
+      Variable* const l = Operand(e->Left);
+      Variable* const r = Operand(e->Right);
       if (result->VarType == vtReal) {
         result->RealValue = Checked(l->RealValue + r->RealValue, l->RealValue, r->RealValue);
       } else if (result->VarType == vtString) {
         Concatenate(result, l, r);
       }
-      break;
-    case ekSub:
+      return;
+    }
+    case ekSub: {
+      Variable* const l = Operand(e->Left);
+      Variable* const r = Operand(e->Right);
       if (result->VarType == vtReal)
         result->RealValue = Checked(l->RealValue - r->RealValue, l->RealValue, r->RealValue);
-      break;
-    case ekMul:
+      return;
+    }
+    case ekMul: {
+      Variable* const l = Operand(e->Left);
+      Variable* const r = Operand(e->Right);
       if (result->VarType == vtReal)
         result->RealValue = Checked(l->RealValue * r->RealValue, l->RealValue, r->RealValue);
-      break;
-    case ekDiv:
+      return;
+    }
+    case ekDiv: {
+      Variable* const l = Operand(e->Left);
+      Variable* const r = Operand(e->Right);
       if (result->VarType == vtReal) {
         if (r->RealValue == 0.0) [[unlikely]] FatalRuntime(reDivisionByZero);
         result->RealValue = Checked(l->RealValue / r->RealValue, l->RealValue, r->RealValue);
       }
-      break;
-    case ekEq:
-    case ekNe:
-    case ekLt:
-    case ekGt:
-    case ekLe:
-    case ekGe:
-      Compare(kind, result, l, r);
-      break;
-    case ekOr:
+      return;
+    }
+    case ekNeg: {
+      Variable* const l = Operand(e->Left);
+      if (result->VarType == vtReal) result->RealValue = -l->RealValue;
+      return;
+    }
+    case ekNot: {
+      Variable* const l = Operand(e->Left);
+      if (l->VarType == vtBoolean) result->BoolValue = l->BoolValue == 0 ? 1 : 0;
+      return;
+    }
+#define ALG_COMPARISON(kind, op)                                          \
+  case kind: {                                                            \
+    Variable* const l = Operand(e->Left);                                 \
+    Variable* const r = Operand(e->Right);                                \
+    if (l->VarType == vtReal)                                             \
+      result->BoolValue = l->RealValue op r->RealValue ? 1 : 0;           \
+    else                                                                  \
+      CompareOther(kind, result, l, r);                                   \
+    return;                                                               \
+  }
+    ALG_COMPARISON(ekEq, ==)
+    ALG_COMPARISON(ekNe, !=)
+    ALG_COMPARISON(ekLt, <)
+    ALG_COMPARISON(ekGt, >)
+    ALG_COMPARISON(ekLe, <=)
+    ALG_COMPARISON(ekGe, >=)
+#undef ALG_COMPARISON
+    case ekOr: {
+      Variable* const l = Operand(e->Left);
+      Variable* const r = Operand(e->Right);
       if (l->VarType == vtBoolean) result->BoolValue = (l->BoolValue != 0 || r->BoolValue != 0) ? 1 : 0;
-      break;
-    case ekAnd:
+      return;
+    }
+    case ekAnd: {
+      Variable* const l = Operand(e->Left);
+      Variable* const r = Operand(e->Right);
       if (l->VarType == vtBoolean) result->BoolValue = (l->BoolValue != 0 && r->BoolValue != 0) ? 1 : 0;
-      break;
-    case ekXor:
+      return;
+    }
+    case ekXor: {
+      Variable* const l = Operand(e->Left);
+      Variable* const r = Operand(e->Right);
       if (l->VarType == vtBoolean) result->BoolValue = static_cast<std::uint8_t>(l->BoolValue ^ r->BoolValue);
-      break;
-    default:
-      break;
+      return;
+    }
   }
 }
 
