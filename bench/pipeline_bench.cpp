@@ -84,6 +84,22 @@ int main() {
   WriteFile("big.alg", big);
   Measure("read, run and dump a 10 MB source", "big.alg\n", 1);
 
+  // 100,000 declared variables, each used: lookups must not grow with the declarations.
+  std::string many = "ALGORITMO\nDECLARE\n";
+  for (int i = 0; i < 100000; i += 20) {
+    for (int k = i; k < i + 20; ++k) {
+      many += k > i ? ", V" : "V";
+      many += std::to_string(k);
+    }
+    many += " NUMERICO\n";
+  }
+  many += "FIM_DECLARE\n";
+  for (int i = 0; i < 100000; ++i)
+    many.append("V").append(std::to_string(99999 - i)).append(" <- V").append(std::to_string(i)).append(" + 1\n");
+  many += "FIM_ALGORITMO.\n";
+  WriteFile("many.alg", many);
+  Measure("100,000 variables declared and used", "many.alg\n", 1);
+
   // A tree of about 1,000,000 nodes through a string literal that spans lines.
   std::string deep = "ALGORITMO\nDECLARE\nT LITERAL\nFIM_DECLARE\nT <- \"a\n\"";
   for (int i = 0; i < 500000; ++i) deep += " + \"b\n\"";

@@ -68,6 +68,7 @@ inline InputStream* StreamOf(const std::uint8_t* data, std::size_t size) {
 // Program-start state for a new input in the dialect.
 inline void BeginInput(const Dialect& dialect) {
   ArenaReleaseAll();
+  ClearVariableIndex();
   ResetScanner();
   Keywords = &dialect.Keywords;
   ActiveTables = dialect.Tables;

@@ -182,3 +182,5 @@ void InitValue(Variable* v);
 // comparison, as stored names are.
 Variable* FindVar(VarList* list, std::string_view name);
 void ResolveRefs(VarList* items, VarList* scope);
+// Forgets every variable (fuzz targets, after ArenaReleaseAll).
+void ClearVariableIndex();

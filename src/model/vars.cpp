@@ -1,11 +1,53 @@
 // Variables: creation with initial values, declared name lists, lookup through the
 // enclosing routines, and the binding of read items.
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+
 #include "model/append.h"
 #include "model/arena.h"
 #include "model/tree.h"
 #include "platform/cp850.h"
 
 std::int32_t TypeParam = 0;
+
+namespace {
+
+// The first variable of each name in each routine's variable list, so that a lookup costs
+// the same however many variables a program declares. Lists without an owner (the items of
+// a read or write command) are short and searched in order.
+struct VarKey {
+  const VarList* list;
+  std::string_view name;  // points into the variable's own Name, which never moves
+  bool operator==(const VarKey& o) const { return list == o.list && name == o.name; }
+};
+
+struct VarKeyHash {
+  std::size_t operator()(const VarKey& k) const {
+    return std::hash<std::string_view>{}(k.name) ^ (reinterpret_cast<std::uintptr_t>(k.list) * 0x9E3779B97F4A7C15u);
+  }
+};
+
+std::unordered_map<VarKey, Variable*, VarKeyHash>& FirstOfName() {
+  static auto* index = new std::unordered_map<VarKey, Variable*, VarKeyHash>();
+  return *index;
+}
+
+Variable* FindInList(const VarList* list, std::string_view name) {
+  if (list->Owner != nullptr) {
+    auto& index = FirstOfName();
+    auto it = index.find(VarKey{list, name});
+    return it != index.end() ? it->second : nullptr;
+  }
+  for (Variable* v = list->First; v != nullptr; v = v->Next) {
+    if (v->Name.view() == name) return v;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void ClearVariableIndex() { FirstOfName().clear(); }
 
 void InitValue(Variable* v) {
   switch (v->VarType) {
@@ -59,6 +101,7 @@ Variable* AddVar(VarList* list, std::string_view name, VarType type) {
   v->VarType = type;
   InitValue(v);
   AppendElement(list, v, "Erro interno no procedimento AddVar"_cp850.view());
+  if (list->Owner != nullptr) FirstOfName().emplace(VarKey{list, v->Name.view()}, v);  // keeps the first
   return v;
 }
 
@@ -74,9 +117,7 @@ void AddVarNames(VarList* list, std::string_view names, VarType type) {
 Variable* FindVar(VarList* list, std::string_view name) {
   if (name.size() > Name32::capacity()) name = name.substr(0, Name32::capacity());
   for (;;) {
-    for (Variable* v = list->First; v != nullptr; v = v->Next) {
-      if (v->Name.view() == name) return v;
-    }
+    if (Variable* v = FindInList(list, name)) return v;
     Routine* r = list->Owner;
     if (r == nullptr || r->ParentList == nullptr || r->ParentList->Owner == nullptr) return nullptr;
     list = r->ParentList->Owner->Vars;
