@@ -23,12 +23,14 @@ struct FuzzStop {
 
 [[noreturn]] inline void ThrowStop(int status) { throw FuzzStop{status}; }
 
-inline void FuzzInit() {
+// Each target is one source file including this header once.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
   InstallFailureHandlers();
   FatalExitHook = ThrowStop;
   int devnull = ::open("/dev/null", O_WRONLY);
   ::dup2(devnull, 1);  // the console's output is not looked at
   ::close(devnull);
+  return 0;
 }
 
 // Runs a walk on the stack the programs would give it. A stop inside it is caught there (it

@@ -6,11 +6,6 @@
 
 #include "harness.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  FuzzInit();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 255) size = 255;  // a typed line keeps at most 255 characters
   std::string_view line(reinterpret_cast<const char*>(data), size);

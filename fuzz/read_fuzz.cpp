@@ -7,11 +7,6 @@ namespace {
 void DumpWalk() { DumpProgram(ProgramRoot, "/dev/null"); }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  FuzzInit();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   for (const Dialect* d : {&kFullDialect, &kLiteDialect}) {
     BeginInput(*d);

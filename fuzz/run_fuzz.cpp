@@ -10,11 +10,6 @@ void RunWalkJob() { RunProgram(ProgramRoot); }
 void DumpWalk() { DumpProgram(ProgramRoot, "/dev/null"); }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  FuzzInit();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const void* nul = std::memchr(data, 0, size);
   std::size_t sourceSize = nul != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - data) : size;
