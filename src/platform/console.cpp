@@ -13,6 +13,13 @@ namespace {
 char out_buf[1 << 16];
 std::size_t out_len = 0;
 
+// On a terminal every line is shown as soon as it is complete; into a file or a pipe the
+// output goes in large blocks.
+bool OutputIsTerminal() {
+  static const bool terminal = ::isatty(1) == 1;
+  return terminal;
+}
+
 // Writes the whole block; false on failure.
 bool WriteAll(const char* p, std::size_t n) {
   while (n > 0) {
@@ -53,11 +60,13 @@ void ConsoleWrite(std::string_view text) {
   if (text.empty()) return;
   std::memcpy(out_buf + out_len, text.data(), text.size());
   out_len += text.size();
+  if (OutputIsTerminal() && text.find('\n') != std::string_view::npos) ConsoleFlush();
 }
 
 void ConsoleWriteChar(char c) {
   if (out_len == sizeof out_buf) ConsoleFlush();
   out_buf[out_len++] = c;
+  if (c == '\n' && OutputIsTerminal()) ConsoleFlush();
 }
 
 bool ConsoleTryReadLine(String255& line) {
