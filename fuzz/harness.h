@@ -40,7 +40,7 @@ inline void RunWalk(void (*walk)()) {
     void (*walk)();
     int status = -1;
   } job{walk};
-  RunWithStack((std::size_t{MaxExprDepth} + 4096) * kStackPerLevel,
+  RunWithStack(WalkStackBytes(MaxExprDepth),
                [](void* p) {
                  Job* j = static_cast<Job*>(p);
                  try {

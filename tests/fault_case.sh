@@ -46,6 +46,19 @@ case $fault in
     lines=$(grep -c $'^ *->Tipo: Soma\r$' PROG.DMP)
     expect "concatenation nodes in the dump" "$lines" 500000
     ;;
+  deep_blocks)
+    # 250 nested loops, about as deep as the parser's stack allows, run and dumped on a small
+    # main stack: the walks take a stack of their own.
+    { printf 'ALGORITMO\nDECLARE\nA NUMERICO\nFIM_DECLARE\n'
+      for i in $(seq 1 250); do printf 'REPITA\n'; done
+      printf 'A <- A + 1\n'
+      for i in $(seq 1 250); do printf 'ATE_QUE A > 0\n'; done
+      printf 'ESCREVA A\nFIM_ALGORITMO.\n'; } > p.alg
+    out=$(ulimit -s 256; printf 'p.alg\n' | "$prog" 2>err)
+    expect "exit status" "$?" 0
+    case $out in *$'Executando...\n1\nFazendo dump'*) ;; *) echo "unexpected output: $out"; exit 1;; esac
+    expect "repeat loops in the dump" "$(grep -c $'Repeti\x87\xc6o\r$' PROG.DMP)" 250
+    ;;
   *) echo "unknown fault $fault"; exit 2;;
 esac
 exit 0

@@ -14,11 +14,6 @@ namespace {
 
 String255 SourceName;
 
-// The walks over the tree recurse on its depth: expressions as deep as the tallest one,
-// blocks as deep as the parser's stack allows.
-std::size_t WalkStackBytes() {
-  return (std::size_t{MaxExprDepth} + 4096) * kStackPerLevel;
-}
 
 void RunProgramJob(void*) { RunProgram(ProgramRoot); }
 void DumpJob(void*) { DumpProgram(ProgramRoot, "PROG.DMP"); }
@@ -65,11 +60,11 @@ int RunDriver(const Dialect& dialect) {
         if (!rejected) {
           ConsoleWrite(step.Text);
           ConsoleWriteChar('\n');
-          RunWithStack(WalkStackBytes(), RunProgramJob, nullptr);
+          RunWithStack(WalkStackBytes(MaxExprDepth), RunProgramJob, nullptr);
         }
         break;
       case rsDump:
-        RunWithStack(WalkStackBytes(), DumpJob, nullptr);
+        RunWithStack(WalkStackBytes(MaxExprDepth), DumpJob, nullptr);
         break;
     }
   }

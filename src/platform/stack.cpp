@@ -3,6 +3,7 @@
 #include "platform/stack.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include "platform/fatal.h"
 
@@ -19,13 +20,20 @@ void* Trampoline(void* p) {
   return nullptr;
 }
 
-// What a walk may take from the main thread's stack without a stack of its own.
-constexpr std::size_t kInlineBudget = std::size_t{2} << 20;
+// What a walk may take from the main thread's stack without a stack of its own: half of
+// that stack's limit, and no more than 4 MB.
+std::size_t InlineBudget() {
+  constexpr std::size_t kMost = std::size_t{4} << 20;
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kMost;
+  std::size_t half = static_cast<std::size_t>(limit.rlim_cur) / 2;
+  return half < kMost ? half : kMost;
+}
 
 }  // namespace
 
 void RunWithStack(std::size_t bytes, void (*fn)(void*), void* arg) {
-  if (bytes <= kInlineBudget) {
+  if (bytes <= InlineBudget()) {
     fn(arg);
     return;
   }
