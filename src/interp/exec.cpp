@@ -13,6 +13,15 @@ std::int64_t StepBudget = -1;
 
 namespace {
 
+// The index after a step. Like every arithmetic result, one that leaves the double range
+// stops the run.
+inline double Stepped(double index, double step) {
+  double next = index + step;
+  if (std::isinf(next) && std::isfinite(index) && std::isfinite(step)) [[unlikely]]
+    FatalRuntime(reFloatOverflow);
+  return next;
+}
+
 // The counted loop. Bounds and step are evaluated once, in this order; the direction is
 // chosen once; the tests and increments then read I, F and S from their variables, so a body
 // that changes a plain-variable final value, the step or the index is obeyed. Only the
@@ -30,12 +39,12 @@ void ExecFor(Command* c) {
   if (final_value->RealValue >= index->RealValue) {
     while (!BreakFlag && !(final_value->RealValue < index->RealValue)) {
       ExecBlock(body);
-      index->RealValue += std::fabs(step->RealValue);
+      index->RealValue = Stepped(index->RealValue, std::fabs(step->RealValue));
     }
   } else {
     while (!BreakFlag && !(final_value->RealValue > index->RealValue)) {
       ExecBlock(body);
-      index->RealValue -= std::fabs(step->RealValue);
+      index->RealValue = Stepped(index->RealValue, -std::fabs(step->RealValue));
     }
   }
   BreakFlag = false;

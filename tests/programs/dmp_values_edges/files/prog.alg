@@ -1,0 +1,16 @@
+ALGORITMO Valores
+DECLARE
+A, B, C, D, G, H NUMERICO
+T LITERAL
+L LOGICO
+FIM_DECLARE
+A <- -0
+B <- 0 - 0.00004
+C <- 1000000 * 1000000 * 1000
+D <- 40000 + 0.12345
+G <- -1.23456
+H <- 2 / 3
+T <- "a\x00b" + "\xA0"
+L <- (A = 0) XOR (B < 0)
+ESCREVA A, " ", B, " ", T, L
+FIM_ALGORITMO.
