@@ -1,0 +1,2 @@
+ALGORITMO { comentario}
+FIM_ALGORITMO.

@@ -1,0 +1,8 @@
+ALGORITMO
+DECLARE
+X NUMERICO
+FIM_DECLARE
+X <- 1
+{ comentario
+} x <- 2
+FIM_ALGORITMO.

@@ -1,0 +1,4 @@
+{ primeira
+linha }
+ALGORITMO
+FIM_ALGORITMO.

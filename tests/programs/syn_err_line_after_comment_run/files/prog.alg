@@ -1,0 +1,7 @@
+ALGORITMO
+ESCREVA 1 +
+{ comentario
+de duas linhas }
+   (* outro *)
+
+FIM_ALGORITMO.

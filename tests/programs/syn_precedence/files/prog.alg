@@ -1,0 +1,16 @@
+ALGORITMO Precedencia
+DECLARE
+X NUMERICO
+T, F, B LOGICO
+FIM_DECLARE
+T <- 1 = 1
+X <- -2 + 3 * 4 - 10 / 5 / 2 - -1
+ESCREVA X
+ESCREVA F E T XOR T, T OU F E F, T XOR T OU T
+B <- F = F OU T
+ESCREVA B, F = T E F
+B <- NAO T = F
+ESCREVA B, NAO F E F
+X <- 2 * (3 + 4) - (1)
+ESCREVA X, " ", X < -1
+FIM_ALGORITMO.
