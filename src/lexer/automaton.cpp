@@ -64,7 +64,7 @@ enum State : std::uint8_t {
   kStateCount
 };
 
-struct StateSpec {
+struct StateEntry {
   State Id;
   int AcceptCount;
   int Accepts[kMaxAcceptsPerState];  // ascending
@@ -78,7 +78,7 @@ struct Edge {
 
 // Rule 32 (any character but line feed and NUL) accepts after every single first character
 // except the line feed, so it stands beside the specific rule of each first state.
-constexpr StateSpec kStateSpecs[] = {
+constexpr StateEntry kStateEntrys[] = {
     {sStart, 0, {}},
     {sLetter, 2, {1, 32}},     {sIdent, 1, {1}},
     {sLess, 2, {15, 32}},      {sAssign, 1, {2}},      {sLessEq, 1, {13}},  {sNotEq, 1, {17}},
@@ -159,19 +159,19 @@ constexpr Edge kEdges[] = {
     {sStar, Chars("*"), sStarStar},        // rule 25: "**"
 };
 
-constexpr std::size_t kSpecCount = sizeof kStateSpecs / sizeof kStateSpecs[0];
+constexpr std::size_t kEntryCount = sizeof kStateEntrys / sizeof kStateEntrys[0];
 constexpr std::size_t kEdgeCount = sizeof kEdges / sizeof kEdges[0];
 
 static_assert(kStateCount <= kMaxStates);
 static_assert(kStateCount < kNoMove);
 
-// The table's own consistency: one spec per state in order, ascending accept lists within the
+// The table's own consistency: one entry per state in order, ascending accept lists within the
 // rule range, every rule accepted somewhere.
-consteval bool SpecsConsistent() {
-  if (kSpecCount != kStateCount) return false;
+consteval bool EntriesConsistent() {
+  if (kEntryCount != kStateCount) return false;
   bool accepted[kRuleCount + 1] = {};
-  for (std::size_t i = 0; i < kSpecCount; ++i) {
-    const StateSpec& s = kStateSpecs[i];
+  for (std::size_t i = 0; i < kEntryCount; ++i) {
+    const StateEntry& s = kStateEntrys[i];
     if (s.Id != i || s.AcceptCount < 0 || s.AcceptCount > kMaxAcceptsPerState) return false;
     for (int k = 0; k < s.AcceptCount; ++k) {
       int r = s.Accepts[k];
@@ -183,7 +183,7 @@ consteval bool SpecsConsistent() {
     if (!accepted[r]) return false;
   return true;
 }
-static_assert(SpecsConsistent(), "every state needs one spec, in order, with sorted accepts");
+static_assert(EntriesConsistent(), "every state needs one entry, in order, with sorted accepts");
 
 // The sets of one state are disjoint and never contain NUL; the start state covers 1..255.
 consteval bool EdgesConsistent() {
@@ -210,9 +210,9 @@ consteval Automaton Compile() {
     AutomatonState& s = a.States[st];
     for (int c = 0; c < 256; ++c) s.Next[c] = kNoMove;
     s.Moves = false;
-    s.AcceptCount = static_cast<std::uint8_t>(kStateSpecs[st].AcceptCount);
-    for (int k = 0; k < kStateSpecs[st].AcceptCount; ++k)
-      s.Accepts[k] = static_cast<std::int16_t>(kStateSpecs[st].Accepts[k]);
+    s.AcceptCount = static_cast<std::uint8_t>(kStateEntrys[st].AcceptCount);
+    for (int k = 0; k < kStateEntrys[st].AcceptCount; ++k)
+      s.Accepts[k] = static_cast<std::int16_t>(kStateEntrys[st].Accepts[k]);
   }
   for (std::size_t e = 0; e < kEdgeCount; ++e) {
     AutomatonState& s = a.States[kEdges[e].From];
