@@ -13,6 +13,11 @@ std::int64_t StepBudget = -1;
 
 namespace {
 
+// Evaluates an expression unless it is a plain operand, which holds its value already.
+inline void Evaluate(Expression* e) {
+  if (e->Kind != ekValue) EvalExpr(e);
+}
+
 // The index after a step. Like every arithmetic result, one that leaves the double range
 // stops the run.
 inline double Stepped(double index, double step) {
@@ -53,10 +58,10 @@ void ExecFor(Command* c) {
 void ExecWhile(Command* c) {
   Expression* const condition = c->Condition;
   Routine* const body = c->Blocks->First;
-  EvalExpr(condition);
+  Evaluate(condition);
   while (!BreakFlag && condition->Value->BoolValue != 0) {
     ExecBlock(body);
-    EvalExpr(condition);
+    Evaluate(condition);
   }
   BreakFlag = false;
 }
@@ -70,7 +75,7 @@ void ExecRepeat(Command* c) {
   } else {
     for (;;) {
       ExecBlock(body);
-      EvalExpr(condition);
+      Evaluate(condition);
       if (BreakFlag || condition->Value->BoolValue != 0) break;
     }
   }
@@ -100,12 +105,16 @@ void ExecCommand(Command* command) {
     case ckWrite:
       WriteItems(command->Items);
       break;
-    case ckAssign:
-      EvalExpr(command->Source);
-      AssignValue(command->Destination, command->Source->Value);
+    case ckAssign: {
+      Expression* const source = command->Source;
+      Evaluate(source);
+      Variable* const destination = command->Destination;
+      if (destination->VarType == vtReal) destination->RealValue = source->Value->RealValue;
+      else AssignValue(destination, source->Value);
       break;
+    }
     case ckIf:
-      EvalExpr(command->Condition);
+      Evaluate(command->Condition);
       ExecBlock(command->Condition->Value->BoolValue != 0 ? command->ThenBlock : command->ElseBlock);
       break;
     case ckFor:
