@@ -90,4 +90,4 @@ void ConsoleReadLine(String255& line) {
   if (!ConsoleTryReadLine(line)) FatalRuntime(reReadFault);
 }
 
-bool ConsoleIsTerminal() { return ::isatty(1) == 1; }
+bool ConsoleIsTerminal() { return OutputIsTerminal(); }

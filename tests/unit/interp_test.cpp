@@ -431,7 +431,7 @@ TEST(Eval, DeepTreesFitTheStackSizedForThem) {
       e = left ? Arith(ekAdd, e, Leaf(1)) : Arith(ekAdd, Leaf(1), e);
       e->Depth = k + 1;
     }
-    RunWithStack((std::size_t{kDepth} + 4096) * kStackPerLevel,
+    RunWithStack(WalkStackBytes(kDepth),
                  [](void* p) { EvalExpr(static_cast<Expression*>(p)); }, e);
     EXPECT_EQ(e->Value->RealValue, kDepth - 1) << left;
   }
