@@ -3,7 +3,8 @@
 # PROG.DMP byte for byte. Usage: run_case.sh PROGRAM CASE_DIR full|lite
 #
 # A case folder holds:
-#   files/              copied into the working folder (the source, maybe an old PROG.DMP)
+#   files/              copied into the working folder (the source, maybe an old PROG.DMP);
+#                       a symbolic link is copied as the file it points to
 #   input               what is typed, the file name line first (input-lite for the reduced program)
 #   expected.out        exact standard output of algexec (expected-lite.out: algexec-lite)
 #   expected.dmp        exact PROG.DMP after the run (expected-lite.dmp overrides it); when
@@ -16,7 +17,7 @@ pick() {  # pick BASE EXT: the reduced program's own file when it has one
 }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-if [ -d "$dir/files" ]; then cp -a "$dir/files/." "$work/"; fi
+if [ -d "$dir/files" ]; then cp -aL "$dir/files/." "$work/"; fi
 before=""
 [ -f "$work/PROG.DMP" ] && before=$(sha256sum < "$work/PROG.DMP")
 input=$(pick input "")
