@@ -298,8 +298,8 @@ std::vector<std::string> MessagesSection(const std::vector<Message>& rows) {
       if (m.tipo != g.tipo) continue;
       out.push_back("- **" + m.texto + "**" + (m.tipo == "execucao" ? "" : " (`" + m.codigo + "`)") + ": " +
                     m.significado);
-      if (!m.dica.empty()) out.push_back("  *Dica:* " + m.dica);
-      if (!m.acao.empty()) out.push_back("  *O que fazer:* " + m.acao);
+      if (!m.dica.empty()) out.push_back("  - *Dica:* " + m.dica);
+      if (!m.acao.empty()) out.push_back("  - *O que fazer:* " + m.acao);
     }
     out.push_back("");
   }
