@@ -437,6 +437,7 @@ SessionResult RunOnTerminal(const SessionOptions& o, Transcript& transcript) {
       prompt = o.convert ? enc::Cp850ToUtf8(shown) : shown;
     }
     rl_inhibit_completion = filePrompt ? 0 : 1;
+    rl_completion_append_character = '\0';  // a blank after the name would become part of it
     WriteAll(1, "\r");
     gEditing = 1;
     char* line = readline(prompt.c_str());
