@@ -387,6 +387,12 @@ SessionResult RunOnTerminal(const SessionOptions& o, Transcript& transcript) {
   if (!o.historyFile.empty()) read_history(o.historyFile.c_str());
 
   const bool screenOut = ::isatty(1) == 1;
+  // What is typed ahead while the program computes shows once, when the editor takes it up.
+  if (gHaveSavedTty) {
+    struct termios quiet = gSavedTty;
+    quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
+    ::tcsetattr(0, TCSANOW, &quiet);
+  }
   OutputPump pump(transcript, o.convert, o.answerName && screenOut ? o.shownName : std::string());
   if (o.answerName) WriteAll(master, o.openName + "\n");
   gTempCopy[0] = '\0';
@@ -472,6 +478,7 @@ SessionResult RunOnTerminal(const SessionOptions& o, Transcript& transcript) {
     }
   }
   ::close(master);
+  if (gHaveSavedTty) ::tcsetattr(0, TCSANOW, &gSavedTty);
   if (editorOut != nullptr) std::fclose(editorOut);
   if (!reaped) Finish(pid, r);
   gTempCopy[0] = '\0';
