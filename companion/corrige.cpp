@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "encoding.h"
+#include "interpreter.h"
+#include "messages.h"
+#include "source_copy.h"
 #include "subcommands.h"
 #include "teach_util.h"
 
@@ -325,7 +328,8 @@ std::string ShortDiff(const std::string& expected, const std::string& got) {
 
 std::string RuntimeDetail(const std::string& out, int status) {
   std::string line = LastLine(out);
-  std::string meaning = teach::RuntimeMeaning(status);
+  const alg::Message* m = alg::MessageTable::Builtin().Find("execucao", std::to_string(status));
+  std::string meaning = m != nullptr ? m->significado : std::string();
   std::string d = Visible(line);
   if (!meaning.empty()) d += " — " + meaning;
   return d;
@@ -684,7 +688,7 @@ int CorrigeMain(int argc, char** argv) {
   spec.Lite = o.Lite;
   spec.Limits.Seconds = o.Seconds;
   spec.Limits.OutputBytes = o.OutputLimit;
-  spec.Interpreter = teach::FindInterpreter(o.Lite);
+  spec.Interpreter = alg::FindInterpreter(o.Lite ? "algexec-lite" : "algexec");
   if (spec.Interpreter.empty()) {
     std::fprintf(stderr, "alg corrige: o interpretador %s não foi encontrado ao lado de alg nem no PATH\n",
                  o.Lite ? "algexec-lite" : "algexec");
@@ -707,21 +711,19 @@ int CorrigeMain(int argc, char** argv) {
     s.Label = p;
     s.FileName = teach::BaseName(p);
     if (s.FileName.empty() || s.FileName[0] == '.') s.FileName = "programa.alg";
-    if (auto text = teach::ReadWholeFile(p)) {
-      s.Text = teach::SourceAsCp850(*text);
-      s.Readable = true;
-    }
+    alg::PreparedSource prepared = alg::PrepareSource(p, alg::SourceReading::Auto);
+    s.Readable = alg::ReadWholeFile(prepared.openName, s.Text);
     sources.push_back(std::move(s));
   }
 
   int status = 0;
   if (!o.Model.empty()) {
-    auto text = teach::ReadWholeFile(o.Model);
-    if (!text) {
+    alg::PreparedSource prepared = alg::PrepareSource(o.Model, alg::SourceReading::Auto);
+    std::string model;
+    if (!alg::ReadWholeFile(prepared.openName, model)) {
       std::fprintf(stderr, "alg corrige: não foi possível ler a solução %s\n", o.Model.c_str());
       status = 3;
     } else {
-      std::string model = teach::SourceAsCp850(*text);
       std::string name = teach::BaseName(o.Model);
       std::vector<std::string> failures(cases.size());
       Parallel(cases.size(), o.Jobs, [&](std::size_t i) {

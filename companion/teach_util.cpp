@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,7 +15,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "encoding.h"
 
 extern char** environ;
 
@@ -56,12 +54,6 @@ void RemoveTree(const std::string& path) {
 std::string BaseName(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string SourceAsCp850(std::string_view bytes) {
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  else if (!enc::HasNonAscii(bytes) || !enc::IsValidUtf8(bytes)) return std::string(bytes);
-  return enc::Utf8ToCp850(bytes);
 }
 
 RunResult RunInFolder(const std::string& program, const std::string& folder,
@@ -133,35 +125,6 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
   if (WIFEXITED(status)) r.ExitStatus = WEXITSTATUS(status);
   else if (WIFSIGNALED(status) && !stopped) r.Signal = WTERMSIG(status);
   return r;
-}
-
-namespace {
-
-bool IsExecutable(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
-}  // namespace
-
-std::string FindInterpreter(bool lite) {
-  const std::string name = lite ? "algexec-lite" : "algexec";
-  std::error_code ec;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    std::string beside = (self.parent_path() / name).string();
-    if (IsExecutable(beside)) return beside;
-  }
-  const char* path = std::getenv("PATH");
-  std::string_view rest = path != nullptr ? path : "";
-  while (!rest.empty()) {
-    std::size_t colon = rest.find(':');
-    std::string_view dir = rest.substr(0, colon);
-    rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
-    std::string candidate = (dir.empty() ? std::string(".") : std::string(dir)) + "/" + name;
-    if (IsExecutable(candidate)) return candidate;
-  }
-  return {};
 }
 
 std::size_t DisplayWidth(std::string_view utf8) {
@@ -241,28 +204,6 @@ std::string HtmlEscape(std::string_view text) {
     }
   }
   return out;
-}
-
-extern const char* const kMessageTable;  // data/mensagens.tsv, embedded at build time
-
-std::string RuntimeMeaning(int number) {
-  std::string_view table = kMessageTable;
-  std::string key = "execucao\t" + std::to_string(number) + "\t";
-  std::size_t at = 0;
-  while (at < table.size()) {
-    std::size_t end = table.find('\n', at);
-    if (end == std::string_view::npos) end = table.size();
-    std::string_view line = table.substr(at, end - at);
-    if (line.substr(0, key.size()) == key) {
-      // tipo, codigo, texto, significado
-      std::size_t t1 = line.find('\t', key.size());
-      if (t1 == std::string_view::npos) return {};
-      std::size_t t2 = line.find('\t', t1 + 1);
-      return std::string(line.substr(t1 + 1, t2 == std::string_view::npos ? std::string_view::npos : t2 - t1 - 1));
-    }
-    at = end + 1;
-  }
-  return {};
 }
 
 }  // namespace teach

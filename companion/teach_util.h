@@ -18,10 +18,6 @@ void RemoveTree(const std::string& path);
 // The file name without its folders.
 std::string BaseName(const std::string& path);
 
-// A source file as the interpreters read it: UTF-8 text with non-ASCII characters (a
-// byte-order mark dropped) becomes code page 850; anything else is taken as code page 850.
-std::string SourceAsCp850(std::string_view bytes);
-
 // ---- Running an interpreter ----
 struct RunLimits {
   double Seconds = 5.0;                    // wall-clock time
@@ -42,9 +38,6 @@ struct RunResult {
 RunResult RunInFolder(const std::string& program, const std::string& folder,
                       const std::string& inputPath, const RunLimits& limits);
 
-// The interpreter beside this program or else on PATH; empty when there is none.
-std::string FindInterpreter(bool lite);
-
 // ---- Texts ----
 // Number of characters (code points) of UTF-8 text.
 std::size_t DisplayWidth(std::string_view utf8);
@@ -57,9 +50,5 @@ std::string HtmlEscape(std::string_view text);
 // Splits one CSV record (fields may be quoted, with "" inside quotes) starting at `pos`;
 // moves `pos` past its line end. Quoted fields may hold line ends.
 std::vector<std::string> CsvRecord(std::string_view text, std::size_t& pos);
-
-// ---- The message table ----
-// The meaning (significado) of a run-time report number, from data/mensagens.tsv; empty when unknown.
-std::string RuntimeMeaning(int number);
 
 }  // namespace teach
