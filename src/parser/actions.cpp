@@ -345,7 +345,10 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
       Command* c = v[1].CmdVal;
       r.CmdVal = c;
       c->Condition = v[6].ExprVal;
-      if (c->Condition != nullptr) RequireLogical(c->Condition);
+      if (c->Condition != nullptr) {
+        c->Line = v[6].Line;  // a repeat loop's rows are its exit tests: the line of ATE_QUE
+        RequireLogical(c->Condition);
+      }
       break;
     }
     // repeat_end -> FIM_REPITA
@@ -355,6 +358,7 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
     // repeat_end -> ATE_QUE expr
     case actRepeatEndCond:
       r.ExprVal = v[2].ExprVal;
+      r.Line = v[1].Line;
       break;
 
     // close_for_block -> (empty)
