@@ -177,7 +177,7 @@ void ExplainReadingError(const std::string& lineCp850, const RunFacts& facts, co
   std::string head = "alg: erro na linha " + std::to_string(number) + ": ";
   head += m != nullptr && !m->significado.empty() ? m->significado : messageUtf8 + ".";
   out.push_back(head);
-  if (hasToken && token.empty()) out.push_back("  O programa terminou antes do fim esperado (falta FIM_ALGORITMO. ?).");
+  if (hasToken && token.empty()) out.push_back("  O erro foi notado no fim do arquivo: o texto acabou antes do fim do programa.");
   std::string line = SourceLine(facts.sourceUtf8, number);
   if (!line.empty()) out.push_back("  " + std::to_string(number) + " | " + line);
   std::vector<std::string> traps = TrapHints(line, facts.lite);

@@ -123,7 +123,7 @@ TEST(Explain, UnknownMessageIsShownConvertedAndEarlyEndIsNamed) {
   alg::Verdict v = ExplainOutput(kPrompt + "Lendo...\nErro na linha 9: Vari\xA0vel nova em, ou antes de `'.\nFazendo dump\n", 0);
   std::string text = Joined(v.lines);
   EXPECT_NE(text.find("alg: erro na linha 9: Variável nova."), std::string::npos) << text;
-  EXPECT_NE(text.find("terminou antes do fim"), std::string::npos) << text;
+  EXPECT_NE(text.find("no fim do arquivo"), std::string::npos) << text;
 }
 
 TEST(Explain, LongRunKeepsTheEndOfTheOutput) {
