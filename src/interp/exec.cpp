@@ -2,6 +2,7 @@
 // BreakFlag; blocks stop at the next command, the innermost running loop clears it.
 #include <cmath>
 
+#include "interp/desk_check.h"
 #include "interp/interp.h"
 #include "platform/fatal.h"
 
@@ -42,12 +43,12 @@ void ExecFor(Command* c) {
   Routine* const body = c->Blocks->First;
   index->RealValue = c->InitialValue->Value->RealValue;
   if (final_value->RealValue >= index->RealValue) {
-    while (!BreakFlag && !(final_value->RealValue < index->RealValue)) {
+    while (!BreakFlag && DESK_TEST(c, !(final_value->RealValue < index->RealValue))) {
       ExecBlock(body);
       index->RealValue = Stepped(index->RealValue, std::fabs(step->RealValue));
     }
   } else {
-    while (!BreakFlag && !(final_value->RealValue > index->RealValue)) {
+    while (!BreakFlag && DESK_TEST(c, !(final_value->RealValue > index->RealValue))) {
       ExecBlock(body);
       index->RealValue = Stepped(index->RealValue, -std::fabs(step->RealValue));
     }
@@ -59,7 +60,7 @@ void ExecWhile(Command* c) {
   Expression* const condition = c->Condition;
   Routine* const body = c->Blocks->First;
   Evaluate(condition);
-  while (!BreakFlag && condition->Value->BoolValue != 0) {
+  while (!BreakFlag && DESK_TEST(c, condition->Value->BoolValue != 0)) {
     ExecBlock(body);
     Evaluate(condition);
   }
@@ -76,7 +77,7 @@ void ExecRepeat(Command* c) {
     for (;;) {
       ExecBlock(body);
       Evaluate(condition);
-      if (BreakFlag || condition->Value->BoolValue != 0) break;
+      if (BreakFlag || DESK_TEST(c, condition->Value->BoolValue != 0)) break;
     }
   }
   BreakFlag = false;
@@ -86,6 +87,7 @@ void ExecRepeat(Command* c) {
 
 void RunProgram(Routine* root) {
   BreakFlag = false;
+  DESK_RUN_STARTED(root);
   ExecBlock(root);
 }
 
@@ -101,9 +103,11 @@ void ExecCommand(Command* command) {
   switch (command->Kind) {
     case ckRead:
       ReadItems(command->Items);
+      DESK_DONE(command);
       break;
     case ckWrite:
       WriteItems(command->Items);
+      DESK_DONE(command);
       break;
     case ckAssign: {
       Expression* const source = command->Source;
@@ -111,11 +115,13 @@ void ExecCommand(Command* command) {
       Variable* const destination = command->Destination;
       if (destination->VarType == vtReal) destination->RealValue = source->Value->RealValue;
       else AssignValue(destination, source->Value);
+      DESK_DONE(command);
       break;
     }
     case ckIf:
       Evaluate(command->Condition);
-      ExecBlock(command->Condition->Value->BoolValue != 0 ? command->ThenBlock : command->ElseBlock);
+      ExecBlock(DESK_TEST(command, command->Condition->Value->BoolValue != 0) ? command->ThenBlock
+                                                                              : command->ElseBlock);
       break;
     case ckFor:
       ExecFor(command);
@@ -128,6 +134,7 @@ void ExecCommand(Command* command) {
       break;
     case ckBreak:
       BreakFlag = true;
+      DESK_DONE(command);
       break;
     default:
       break;

@@ -105,6 +105,9 @@ struct SemanticValue {
   // INT_CONST: IntVal is the literal's value saturated to 32 bits, RealVal its exact
   // decimal value as a double (literals above 32767 keep their value).
   std::int32_t IntVal = 0;
+  // The source line of a shifted token, set by the parse engine; commands take it from
+  // their first token.
+  std::int32_t Line = 0;
   double RealVal = 0.0;
   VarType TypeVal = vtReal;
   Expression* ExprVal = nullptr;

@@ -136,6 +136,9 @@ struct Expression {
 struct Command {
   Command* Next = nullptr;
   CommandKind Kind = ckBreak;
+  // The source line of the command's first word (of ATE_QUE for a repeat loop with an exit
+  // condition, whose rows are its tests). Only the desk-check table shows it; the dump does not.
+  std::int32_t Line = 0;
   // Operand fields; each kind uses its own.
   VarList* Items = nullptr;            // ckRead, ckWrite
   Expression* InitialValue = nullptr;  // ckFor

@@ -29,7 +29,12 @@ VarType TypeOf(const Expression* e) {
   return e != nullptr && e->Value != nullptr ? e->Value->VarType : vtReserved1;
 }
 
-Command* NewCommand(CommandKind kind) { return AddCommand(CurrentRoutine->Commands, kind); }
+// A command of the current routine; `first` is the value of the command's first token.
+Command* NewCommand(CommandKind kind, const SemanticValue& first) {
+  Command* c = AddCommand(CurrentRoutine->Commands, kind);
+  c->Line = first.Line;
+  return c;
+}
 
 // A variable in no list whose value part is set by the caller.
 Variable* Anonymous(VarType type) {
@@ -216,11 +221,11 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
 
     // command -> INTERROMPA
     case actBreak:
-      NewCommand(ckBreak);
+      NewCommand(ckBreak, v[1]);
       break;
     // assignment -> IDENT ASSIGN expr
     case actAssign: {
-      Command* c = NewCommand(ckAssign);
+      Command* c = NewCommand(ckAssign, v[1]);
       c->Source = v[3].ExprVal;
       c->Destination = FindVar(CurrentRoutine->Vars, v[1].StrVal.view());
       if (c->Destination == nullptr) Report(kUnknownIdent);
@@ -287,7 +292,7 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
       break;
     // if_head -> SE expr then_keyword
     case actIfHead: {
-      Command* c = NewCommand(ckIf);
+      Command* c = NewCommand(ckIf, v[1]);
       r.CmdVal = c;
       c->Condition = v[2].ExprVal;
       RequireLogical(c->Condition);
@@ -300,7 +305,7 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
 
     // read_command -> LEIA name_list
     case actRead: {
-      Command* c = NewCommand(ckRead);
+      Command* c = NewCommand(ckRead, v[1]);
       r.CmdVal = c;
       AddVarNames(c->Items, v[2].StrVal.view(), vtReference);
       ResolveRefs(c->Items, CurrentRoutine->Vars);
@@ -309,7 +314,7 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
     }
     // open_write -> (empty)
     case actOpenWrite: {
-      Command* c = NewCommand(ckWrite);
+      Command* c = NewCommand(ckWrite, v[0]);  // v[0]: ESCREVA
       r.CmdVal = c;
       CurrentWriteList = c->Items;
       break;
@@ -325,7 +330,7 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
 
     // open_repeat -> (empty)
     case actOpenRepeat: {
-      Command* c = NewCommand(ckRepeat);
+      Command* c = NewCommand(ckRepeat, v[0]);  // v[0]: REPITA
       r.CmdVal = c;
       v[0].CmdVal = c;  // the entry of REPITA carries the command to the end of the loop
       EnterBlock(c->Blocks->First);
@@ -340,7 +345,10 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
       Command* c = v[1].CmdVal;
       r.CmdVal = c;
       c->Condition = v[6].ExprVal;
-      if (c->Condition != nullptr) RequireLogical(c->Condition);
+      if (c->Condition != nullptr) {
+        c->Line = v[6].Line;  // a repeat loop's rows are its exit tests: the line of ATE_QUE
+        RequireLogical(c->Condition);
+      }
       break;
     }
     // repeat_end -> FIM_REPITA
@@ -350,6 +358,7 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
     // repeat_end -> ATE_QUE expr
     case actRepeatEndCond:
       r.ExprVal = v[2].ExprVal;
+      r.Line = v[1].Line;
       break;
 
     // close_for_block -> (empty)
@@ -358,7 +367,7 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
       break;
     // for_head -> PARA IDENT DE expr ATE expr for_step
     case actForHead: {
-      Command* c = NewCommand(ckFor);
+      Command* c = NewCommand(ckFor, v[1]);
       c->IndexVar = FindVar(CurrentRoutine->Vars, v[2].StrVal.view());
       if (c->IndexVar == nullptr) Report(kUnknownIdent);
       // The loop stores numbers into its index: any other type would be damaged.
@@ -387,7 +396,7 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
       break;
     // while_head -> ENQUANTO expr
     case actWhileHead: {
-      Command* c = NewCommand(ckWhile);
+      Command* c = NewCommand(ckWhile, v[1]);
       r.CmdVal = c;
       c->Condition = v[2].ExprVal;
       RequireLogical(c->Condition);

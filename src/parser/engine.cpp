@@ -120,6 +120,7 @@ int yyparse() {
 #endif
         state = action;
         result = TokenValue;
+        result.Line = static_cast<std::int32_t>(LineNumber);
         lookahead = kNoLookahead;
         continue;
       }

@@ -1,0 +1,167 @@
+// `alg`: runs a program through algexec or algexec-lite on today's UTF-8 terminals, with line
+// editing, and explains in Portuguese what the interpreter reported.
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "encoding.h"
+#include "explain.h"
+#include "interpreter.h"
+#include "messages.h"
+#include "session.h"
+#include "source_copy.h"
+#include "subcommands.h"
+
+#ifndef ALG_VERSION
+#define ALG_VERSION "1.0"
+#endif
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Uso: alg [opções] [ARQUIVO]\n"
+    "     alg corrige|mesa|arvore ...\n"
+    "\n"
+    "Roda o ARQUIVO (um programa da linguagem) no algexec, com acentos em UTF-8, edição de\n"
+    "linha e histórico no terminal, e explica em português os erros que o interpretador mostrar.\n"
+    "Sem ARQUIVO, o nome é pedido como de costume (Tab completa nomes de arquivo).\n"
+    "\n"
+    "Opções:\n"
+    "  --lite              usa o algexec-lite (sem ENQUANTO e sem PARA)\n"
+    "  --cp850             lê o ARQUIVO como código 850, sem converter\n"
+    "  --utf8              lê o ARQUIVO como UTF-8 e converte sempre\n"
+    "  --silencioso, --quiet   não escreve as explicações\n"
+    "  --ajuda, --help     mostra este texto\n"
+    "  --versao, --version mostra a versão\n"
+    "  --                  o que vem depois é o ARQUIVO, mesmo que comece por - ou se chame mesa\n"
+    "\n"
+    "Código de saída: 0 o programa rodou até o fim; 1 o programa foi recusado (não rodou);\n"
+    "2 erro de execução, limite do leitor ou erro interno; 3 o alg não conseguiu rodar o\n"
+    "interpretador; 128+N o interpretador foi encerrado pelo sinal N.\n";
+
+void Say(std::string_view s) { (void)!::write(2, s.data(), s.size()); }
+
+bool LocaleIsUtf8() {
+  const char* cs = nl_langinfo(CODESET);
+  return cs != nullptr && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0);
+}
+
+std::string HistoryFile() {
+  std::string dir;
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state != nullptr && state[0] == '/') {
+    dir = state;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') return {};
+    dir = std::string(home) + "/.local/state";
+  }
+  dir += "/alg";
+  // Create each missing folder of the path.
+  for (std::size_t i = 1; i <= dir.size(); ++i)
+    if (i == dir.size() || dir[i] == '/') ::mkdir(dir.substr(0, i).c_str(), 0700);
+  return dir + "/historico";
+}
+
+// The source in UTF-8, for quoting its lines in the explanations.
+std::string SourceForQuoting(const std::string& name, alg::SourceReading reading) {
+  std::string text;
+  if (name.empty() || !alg::ReadWholeFile(name, text)) return {};
+  if (reading == alg::SourceReading::Utf8) return text;
+  if (reading == alg::SourceReading::Auto && enc::IsValidUtf8(text)) return text;
+  return enc::Cp850ToUtf8(text);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  if (argc > 1) {
+    std::string_view first = argv[1];
+    if (first == "corrige") return CorrigeMain(argc - 1, argv + 1);
+    if (first == "mesa") return MesaMain(argc - 1, argv + 1);
+    if (first == "arvore") return ArvoreMain(argc - 1, argv + 1);
+  }
+
+  bool lite = false, quiet = false, haveFile = false, optionsEnd = false;
+  alg::SourceReading reading = alg::SourceReading::Auto;
+  std::string file;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (!optionsEnd && a.size() > 1 && a[0] == '-') {
+      if (a == "--") optionsEnd = true;
+      else if (a == "--lite") lite = true;
+      else if (a == "--silencioso" || a == "--quiet") quiet = true;
+      else if (a == "--cp850") reading = alg::SourceReading::Cp850;
+      else if (a == "--utf8") reading = alg::SourceReading::Utf8;
+      else if (a == "--ajuda" || a == "--help" || a == "-h") {
+        std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+        return 0;
+      } else if (a == "--versao" || a == "--version") {
+        std::printf("alg %s\n", ALG_VERSION);
+        return 0;
+      } else {
+        Say("alg: opção desconhecida: " + std::string(a) + "\nExperimente: alg --ajuda\n");
+        return alg::kCannotStart;
+      }
+      continue;
+    }
+    if (haveFile) {
+      Say("alg: só um ARQUIVO por vez (" + file + ", " + std::string(a) + ")\nExperimente: alg --ajuda\n");
+      return alg::kCannotStart;
+    }
+    file = a;
+    haveFile = true;
+  }
+
+  const char* program = lite ? "algexec-lite" : "algexec";
+  alg::SessionOptions o;
+  o.interpreter = alg::FindInterpreter(program);
+  if (o.interpreter.empty()) {
+    Say(std::string("alg: não encontrei o ") + program + " ao lado do alg nem no PATH.\n");
+    return alg::kCannotStart;
+  }
+  o.convert = LocaleIsUtf8();
+  o.reading = reading;
+  alg::PreparedSource source;
+  if (haveFile) {
+    source = alg::PrepareSource(file, reading);
+    alg::WarnSource(file, source);
+    o.answerName = true;
+    o.shownName = file;
+    o.openName = source.openName;
+  }
+  const bool terminal = ::isatty(0) == 1;
+  if (terminal) o.historyFile = HistoryFile();
+
+  alg::Transcript transcript;
+  alg::SessionResult r = terminal ? alg::RunOnTerminal(o, transcript) : alg::RunOnPipes(o, transcript);
+  if (!r.started) {
+    Say("alg: não consegui rodar " + o.interpreter + ": " + r.startProblem + "\n");
+    return alg::kCannotStart;
+  }
+
+  alg::RunFacts facts;
+  facts.output = &transcript;
+  facts.status = r.status;
+  facts.signal = r.signal;
+  facts.lite = lite;
+  facts.sourceName = haveFile ? file : r.typedName;
+  facts.sourceUtf8 = SourceForQuoting(facts.sourceName, reading);
+  alg::Verdict v = alg::Explain(facts, alg::MessageTable::Builtin());
+  if (!quiet && !(facts.signal == SIGINT && terminal)) {
+    std::string text;
+    for (const auto& line : v.lines) text += line + "\n";
+    if (!o.convert) text = enc::Utf8ToCp850(text);
+    Say(text);
+  }
+  return v.exitStatus;
+}

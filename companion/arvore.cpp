@@ -1,0 +1,240 @@
+// `alg arvore`: the syntax tree that PROG.DMP holds, drawn through Graphviz's `dot` (SVG or
+// PNG) or printed as an indented text.
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dumptree.h"
+#include "subcommands.h"
+#include "teach_util.h"
+
+extern char** environ;
+
+namespace {
+
+using dumptree::Kind;
+using dumptree::Node;
+
+constexpr std::size_t kMaxPictureNodes = 20000;
+
+std::string LeafText(const Node& n) {
+  if (n.Type == "Referência") return n.Title + " → " + n.Value;
+  if (n.Value.empty() && n.Type.empty()) return n.Title;
+  std::string value = n.Value.empty() ? std::string() : n.Value;
+  if (n.Title.empty()) return value + " (" + n.Type + ")";
+  if (value.empty()) return n.Title + " (" + n.Type + ")";
+  return n.Title + " = " + value + " (" + n.Type + ")";
+}
+
+void Text(const Node& n, const std::string& edge, std::size_t depth, std::string& out) {
+  out.append(depth * 2, ' ');
+  if (!edge.empty()) out += edge + ": ";
+  out += n.What == Kind::Leaf ? LeafText(n) : n.Title;
+  out += '\n';
+  for (const auto& e : n.Children) Text(*e.Child, e.Label, depth + 1, out);
+}
+
+std::string DotString(std::string_view s) {
+  std::string out = "\"";
+  for (char ch : s) {
+    if (ch == '"' || ch == '\\') out += '\\';
+    if (ch == '\n') out += "\\n";
+    else if (ch != '\r') out += ch;
+  }
+  return out + "\"";
+}
+
+void Dot(const Node& n, std::size_t& next, std::string& out) {
+  const std::size_t id = next++;
+  std::string label;
+  const char* style = "";
+  switch (n.What) {
+    case Kind::Routine:
+      label = n.Title;
+      style = "shape=box, style=\"rounded,filled,bold\", fillcolor=\"#cfe2ff\"";
+      break;
+    case Kind::Command:
+      label = n.Title;
+      style = "shape=box, style=filled, fillcolor=\"#fff3cd\"";
+      break;
+    case Kind::Operator:
+      label = n.Title;
+      style = "shape=ellipse, style=filled, fillcolor=\"#f1f1f1\"";
+      break;
+    case Kind::Leaf:
+      if (n.Type == "Referência") label = n.Title + "\n→ " + n.Value;
+      else {
+        label = n.Title.empty() ? n.Value : n.Title + (n.Value.empty() ? "" : " = " + n.Value);
+        if (!n.Type.empty()) label += "\n" + n.Type;
+      }
+      style = n.Title.empty() ? "shape=box, style=\"rounded,dashed\""
+                              : "shape=box, style=\"rounded,filled\", fillcolor=\"#d9f2d9\"";
+      break;
+  }
+  out += "  n" + std::to_string(id) + " [" + style + ", label=" + DotString(label) + "];\n";
+  for (const auto& e : n.Children) {
+    const std::size_t child = next;
+    Dot(*e.Child, next, out);
+    out += "  n" + std::to_string(id) + " -> n" + std::to_string(child) + " [label=" + DotString(e.Label) + "];\n";
+  }
+}
+
+std::string DotSource(const Node& root) {
+  std::string out =
+      "digraph arvore {\n"
+      "  graph [ordering=out, fontname=\"Helvetica\", nodesep=0.25, ranksep=0.4];\n"
+      "  node [fontname=\"Helvetica\", fontsize=11];\n"
+      "  edge [fontname=\"Helvetica\", fontsize=9, color=\"#666666\", fontcolor=\"#444444\"];\n";
+  std::size_t next = 0;
+  Dot(root, next, out);
+  return out + "}\n";
+}
+
+// Runs `dot` on the source; 0 done, 3 dot is missing, 1 dot failed (its message on stderr).
+int RunDot(const std::string& source, const std::string& format, const std::string& output) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return 1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  std::string t = "-T" + format, o = "-o" + output;
+  char* argv[] = {const_cast<char*>("dot"), t.data(), o.data(), nullptr};
+  pid_t pid = -1;
+  int rc = posix_spawnp(&pid, "dot", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[0]);
+  if (rc != 0) {
+    close(fds[1]);
+    return rc == ENOENT ? 3 : 1;
+  }
+  // dot reads everything before it writes, so one writer is enough.
+  signal(SIGPIPE, SIG_IGN);
+  std::size_t at = 0;
+  while (at < source.size()) {
+    ssize_t n = write(fds[1], source.data() + at, source.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    at += static_cast<std::size_t>(n);
+  }
+  close(fds[1]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+}
+
+int Usage(const char* why) {
+  if (why != nullptr) std::fprintf(stderr, "alg arvore: %s\n", why);
+  std::fputs(
+      "uso: alg arvore [PROG.DMP] [-o ARQUIVO.svg|ARQUIVO.png] [--texto]\n"
+      "Desenha a árvore sintática guardada no dump (sem -o: arvore.svg na pasta atual).\n"
+      "--texto escreve a árvore como texto indentado.\n"
+      "Saída: 0 pronto, 1 o arquivo não é um dump, 3 o Graphviz (dot) não está instalado.\n",
+      stderr);
+  return why == nullptr ? 0 : 1;
+}
+
+struct Job {
+  int argc;
+  char** argv;
+  int status;
+};
+
+int Arvore(int argc, char** argv) {
+  std::string input, output;
+  bool text = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--ajuda" || a == "--help") return Usage(nullptr);
+    if (a == "--texto") text = true;
+    else if (a == "-o" || a == "--saida") {
+      if (i + 1 >= argc) return Usage("-o precisa do nome do arquivo");
+      output = argv[++i];
+    } else if (a.size() > 1 && a[0] == '-') {
+      return Usage(("opção desconhecida: " + a).c_str());
+    } else if (input.empty()) {
+      input = a;
+    } else {
+      return Usage("indique um só dump");
+    }
+  }
+  if (input.empty()) input = "PROG.DMP";
+  std::string format = "svg";
+  if (!text) {
+    if (output.empty()) output = "arvore.svg";
+    std::size_t dot = output.rfind('.');
+    std::string ext = dot == std::string::npos ? "" : output.substr(dot + 1);
+    for (char& ch : ext) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+    if (ext == "png") format = "png";
+    else if (ext != "svg") return Usage("o arquivo de saída deve terminar em .svg ou .png");
+  }
+  auto bytes = teach::ReadWholeFile(input);
+  if (!bytes) {
+    std::fprintf(stderr, "alg arvore: não foi possível ler %s\n", input.c_str());
+    return 1;
+  }
+  dumptree::Tree tree;
+  std::string error;
+  if (!dumptree::Parse(*bytes, tree, error)) {
+    std::fprintf(stderr, "alg arvore: %s não é um dump: %s\n", input.c_str(), error.c_str());
+    return 1;
+  }
+  const Node& root = tree.Nodes.front();
+  if (text) {
+    std::string out;
+    Text(root, "", 0, out);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (tree.Nodes.size() > kMaxPictureNodes) {
+    std::fprintf(stderr, "alg arvore: a árvore tem %zu nós, grande demais para um desenho legível; use --texto\n",
+                 tree.Nodes.size());
+    return 1;
+  }
+  int rc = RunDot(DotSource(root), format, output);
+  if (rc == 3) {
+    std::fputs("alg arvore: o Graphviz não está instalado (falta o comando dot); instale-o com: "
+               "apt-get install graphviz\n", stderr);
+    return 3;
+  }
+  if (rc != 0) {
+    std::fprintf(stderr, "alg arvore: o dot não conseguiu escrever %s\n", output.c_str());
+    return 1;
+  }
+  std::printf("%s\n", output.c_str());
+  return 0;
+}
+
+void* ArvoreThread(void* p) {
+  auto* job = static_cast<Job*>(p);
+  job->status = Arvore(job->argc, job->argv);
+  return nullptr;
+}
+
+}  // namespace
+
+// The reader and the writers recurse once per level of the tree: they run on a stack sized for
+// the deepest tree they accept.
+int ArvoreMain(int argc, char** argv) {
+  Job job{argc, argv, 1};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, std::size_t{256} << 20);
+  pthread_t thread;
+  if (pthread_create(&thread, &attr, ArvoreThread, &job) != 0) {
+    pthread_attr_destroy(&attr);
+    return Arvore(argc, argv);
+  }
+  pthread_attr_destroy(&attr);
+  pthread_join(thread, nullptr);
+  return job.status;
+}

@@ -1,0 +1,488 @@
+#include "session.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <editline/readline.h>
+
+#include "encoding.h"
+
+namespace alg {
+namespace {
+
+// State the signal handlers read: the running interpreter, and what to undo when a signal
+// ends `alg` while the line editor holds the terminal.
+volatile sig_atomic_t gChild = 0;
+volatile sig_atomic_t gEditing = 0;
+volatile sig_atomic_t gResized = 0;
+struct termios gSavedTty;
+bool gHaveSavedTty = false;
+char gTempCopy[4096];  // the temporary source copy to remove, or empty
+
+bool WriteAll(int fd, const char* p, std::size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+bool WriteAll(int fd, std::string_view s) { return WriteAll(fd, s.data(), s.size()); }
+
+void ForwardSignal(int sig) {
+  pid_t child = gChild;
+  if (child > 0) ::kill(child, sig);
+  if (gEditing == 0 || child <= 0) return;
+  // The editor is waiting for a line and cannot be left normally: end as the interpreter ended.
+  int st = 0;
+  while (::waitpid(child, &st, 0) < 0 && errno == EINTR) {
+  }
+  if (gHaveSavedTty) ::tcsetattr(0, TCSANOW, &gSavedTty);
+  (void)::write(1, "\n", 1);
+  if (gTempCopy[0] != '\0') {
+    ::unlink(gTempCopy);
+    char* slash = std::strrchr(gTempCopy, '/');
+    if (slash != nullptr) {
+      *slash = '\0';
+      ::rmdir(gTempCopy);
+    }
+  }
+  ::_exit(WIFSIGNALED(st) ? 128 + WTERMSIG(st) : WIFEXITED(st) ? WEXITSTATUS(st) : 128 + sig);
+}
+
+void NoteResize(int) { gResized = 1; }
+
+void InstallHandlers() {
+  struct sigaction sa {};
+  sa.sa_handler = ForwardSignal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+  sa.sa_handler = NoteResize;
+  ::sigaction(SIGWINCH, &sa, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+void RememberTempCopy(const PreparedSource& p) {
+  gTempCopy[0] = '\0';
+  if (p.converted && p.openName.size() < sizeof gTempCopy) std::memcpy(gTempCopy, p.openName.c_str(), p.openName.size() + 1);
+}
+
+void Finish(pid_t pid, SessionResult& r) {
+  int st = 0;
+  while (::waitpid(pid, &st, 0) < 0) {
+    if (errno != EINTR) return;
+  }
+  gChild = 0;
+  if (WIFSIGNALED(st)) r.signal = WTERMSIG(st);
+  else if (WIFEXITED(st)) r.status = WEXITSTATUS(st);
+}
+
+// The interpreter's output on its way to the screen: kept for the explanations, converted,
+// with the given file name shown after the file prompt as if it had been typed.
+class OutputPump {
+ public:
+  OutputPump(Transcript& t, bool convert, std::string echo) : t_(t), convert_(convert), echo_(std::move(echo)) {}
+
+  // False when standard output can no longer be written.
+  bool Take(std::string_view raw) {
+    t_.Feed(raw);
+    std::size_t nl = raw.rfind('\n');
+    if (nl == std::string_view::npos) partial_.append(raw);
+    else partial_.assign(raw.substr(nl + 1));
+    if (partial_.size() > 4096) partial_.erase(0, partial_.size() - 4096);
+    if (!echo_.empty()) {
+      std::size_t bs = raw.find('\b');
+      if (bs != std::string_view::npos) {
+        bool ok = Show(raw.substr(0, bs + 1)) && WriteAll(1, echo_ + "\n");
+        echo_.clear();
+        return ok && Show(raw.substr(bs + 1));
+      }
+    }
+    return Show(raw);
+  }
+  const std::string& Partial() const { return partial_; }
+  void ClearPartial() { partial_.clear(); }
+
+ private:
+  bool Show(std::string_view raw) {
+    if (raw.empty()) return true;
+    return convert_ ? WriteAll(1, enc::Cp850ToUtf8(raw)) : WriteAll(1, raw);
+  }
+  Transcript& t_;
+  bool convert_;
+  std::string echo_;
+  std::string partial_;
+};
+
+// Starts the interpreter; `setup` runs in the child before the program is loaded. A failed
+// start is reported through a close-on-exec pipe.
+template <typename Setup>
+pid_t Spawn(const std::string& program, Setup setup, std::string& problem) {
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    problem = std::strerror(errno);
+    return -1;
+  }
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    problem = std::strerror(errno);
+    ::close(report[0]);
+    ::close(report[1]);
+    return -1;
+  }
+  if (pid == 0) {
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH, SIGPIPE}) std::signal(sig, SIG_DFL);
+    setup();
+    const char* base = std::strrchr(program.c_str(), '/');
+    char* argv[] = {const_cast<char*>(base != nullptr ? base + 1 : program.c_str()), nullptr};
+    ::execv(program.c_str(), argv);
+    int e = errno;
+    (void)::write(report[1], &e, sizeof e);
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  int e = 0;
+  ssize_t n;
+  while ((n = ::read(report[0], &e, sizeof e)) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  if (n == static_cast<ssize_t>(sizeof e)) {
+    problem = std::strerror(e);
+    int st;
+    ::waitpid(pid, &st, 0);
+    return -1;
+  }
+  gChild = pid;
+  return pid;
+}
+
+std::string ToCp850(bool convert, std::string_view utf8) {
+  if (!convert) return std::string(utf8);
+  std::vector<std::size_t> lines;
+  std::string out = enc::Utf8ToCp850(utf8, &lines);
+  WarnUnmapped(lines.size());
+  return out;
+}
+
+// True when the process is blocked reading its standard input (Linux /proc); `fallback` when
+// that cannot be told.
+bool WaitsForInput(pid_t pid, bool fallback) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/syscall", static_cast<int>(pid));
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fallback;
+  char buf[128];
+  ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n <= 0) return fallback;
+  buf[n] = '\0';
+  if (std::strncmp(buf, "running", 7) == 0) return false;
+  char* end = nullptr;
+  long number = std::strtol(buf, &end, 10);
+  if (end == buf) return fallback;
+  unsigned long first = std::strtoul(end, nullptr, 16);
+  return number == SYS_read && first == 0;
+}
+
+}  // namespace
+
+void WarnUnmapped(std::size_t count) {
+  if (count == 0) return;
+  std::string text = "alg: aviso: " + std::to_string(count) +
+                     (count == 1 ? " caractere sem equivalente no código 850 virou \"?\".\n"
+                                 : " caracteres sem equivalente no código 850 viraram \"?\".\n");
+  WriteAll(2, text);
+}
+
+void WarnSource(const std::string& shownName, const PreparedSource& source) {
+  std::size_t last = 0;
+  for (std::size_t line : source.unmappedLines) {
+    if (line == last) continue;
+    last = line;
+    WriteAll(2, "alg: aviso: " + shownName + ", linha " + std::to_string(line) +
+                    ": caractere sem equivalente no código 850 trocado por \"?\".\n");
+  }
+  if (!source.problem.empty())
+    WriteAll(2, "alg: aviso: não foi possível converter " + shownName + " para o código 850 (" +
+                    source.problem + "); o arquivo é lido como está.\n");
+}
+
+SessionResult RunOnPipes(const SessionOptions& o, Transcript& transcript) {
+  SessionResult r;
+  InstallHandlers();
+  int in[2], out[2];
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+    r.startProblem = std::strerror(errno);
+    return r;
+  }
+  pid_t pid = Spawn(o.interpreter, [&] {
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+  }, r.startProblem);
+  ::close(in[0]);
+  ::close(out[1]);
+  if (pid < 0) {
+    ::close(in[1]);
+    ::close(out[0]);
+    return r;
+  }
+  r.started = true;
+  int childIn = in[1], childOut = out[0];
+  ::fcntl(childIn, F_SETFL, ::fcntl(childIn, F_GETFL) | O_NONBLOCK);
+
+  OutputPump pump(transcript, o.convert, o.answerName && ::isatty(1) ? o.shownName : std::string());
+  std::string pending;
+  if (o.answerName) pending = o.openName + "\n";
+  bool nameLine = !o.answerName;  // the first typed line is the file name
+  std::string name;
+  PreparedSource typed;
+  enc::Utf8Decoder decoder;
+  bool stdinOpen = true, outputOpen = true;
+  char buf[65536];
+
+  auto takeInput = [&](std::string_view bytes) {
+    while (nameLine && !bytes.empty()) {
+      std::size_t nl = bytes.find('\n');
+      if (nl == std::string_view::npos) {
+        name.append(bytes);
+        return;
+      }
+      name.append(bytes.substr(0, nl));
+      bytes.remove_prefix(nl + 1);
+      nameLine = false;
+      r.nameTyped = true;
+      r.typedName = name;
+      typed = PrepareSource(name, o.reading);
+      WarnSource(name, typed);
+      RememberTempCopy(typed);
+      pending += typed.openName + "\n";
+    }
+    if (bytes.empty()) return;
+    if (!o.convert) {
+      pending.append(bytes);
+      return;
+    }
+    std::size_t bad = 0;
+    pending += decoder.Feed(bytes, &bad);
+    WarnUnmapped(bad);
+  };
+
+  while (outputOpen) {
+    pollfd fds[3] = {{childOut, POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLOUT, 0}};
+    if (stdinOpen && pending.size() < sizeof buf) fds[1].fd = 0;
+    if (childIn >= 0 && !pending.empty()) fds[2].fd = childIn;
+    if (::poll(fds, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[0].revents != 0) {
+      ssize_t n = ::read(childOut, buf, sizeof buf);
+      if (n > 0) {
+        if (!pump.Take(std::string_view(buf, static_cast<std::size_t>(n)))) {
+          ::close(childOut);  // the interpreter meets the closed output itself
+          childOut = -1;
+          outputOpen = false;
+        }
+      } else if (n == 0 || errno != EINTR) {
+        outputOpen = false;
+      }
+    }
+    if (fds[1].fd >= 0 && fds[1].revents != 0) {
+      ssize_t n = ::read(0, buf, sizeof buf);
+      if (n > 0) {
+        takeInput(std::string_view(buf, static_cast<std::size_t>(n)));
+      } else if (n == 0 || errno != EINTR) {
+        stdinOpen = false;
+        if (nameLine && !name.empty()) pending += name;  // a name without a line end goes as it is
+        nameLine = false;
+        if (o.convert) {
+          std::size_t bad = 0;
+          pending += decoder.Finish(&bad);
+          WarnUnmapped(bad);
+        }
+      }
+    }
+    if (fds[2].fd >= 0 && fds[2].revents != 0) {
+      ssize_t n = ::write(childIn, pending.data(), pending.size());
+      if (n > 0) {
+        pending.erase(0, static_cast<std::size_t>(n));
+      } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+        pending.clear();
+        ::close(childIn);
+        childIn = -1;
+        stdinOpen = false;
+      }
+    }
+    if (childIn >= 0 && !stdinOpen && pending.empty()) {
+      ::close(childIn);
+      childIn = -1;
+    }
+  }
+  if (childIn >= 0) ::close(childIn);
+  if (childOut >= 0) ::close(childOut);
+  Finish(pid, r);
+  gTempCopy[0] = '\0';
+  return r;
+}
+
+SessionResult RunOnTerminal(const SessionOptions& o, Transcript& transcript) {
+  SessionResult r;
+  InstallHandlers();
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    r.startProblem = std::strerror(errno);
+    if (master >= 0) ::close(master);
+    return r;
+  }
+  std::string slaveName = ::ptsname(master);
+  struct termios tty {};
+  gHaveSavedTty = ::tcgetattr(0, &gSavedTty) == 0;
+  if (gHaveSavedTty) tty = gSavedTty;
+  // The interpreter's terminal reads whole lines; `alg` edits them, so it does not echo.
+  tty.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHOE | ECHOK | ECHONL));
+  tty.c_lflag |= ICANON | ISIG;
+  // Line ends reach `alg` as the interpreter wrote them; its own output (a terminal or not)
+  // does what is right with them.
+  tty.c_oflag &= static_cast<tcflag_t>(~ONLCR);
+  struct winsize ws {};
+  bool haveSize = ::ioctl(1, TIOCGWINSZ, &ws) == 0 || ::ioctl(0, TIOCGWINSZ, &ws) == 0;
+
+  pid_t pid = Spawn(o.interpreter, [&] {
+    ::setsid();
+    int fd = ::open(slaveName.c_str(), O_RDWR);
+    if (fd < 0) ::_exit(127);
+    ::ioctl(fd, TIOCSCTTY, 0);
+    ::tcsetattr(fd, TCSANOW, &tty);
+    if (haveSize) ::ioctl(fd, TIOCSWINSZ, &ws);
+    ::dup2(fd, 0);
+    ::dup2(fd, 1);
+    ::dup2(fd, 2);
+    if (fd > 2) ::close(fd);
+  }, r.startProblem);
+  if (pid < 0) {
+    ::close(master);
+    return r;
+  }
+  r.started = true;
+
+  rl_readline_name = const_cast<char*>("alg");
+  // The line being edited belongs on the terminal, also when the output goes elsewhere.
+  FILE* editorOut = ::isatty(1) ? nullptr : std::fopen("/dev/tty", "w");
+  if (editorOut != nullptr) rl_outstream = editorOut;
+  using_history();
+  stifle_history(1000);
+  if (!o.historyFile.empty()) read_history(o.historyFile.c_str());
+
+  const bool screenOut = ::isatty(1) == 1;
+  // What is typed ahead while the program computes shows once, when the editor takes it up.
+  if (gHaveSavedTty) {
+    struct termios quiet = gSavedTty;
+    quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
+    ::tcsetattr(0, TCSANOW, &quiet);
+  }
+  OutputPump pump(transcript, o.convert, o.answerName && screenOut ? o.shownName : std::string());
+  if (o.answerName) WriteAll(master, o.openName + "\n");
+  gTempCopy[0] = '\0';
+  if (o.answerName && o.openName != o.shownName && o.openName.size() < sizeof gTempCopy)
+    std::memcpy(gTempCopy, o.openName.c_str(), o.openName.size() + 1);
+  bool nameAsked = o.answerName;
+  PreparedSource typed;
+  bool reaped = false;
+  char buf[65536];
+  for (;;) {
+    if (gResized != 0) {
+      gResized = 0;
+      if (::ioctl(1, TIOCGWINSZ, &ws) == 0) ::ioctl(master, TIOCSWINSZ, &ws);
+    }
+    pollfd pfd{master, POLLIN, 0};
+    int ready = ::poll(&pfd, 1, 20);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready > 0) {
+      ssize_t n = ::read(master, buf, sizeof buf);
+      if (n > 0) {
+        pump.Take(std::string_view(buf, static_cast<std::size_t>(n)));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      break;  // every end of the terminal is closed: the interpreter has ended
+    }
+    if (!reaped) {
+      int st = 0;
+      pid_t w = ::waitpid(pid, &st, WNOHANG);
+      if (w == pid) {
+        reaped = true;
+        gChild = 0;
+        if (WIFSIGNALED(st)) r.signal = WTERMSIG(st);
+        else if (WIFEXITED(st)) r.status = WEXITSTATUS(st);
+        continue;  // what it wrote last is still to be read
+      }
+    } else {
+      break;
+    }
+    if (!WaitsForInput(pid, true)) continue;
+
+    // The interpreter waits for a line: edit it, with what the current line shows as prompt.
+    std::string shown = pump.Partial();
+    const bool filePrompt = !nameAsked && shown == "Arquivo a ser aberto: ?\b";
+    nameAsked = true;
+    std::string prompt;
+    if (shown.size() >= 2 && shown.back() == '\b') {
+      // The cursor stands on the prompt's last character: draw it, but let typing start on it.
+      std::string head = shown.substr(0, shown.size() - 2);
+      std::string last = shown.substr(shown.size() - 2, 1);
+      prompt = enc::Cp850ToUtf8(head) + RL_PROMPT_START_IGNORE + enc::Cp850ToUtf8(last) + "\b" + RL_PROMPT_END_IGNORE;
+      if (!o.convert) prompt = head + RL_PROMPT_START_IGNORE + last + "\b" + RL_PROMPT_END_IGNORE;
+    } else {
+      prompt = o.convert ? enc::Cp850ToUtf8(shown) : shown;
+    }
+    rl_inhibit_completion = filePrompt ? 0 : 1;
+    rl_completion_append_character = '\0';  // a blank after the name would become part of it
+    WriteAll(editorOut != nullptr ? ::fileno(editorOut) : 1, "\r");
+    gEditing = 1;
+    char* line = readline(prompt.c_str());
+    gEditing = 0;
+    pump.ClearPartial();
+    if (line == nullptr) {
+      char eof = static_cast<char>(tty.c_cc[VEOF]);
+      WriteAll(master, &eof, 1);
+      continue;
+    }
+    std::string text = line;
+    std::free(line);
+    if (!text.empty()) {
+      add_history(text.c_str());
+      if (!o.historyFile.empty()) write_history(o.historyFile.c_str());
+    }
+    if (filePrompt) {
+      r.nameTyped = true;
+      r.typedName = text;
+      typed = PrepareSource(text, o.reading);
+      WarnSource(text, typed);
+      RememberTempCopy(typed);
+      WriteAll(master, typed.openName + "\n");
+    } else {
+      WriteAll(master, ToCp850(o.convert, text) + "\n");
+    }
+  }
+  ::close(master);
+  if (gHaveSavedTty) ::tcsetattr(0, TCSANOW, &gSavedTty);
+  if (editorOut != nullptr) std::fclose(editorOut);
+  if (!reaped) Finish(pid, r);
+  gTempCopy[0] = '\0';
+  return r;
+}
+
+}  // namespace alg

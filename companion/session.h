@@ -1,0 +1,39 @@
+// One run of an interpreter under `alg`: on plain pipes, or on a pseudo-terminal with line
+// editing when standard input is a terminal.
+#pragma once
+#include <string>
+
+#include "explain.h"
+#include "source_copy.h"
+
+namespace alg {
+
+struct SessionOptions {
+  std::string interpreter;  // the path of the program to run
+  bool convert = false;     // the locale is UTF-8: convert the dialogue both ways
+  bool answerName = false;  // the file prompt is answered with `openName`
+  std::string shownName;    // the name as the user gave it (shown after the prompt)
+  std::string openName;     // the name the interpreter opens
+  SourceReading reading = SourceReading::Auto;  // for a name typed at the prompt
+  std::string historyFile;  // terminal runs: where the typed lines are kept across runs
+};
+
+struct SessionResult {
+  bool started = false;
+  std::string startProblem;  // why the interpreter could not be started
+  int status = 0;            // its exit status
+  int signal = 0;            // the signal that ended it, else 0
+  std::string typedName;     // the file name typed at the prompt (when no name was given)
+  bool nameTyped = false;
+};
+
+SessionResult RunOnPipes(const SessionOptions& options, Transcript& transcript);
+SessionResult RunOnTerminal(const SessionOptions& options, Transcript& transcript);
+
+// Writes the warning for typed characters that code page 850 lacks, on standard error.
+void WarnUnmapped(std::size_t count);
+// Writes the warnings of a converted source: one line per source line that lost characters,
+// and a note when the copy could not be made.
+void WarnSource(const std::string& shownName, const PreparedSource& source);
+
+}  // namespace alg

@@ -1,0 +1,45 @@
+// Preparing a source file for the interpreters, which read code page 850: a UTF-8 source is
+// converted into a temporary copy that the interpreter opens instead.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace alg {
+
+enum class SourceReading {
+  Auto,   // valid UTF-8 holding non-ASCII bytes is converted, anything else is used as it is
+  Cp850,  // the file is code page 850 already: used as it is
+  Utf8,   // the file is UTF-8: always converted (bytes that are not UTF-8 become "?")
+};
+
+// A prepared source. The temporary copy is removed when the object goes away.
+class PreparedSource {
+ public:
+  PreparedSource() = default;
+  PreparedSource(const PreparedSource&) = delete;
+  PreparedSource& operator=(const PreparedSource&) = delete;
+  PreparedSource(PreparedSource&& other) noexcept;
+  PreparedSource& operator=(PreparedSource&& other) noexcept;
+  ~PreparedSource();
+
+  std::string openName;                    // the name to give the interpreter
+  bool converted = false;                  // openName is a temporary code page 850 copy
+  bool droppedBom = false;                 // the copy lost a leading byte-order mark
+  std::vector<std::size_t> unmappedLines;  // 1-based line of each character the code page lacks
+  std::string problem;                     // why no copy could be made (the original is used)
+
+ private:
+  friend PreparedSource PrepareSource(const std::string&, SourceReading);
+  std::string tempDir_;
+  void Remove();
+};
+
+// Reads `name` and decides; a file that cannot be read is handed over unchanged, so that the
+// interpreter reports it in its own words. The copy keeps the file's own base name.
+PreparedSource PrepareSource(const std::string& name, SourceReading reading);
+
+// The whole content of a file; false when it cannot be read.
+bool ReadWholeFile(const std::string& name, std::string& content);
+
+}  // namespace alg

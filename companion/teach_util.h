@@ -1,0 +1,54 @@
+// Pieces shared by `alg corrige`, `alg mesa` and `alg arvore`: running an interpreter with
+// limits, reading and writing whole files, CSV and HTML text, display widths of UTF-8 text.
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace teach {
+
+// ---- Files ----
+std::optional<std::string> ReadWholeFile(const std::string& path);
+bool WriteWholeFile(const std::string& path, std::string_view data);
+// A fresh private folder below the system's temporary folder; empty on failure.
+std::string MakeTempFolder(const char* prefix);
+void RemoveTree(const std::string& path);
+// The file name without its folders.
+std::string BaseName(const std::string& path);
+
+// ---- Running an interpreter ----
+struct RunLimits {
+  double Seconds = 5.0;                    // wall-clock time
+  std::size_t OutputBytes = 1024 * 1024;   // standard output kept; more stops the run
+};
+
+struct RunResult {
+  bool Started = false;   // false: the interpreter could not be started
+  bool TimedOut = false;
+  bool OutputExceeded = false;
+  int ExitStatus = -1;    // when it exited
+  int Signal = 0;         // when a signal ended it (and it was not stopped by us)
+  std::string Output;     // standard output, cp850 as written
+};
+
+// Runs `program` in `folder` with standard input read from `inputPath` and standard error
+// discarded. Safe to call from several threads at once.
+RunResult RunInFolder(const std::string& program, const std::string& folder,
+                      const std::string& inputPath, const RunLimits& limits);
+
+// ---- Texts ----
+// Number of characters (code points) of UTF-8 text.
+std::size_t DisplayWidth(std::string_view utf8);
+// The first `width` characters, with "…" as the last when it had to be cut.
+std::string Clip(std::string_view utf8, std::size_t width);
+// `utf8` followed by blanks up to `width` characters.
+std::string PadRight(std::string_view utf8, std::size_t width);
+std::string CsvField(std::string_view text);
+std::string HtmlEscape(std::string_view text);
+// Splits one CSV record (fields may be quoted, with "" inside quotes) starting at `pos`;
+// moves `pos` past its line end. Quoted fields may hold line ends.
+std::vector<std::string> CsvRecord(std::string_view text, std::size_t& pos);
+
+}  // namespace teach

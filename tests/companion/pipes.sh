@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# `alg` on plain pipes, with the real interpreters beside it: conversion both ways, the bytes
+# that must pass unchanged, each explanation kind and each exit status.
+# Usage: pipes.sh ALG   (algexec and algexec-lite are in the folder of ALG)
+set -u
+alg=$(readlink -f "$1")
+bin=$(dirname "$alg")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export TMPDIR=$work/tmp LC_ALL=C.UTF-8
+mkdir -p "$TMPDIR"
+fails=0
+fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
+
+# run NAME STATUS INPUT ARGS...: runs alg in a fresh folder $work/NAME, keeps out/err/status
+run() {
+  local name=$1 want=$2 input=$3
+  shift 3
+  mkdir -p "$work/$name"
+  (cd "$work/$name" && printf '%b' "$input" | "$alg" "$@" >.out 2>.err)
+  local got=$?
+  [ "$got" = "$want" ] || fail "$name: exit status $got, expected $want; stderr: $(head -c 600 "$work/$name/.err")"
+}
+has() {  # has NAME FILE TEXT: the file of that run holds the text
+  grep -qF -- "$3" "$work/$1/$2" || fail "$1: $2 lacks \"$3\"; it holds: $(head -c 800 "$work/$1/$2")"
+}
+lacks() { ! grep -qF -- "$3" "$work/$1/$2" || fail "$1: $2 should not hold \"$3\""; }
+put() { mkdir -p "$work/$1" && printf '%b' "$3" > "$work/$1/$2"; }
+
+prog='ALGORITMO T\nDECLARE\nX NUMERICO\nN LITERAL[20]\nFIM_DECLARE\nESCREVA "Olá, você"\nLEIA X\nLEIA N\nESCREVA "nome: ", N, " dobro: ", X * 2\nFIM_ALGORITMO.\n'
+
+# A UTF-8 source and typed accents: the screen shows UTF-8, the program and PROG.DMP get cp850.
+put utf8 ola.alg "$prog"
+run utf8 0 '4\nJoão\n' ola.alg
+has utf8 .out "Olá, você"
+has utf8 .out "nome: João dobro: 8"
+has utf8 .out $'Arquivo a ser aberto: ?\bLendo...'
+grep -qa $'Jo\xC6o\r' "$work/utf8/PROG.DMP" || fail "utf8: PROG.DMP lacks the cp850 name"
+[ -z "$(ls -A "$TMPDIR")" ] || fail "utf8: the temporary copy was left behind: $(ls -A "$TMPDIR")"
+[ ! -s "$work/utf8/.err" ] || fail "utf8: unexpected stderr: $(cat "$work/utf8/.err")"
+
+# The same source named at the prompt instead of on the command line is converted as well.
+put typed ola.alg "$prog"
+run typed 0 'ola.alg\n4\nJoão\n'
+has typed .out "nome: João dobro: 8"
+
+# Characters code page 850 lacks: typed, and in the source (the warning names the line).
+put euro ola.alg "$prog"
+run euro 0 '4\n5€\n' ola.alg
+has euro .out "nome: 5? dobro: 8"
+has euro .err "aviso"
+put euro2 e.alg 'ALGORITMO T\n\nESCREVA "5€ “x”"\nFIM_ALGORITMO.\n'
+run euro2 0 '' e.alg
+has euro2 .out '5? ?x?'
+has euro2 .err 'e.alg, linha 3'
+
+# A byte-order mark is dropped; --cp850 keeps the bytes as they are.
+put bom b.alg '\xEF\xBB\xBFALGORITMO T\nESCREVA "ação"\nFIM_ALGORITMO.\n'
+run bom 0 '' b.alg
+has bom .out 'ação'
+put forced c.alg 'ALGORITMO T\nESCREVA "a\xC6o"\nFIM_ALGORITMO.\n'
+run forced 0 '' --cp850 c.alg
+has forced .out 'aão'
+
+# Outside a UTF-8 locale nothing is converted: alg's output and PROG.DMP are the interpreter's
+# own, byte for byte, also for a source typed on standard input holding a CR and a byte 26.
+src=$'\nALGORITMO T\r\nESCREVA "\x87\xA0"\r\nFIM_ALGORITMO\x1a.\n'
+for who in alg direct; do
+  mkdir -p "$work/c-$who"
+  if [ $who = alg ]; then cmd=("$alg"); else cmd=("$bin/algexec"); fi
+  (cd "$work/c-$who" && printf '%s' "$src" | LC_ALL=C "${cmd[@]}" > .out 2>.err; echo $? > .status)
+done
+cmp -s "$work/c-alg/.out" "$work/c-direct/.out" || fail "C locale: output differs from the interpreter's"
+cmp -s "$work/c-alg/PROG.DMP" "$work/c-direct/PROG.DMP" || fail "C locale: PROG.DMP differs"
+[ -s "$work/c-direct/PROG.DMP" ] || fail "C locale: no PROG.DMP written"
+
+# Each report kind: its exit status and its explanation.
+put rejected r.alg 'ALGORITMO T\nDECLARE\nX NUMERICO\nFIM_DECLARE\nSE X + 1 > 5 ENTAO\nFIM_SE\nFIM_ALGORITMO.\n'
+run rejected 1 '' r.alg
+has rejected .err 'alg: erro na linha 5'
+has rejected .err '  5 | SE X + 1 > 5 ENTAO'
+has rejected .err '(A + 1) > 5'
+run quiet 1 '' --silencioso ../rejected/r.alg
+[ ! -s "$work/quiet/.err" ] || fail "quiet: stderr not empty: $(cat "$work/quiet/.err")"
+run quiet2 1 '' --quiet ../rejected/r.alg
+
+put division d.alg 'ALGORITMO T\nDECLARE\nX NUMERICO\nFIM_DECLARE\nX <- 1 / 0\nFIM_ALGORITMO.\n'
+run division 2 '' d.alg
+has division .out 'Runtime error 200 at 0x00000000'
+has division .err 'durante a execução (Runtime error 200)'
+has division .err 'PROG.DMP não foi escrito'
+
+run missing 2 '' nada.alg
+has missing .err 'o arquivo-fonte "nada.alg" não pôde ser aberto (Runtime error 2)'
+run missing-lite 2 '' --lite nada.alg
+has missing-lite .err '"nada.alg" não pôde ser aberto'
+
+put dumpdir d.alg 'ALGORITMO T\nFIM_ALGORITMO.\n'
+mkdir -p "$work/dumpdir/PROG.DMP"
+run dumpdir 2 '' d.alg
+has dumpdir .err 'PROG.DMP não pôde ser escrito'
+
+long=$(printf 'x%.0s' $(seq 300))
+put lexlib l.alg "ALGORITMO T\nESCREVA \"$long\"\nFIM_ALGORITMO.\n"
+run lexlib 2 '' l.alg
+has lexlib .err '(yytext overflow)'
+
+put lite p.alg 'ALGORITMO T\nDECLARE\nI NUMERICO\nFIM_DECLARE\nPARA I DE 1 ATE 3\nFIM_PARA\nFIM_ALGORITMO.\n'
+run lite 1 '' --lite p.alg
+has lite .err 'algexec-lite não tem ENQUANTO nem PARA'
+has lite .out 'Pronto.'
+run full 0 '' ../lite/p.alg
+
+# Interpreters that fail in ways a program cannot cause, put beside a copy of alg.
+fake() {  # fake NAME SCRIPT: a folder holding alg and an algexec that runs SCRIPT
+  mkdir -p "$work/$1/bin"
+  cp "$alg" "$work/$1/bin/alg"
+  printf '#!/bin/sh\n%s\n' "$2" > "$work/$1/bin/algexec"
+  chmod +x "$work/$1/bin/algexec"
+}
+fake internal 'printf "Arquivo a ser aberto: ?\bLendo...\nErro interno no procedimento AddCommand\n"; read x; exit 255'
+(cd "$work/internal" && printf '\n\n' | bin/alg x.alg >.out 2>.err; echo $? > .status)
+[ "$(cat "$work/internal/.status")" = 2 ] || fail "internal: exit status $(cat "$work/internal/.status")"
+has internal .err 'Erro interno no procedimento AddCommand'
+fake killed 'kill -TERM $$'
+(cd "$work/killed" && bin/alg x.alg </dev/null >.out 2>.err; echo $? > .status)
+[ "$(cat "$work/killed/.status")" = 143 ] || fail "killed: exit status $(cat "$work/killed/.status")"
+has killed .err 'sinal 15'
+mkdir -p "$work/alone"
+cp "$alg" "$work/alone/alg"
+(cd "$work/alone" && PATH=/nonexistent ./alg x.alg </dev/null >.out 2>.err; echo $? > .status)
+[ "$(cat "$work/alone/.status")" = 3 ] || fail "alone: exit status $(cat "$work/alone/.status")"
+has alone .err 'não encontrei o algexec'
+fake broken 'exit 0'
+printf 'not a program' > "$work/broken/bin/algexec"
+(cd "$work/broken" && bin/alg x.alg </dev/null >.out 2>.err; echo $? > .status)
+[ "$(cat "$work/broken/.status")" = 3 ] || fail "broken: exit status $(cat "$work/broken/.status")"
+
+# Options, and files named like the subcommands.
+run help 0 '' --ajuda
+has help .out 'Uso: alg'
+run help2 0 '' --help
+has help2 .out '--silencioso'
+run version 0 '' --versao
+has version .out 'alg '
+run version2 0 '' --version
+run unknown 3 '' --nada
+has unknown .err 'opção desconhecida'
+run two 3 '' a.alg b.alg
+put sub mesa 'ALGORITMO T\nESCREVA "mesa"\nFIM_ALGORITMO.\n'
+run sub 0 '' -- mesa
+has sub .out $'Executando...\nmesa'
+put sub2 mesa 'ALGORITMO T\nFIM_ALGORITMO.\n'
+run sub2 0 '' ./mesa
+has sub2 .out 'Lendo...'
+
+[ "$fails" = 0 ] && echo "all pipe cases passed"
+exit $((fails > 0))

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# `alg` on a terminal, driven through tmux as a person would use it: accented output and
+# typed accents, prompts on the screen before they are answered, no line shown twice, file
+# name completion, history across runs, Ctrl-C. Usage: terminal.sh ALG
+set -u
+command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
+alg=$(readlink -f "$1")
+work=$(mktemp -d)
+sock=alg-test-$$
+export LC_ALL=C.UTF-8
+tm() { tmux -u -L "$sock" "$@"; }
+trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
+fails=0
+fail() { echo "FAIL: $*"; echo "--- screen:"; screen; echo "---"; fails=$((fails + 1)); }
+screen() { tm capture-pane -p -t t 2>/dev/null; }
+# wait_for TEXT: until the screen shows TEXT (5 s at most)
+wait_for() {
+  for _ in $(seq 100); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+# wait_line N TEXT: until line N of the screen is exactly TEXT (5 s at most)
+wait_line() {
+  for _ in $(seq 100); do
+    [ "$(screen | sed -n "$1p")" = "$2" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+runs=0
+start() {  # start ARGS...: alg in a fresh tmux server (one per run: no race with the last one's end)
+  tm kill-server 2>/dev/null
+  runs=$((runs + 1))
+  sock=alg-test-$$-$runs
+  tm new-session -d -s t -x 120 -y 40 \
+    "cd '$work' && XDG_STATE_HOME='$work/state' TMPDIR='$work/tmp' '$alg' $*; echo STATUS=\$?; sleep 60"
+}
+mkdir -p "$work/tmp"
+printf 'ALGORITMO T\nDECLARE\nX NUMERICO\nN LITERAL[20]\nFIM_DECLARE\nESCREVA "Olá, você"\nLEIA X\nLEIA N\nESCREVA "nome: ", N, " dobro: ", X * 2\nFIM_ALGORITMO.\n' > "$work/ola.alg"
+
+# Accents both ways, prompts visible at once, the cursor on the "?".
+start ola.alg
+wait_for "Olá, você" || fail "accented output not shown"
+wait_line 5 "?" || fail "the number prompt is not on the screen before the answer"
+sleep 0.1
+[ "$(tm display -p -t t '#{cursor_x},#{cursor_y}')" = "0,4" ] || fail "the cursor is not on the prompt's ?"
+[ "$(screen | sed -n 1p)" = "Arquivo a ser aberto: ola.alg" ] || fail "the given file name is not shown after the prompt"
+tm send-keys -t t 4 Enter
+wait_line 6 "?" || fail "the text prompt is not on the screen before the answer"
+sleep 0.1
+tm send-keys -t t "João" Enter
+wait_for "STATUS=0" || fail "the run did not end with status 0"
+screen | grep -qxF "nome: João dobro: 8" || fail "typed accents did not reach the program"
+[ "$(screen | grep -cxF 'João')" = 1 ] || fail "the typed line is not shown exactly once"
+[ "$(screen | grep -cxF '4')" = 1 ] || fail "the typed number is not shown exactly once"
+grep -qa $'Jo\xC6o' "$work/PROG.DMP" || fail "PROG.DMP lacks the code page 850 name"
+
+# Completion of a file name at the file prompt, without a blank after it.
+start
+wait_for "Arquivo a ser aberto: ?" || fail "file prompt not shown"
+tm send-keys -t t "ol" Tab
+wait_for "Arquivo a ser aberto: ola.alg" || fail "the file name was not completed"
+tm send-keys -t t Enter
+wait_for "Olá, você" || fail "the completed name was not opened"
+wait_line 5 "?" && sleep 0.1
+tm send-keys -t t 1 Enter
+wait_line 6 "?" && sleep 0.1
+tm send-keys -t t "Zé" Enter
+wait_for "STATUS=0" || fail "completed run did not end with status 0"
+screen | grep -qxF "nome: Zé dobro: 2" || fail "second run: wrong result"
+
+# History across runs: the arrow brings back earlier lines; Ctrl-R finds one.
+[ -s "$work/state/alg/historico" ] || fail "no history file in the state folder"
+start
+wait_for "Arquivo a ser aberto: ?" || fail "file prompt not shown (history)"
+tm send-keys -t t Up
+wait_for "Arquivo a ser aberto: Zé" || fail "Up did not bring back the last line"
+tm send-keys -t t C-u C-r "ola"
+wait_for "ola.alg" || fail "Ctrl-R did not find the file name"
+tm send-keys -t t Enter
+wait_for "Olá, você" || fail "the name found in the history was not opened"
+
+# Ctrl-C stops the program as it would without alg.
+wait_line 5 "?" && sleep 0.1
+tm send-keys -t t C-c
+wait_for "STATUS=130" || fail "Ctrl-C did not end the run with status 130"
+
+# An explanation with accents, after the interpreter's own line.
+printf 'ALGORITMO T\nDECLARE\nX NUMERICO\nFIM_DECLARE\nSE X + 1 > 5 ENTAO\nFIM_SE\nFIM_ALGORITMO.\n' > "$work/r.alg"
+start r.alg
+wait_for "STATUS=1" || fail "rejected run did not end with status 1"
+screen | grep -qF "Erro na linha 5: Tipos incompatíveis em, ou antes de \`ENTAO'." || fail "message accents wrong"
+screen | grep -qF "  5 | SE X + 1 > 5 ENTAO" || fail "the source line is not quoted"
+
+[ "$fails" = 0 ] && echo "all terminal cases passed"
+exit $((fails > 0))

@@ -1,0 +1,241 @@
+// The companion's pieces: the message table, the reading of an interpreter run and its
+// explanation, the trap hints, and the temporary code page 850 copy of a UTF-8 source.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "explain.h"
+#include "messages.h"
+#include "source_copy.h"
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const auto& l : lines) all += l + "\n";
+  return all;
+}
+
+alg::Verdict ExplainOutput(const std::string& output, int status, int signal = 0, bool lite = false,
+                 const std::string& source = "") {
+  static alg::Transcript t;
+  t = alg::Transcript();
+  t.Feed(output);
+  alg::RunFacts f;
+  f.output = &t;
+  f.status = status;
+  f.signal = signal;
+  f.lite = lite;
+  f.sourceName = "p.alg";
+  f.sourceUtf8 = source;
+  return alg::Explain(f, alg::MessageTable::Builtin());
+}
+
+const std::string kPrompt = "Arquivo a ser aberto: ?\b";
+
+}  // namespace
+
+TEST(MessageTable, ColumnsAreFoundByTheHeader) {
+  auto t = alg::MessageTable::Parse("acao\ttipo\tcodigo\ttexto\r\nfaça\texecucao\t200\tRuntime error 200\nx\tsintaxe\n");
+  ASSERT_EQ(t.Rows().size(), 2u);
+  const alg::Message* m = t.Find("execucao", "200");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->acao, "faça");
+  EXPECT_EQ(m->significado, "");
+  EXPECT_EQ(t.Rows()[1].codigo, "");
+}
+
+TEST(MessageTable, BuiltinTableCoversEveryReportKind) {
+  const auto& t = alg::MessageTable::Builtin();
+  for (const char* code : {"2", "3", "5", "100", "101", "200", "203", "205"})
+    EXPECT_NE(t.Find("execucao", code), nullptr) << code;
+  for (const char* text : {"erro de sintaxe", "Identificador desconhecido", "Tipos incompatíveis",
+                           "A expressão precisa ser do tipo lógico", "yyparse stack overflow"})
+    EXPECT_NE(t.FindByText("sintaxe", text), nullptr) << text;
+  for (const char* text : {"yytext overflow", "input buffer overflow", "too many rules", "match stack overflow"})
+    EXPECT_NE(t.FindByText("lexlib", text), nullptr) << text;
+  EXPECT_NE(t.FindByText("interno", "Erro interno no procedimento AddVar"), nullptr);
+}
+
+TEST(MessageTable, LongestMatchingTextWins) {
+  auto t = alg::MessageTable::Parse("tipo\tcodigo\ttexto\nsintaxe\ta\tA expressão\nsintaxe\tb\tA expressão precisa\n");
+  EXPECT_EQ(t.FindByText("sintaxe", "A expressão precisa ser")->codigo, "b");
+  EXPECT_EQ(t.FindByText("sintaxe", "A expressão x")->codigo, "a");
+  EXPECT_EQ(t.FindByText("lexlib", "A expressão x"), nullptr);
+}
+
+TEST(Explain, ExitStatusFollowsThePhase) {
+  struct Case {
+    const char* name;
+    std::string output;
+    int status, signal, want;
+    const char* says;  // a piece of the explanation, or "" for none at all
+  };
+  const Case cases[] = {
+      {"ran", kPrompt + "Lendo...\nExecutando...\nErro na linha 3: x\nFazendo dump\n", 0, 0, 0, ""},
+      {"ran, lite", kPrompt + "Lendo...\nExecutando...\nFazendo dump...\nPronto.\n", 0, 0, 0, ""},
+      {"rejected", kPrompt + "Lendo...\nErro na linha 2: erro de sintaxe em, ou antes de `X'.\nFazendo dump\n", 0, 0, 1,
+       "erro na linha 2"},
+      // The program's own output cannot make a rejected run look accepted, nor the reverse.
+      {"program writes the phase lines", kPrompt + "Lendo...\nExecutando...\nLendo...\nFazendo dump\n", 0, 0, 0, ""},
+      {"no name read", kPrompt, 0, 0, 1, "sem ler um programa"},
+      {"not found", kPrompt + "Lendo...\nRuntime error 2 at 0x00000000\n", 2, 0, 2, "\"p.alg\" não pôde ser aberto"},
+      {"not found, lite", kPrompt + "Runtime error 2 at 0x00000000\n", 2, 0, 2, "não pôde ser aberto"},
+      {"access denied", kPrompt + "Lendo...\nRuntime error 5 at 0x00000000\n", 5, 0, 2, "não pôde ser aberto"},
+      {"dump not written", kPrompt + "Lendo...\nExecutando...\nFazendo dump\nRuntime error 5 at 0x00000000\n", 5, 0, 2,
+       "PROG.DMP não pôde ser escrito"},
+      {"dump write fails", kPrompt + "Lendo...\nErro na linha 2: erro de sintaxe.\nFazendo dump\nRuntime error 101 at 0x00000000\n",
+       101, 0, 2, "PROG.DMP não pôde ser escrito"},
+      {"division by zero", kPrompt + "Lendo...\nExecutando...\n?\b?\bRuntime error 200 at 0x00000000\n", 200, 0, 2,
+       "durante a execução (Runtime error 200)"},
+      {"heap while reading", kPrompt + "Lendo...\nRuntime error 203 at 0x00000000\n", 203, 0, 2, "durante a leitura"},
+      {"scanner limit", kPrompt + "Lendo...\nLexLib: yytext overflow\n", 1, 0, 2, "(yytext overflow)"},
+      {"internal error", kPrompt + "Lendo...\n\x1b[2J\x1b[H\x1b[31mErro interno no procedimento AddVar\n\x1b[0m", 255, 0,
+       2, "Erro interno no procedimento AddVar"},
+      {"report lost with the closed output", kPrompt + "Lendo...\nExecutando...\n", 101, 0, 2, "código 101: "},
+      {"killed", kPrompt + "Lendo...\nExecutando...\n", 0, 15, 128 + 15, "sinal 15"},
+  };
+  for (const auto& c : cases) {
+    alg::Verdict v = ExplainOutput(c.output, c.status, c.signal);
+    EXPECT_EQ(v.exitStatus, c.want) << c.name;
+    std::string text = Joined(v.lines);
+    if (*c.says == '\0') EXPECT_EQ(text, "") << c.name;
+    else EXPECT_NE(text.find(c.says), std::string::npos) << c.name << ":\n" << text;
+  }
+}
+
+TEST(Explain, RejectedSourceQuotesItsLineAndTheMeaning) {
+  std::string src = "ALGORITMO T\nDECLARE\nX NUMERICO\nFIM_DECLARE\nSE X + 1 > 5 ENTAO\r\n";
+  alg::Verdict v = ExplainOutput(kPrompt + "Lendo...\nErro na linha 5: Tipos incompat\xA1veis em, ou antes de `ENTAO'.\nFazendo dump\n",
+                       0, 0, false, src);
+  std::string text = Joined(v.lines);
+  const alg::Message* m = alg::MessageTable::Builtin().FindByText("sintaxe", "Tipos incompatíveis");
+  ASSERT_NE(m, nullptr);
+  EXPECT_NE(text.find("alg: erro na linha 5: " + m->significado), std::string::npos) << text;
+  EXPECT_NE(text.find("  5 | SE X + 1 > 5 ENTAO\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("(A + 1) > 5"), std::string::npos) << text;
+}
+
+TEST(Explain, UnknownMessageIsShownConvertedAndEarlyEndIsNamed) {
+  alg::Verdict v = ExplainOutput(kPrompt + "Lendo...\nErro na linha 9: Vari\xA0vel nova em, ou antes de `'.\nFazendo dump\n", 0);
+  std::string text = Joined(v.lines);
+  EXPECT_NE(text.find("alg: erro na linha 9: Variável nova."), std::string::npos) << text;
+  EXPECT_NE(text.find("no fim do arquivo"), std::string::npos) << text;
+}
+
+TEST(Explain, LongRunKeepsTheEndOfTheOutput) {
+  alg::Transcript t;
+  t.Feed(kPrompt + "Lendo...\nExecutando...\n");
+  for (int i = 0; i < 20000; ++i) t.Feed("linha do programa\n");
+  t.Feed("Runtime error 205 at 0x00000000\n");
+  EXPECT_TRUE(t.Cut());
+  EXPECT_LE(t.Head().size() + t.Tail().size(), 80000u);
+  alg::RunFacts f;
+  f.output = &t;
+  f.status = 205;
+  alg::Verdict v = alg::Explain(f, alg::MessageTable::Builtin());
+  EXPECT_EQ(v.exitStatus, 2);
+  EXPECT_NE(Joined(v.lines).find("durante a execução (Runtime error 205)"), std::string::npos);
+}
+
+TEST(TrapHints, KnownTrapsAndTheirLookalikes) {
+  struct Case {
+    const char* line;
+    bool lite;
+    const char* hint;  // a piece of the one hint expected, or nullptr for none
+  };
+  const Case cases[] = {
+      {"SE A + 1 > 5 ENTAO", false, "(A + 1) > 5"},
+      {"SE A > 0 E B > 0 ENTAO", false, "(A > 0) E (B > 0)"},
+      {"SE (A + 1) > 5 ENTAO", false, nullptr},
+      {"X <- A + 1", false, nullptr},
+      {"SE X <-1 ENTAO", false, "X < -1"},
+      {"N <- \"\"", false, "não é um texto vazio"},
+      {"N <- \"a\"\"b\"", false, nullptr},
+      {"ESCREVA \"preço\" (* ação *)", false, nullptr},
+      {"PREÇO <- 3", false, "acentuadas"},
+      {"ENQUANTO X ", true, "algexec-lite não tem"},
+      {"ENQUANTO X ", false, nullptr},
+      {"ESCREVA \"PARA\"", true, nullptr},
+  };
+  for (const auto& c : cases) {
+    auto hints = alg::TrapHints(c.line, c.lite);
+    if (c.hint == nullptr) {
+      EXPECT_TRUE(hints.empty()) << c.line << ": " << Joined(hints);
+    } else {
+      ASSERT_EQ(hints.size(), 1u) << c.line << ": " << Joined(hints);
+      EXPECT_NE(hints[0].find(c.hint), std::string::npos) << c.line << ": " << hints[0];
+    }
+  }
+}
+
+TEST(SplitScreenLines, PromptsEndAPiece) {
+  EXPECT_EQ(alg::SplitScreenLines("Arquivo a ser aberto: ?\bLendo...\r\n?\bx"),
+            (std::vector<std::string>{"Arquivo a ser aberto: ?", "Lendo...", "?", "x"}));
+}
+
+class SourceCopy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/alg-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  std::string Write(const std::string& name, const std::string& bytes) {
+    std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  static std::string Read(const std::string& path) {
+    std::string s;
+    EXPECT_TRUE(alg::ReadWholeFile(path, s)) << path;
+    return s;
+  }
+  std::string dir_;
+};
+
+TEST_F(SourceCopy, Utf8SourceBecomesATemporaryCp850Copy) {
+  std::string path = Write("p.alg", "\xEF\xBB\xBF" "ESCREVA \"João\"\nESCREVA \"5€ “x”\"\n");
+  std::string copy;
+  {
+    alg::PreparedSource p = alg::PrepareSource(path, alg::SourceReading::Auto);
+    ASSERT_TRUE(p.converted);
+    EXPECT_TRUE(p.droppedBom);
+    EXPECT_NE(p.openName, path);
+    EXPECT_EQ(p.openName.substr(p.openName.rfind('/')), "/p.alg");
+    EXPECT_EQ(Read(p.openName), "ESCREVA \"Jo\xC6o\"\nESCREVA \"5? ?x?\"\n");
+    EXPECT_EQ(p.unmappedLines, (std::vector<std::size_t>{2, 2, 2}));
+    copy = p.openName;
+  }
+  EXPECT_NE(access(copy.c_str(), F_OK), 0) << "the copy outlives its owner";
+  EXPECT_NE(access(copy.substr(0, copy.rfind('/')).c_str(), F_OK), 0);
+}
+
+TEST_F(SourceCopy, OtherSourcesAreUsedAsTheyAre) {
+  struct Case {
+    const char* bytes;
+    alg::SourceReading reading;
+    bool converted;
+  };
+  const Case cases[] = {
+      {"ESCREVA \"Jo\xC6o\"\n", alg::SourceReading::Auto, false},  // code page 850 already
+      {"ESCREVA \"ascii\"\n", alg::SourceReading::Auto, false},
+      {"ESCREVA \"João\"\n", alg::SourceReading::Cp850, false},
+      {"ESCREVA \"Jo\xC6o\"\n", alg::SourceReading::Utf8, true},
+  };
+  for (const auto& c : cases) {
+    std::string path = Write("q.alg", c.bytes);
+    alg::PreparedSource p = alg::PrepareSource(path, c.reading);
+    EXPECT_EQ(p.converted, c.converted) << c.bytes;
+    if (!c.converted) {
+      EXPECT_EQ(p.openName, path);
+    }
+  }
+  alg::PreparedSource missing = alg::PrepareSource(dir_ + "/nada.alg", alg::SourceReading::Utf8);
+  EXPECT_FALSE(missing.converted);
+  EXPECT_EQ(missing.openName, dir_ + "/nada.alg");
+}
