@@ -14,7 +14,6 @@ namespace {
 
 String255 SourceName;
 
-
 void RunProgramJob(void*) { RunProgram(ProgramRoot); }
 void DumpJob(void*) { DumpProgram(ProgramRoot, "PROG.DMP"); }
 
@@ -51,6 +50,7 @@ int RunDriver(const Dialect& dialect) {
         CurrentRoutine = ProgramRoot;
         break;
       case rsParse:
+        ConsoleFlush();  // the phase lines are out before a long source is read
         rejected = yyparse() != 0;
         break;
       case rsCloseSource:
@@ -60,10 +60,12 @@ int RunDriver(const Dialect& dialect) {
         if (!rejected) {
           ConsoleWrite(step.Text);
           ConsoleWriteChar('\n');
+          ConsoleFlush();
           RunWithStack(WalkStackBytes(MaxExprDepth), RunProgramJob, nullptr);
         }
         break;
       case rsDump:
+        ConsoleFlush();  // the program's output and "Fazendo dump" are out before a long dump
         RunWithStack(WalkStackBytes(MaxExprDepth), DumpJob, nullptr);
         break;
     }
