@@ -237,6 +237,22 @@ case $fault in
     same "folder without new files: PROG.DMP" f/PROG.DMP ref/PROG.DMP
     expect "folder without new files: written in place" "$(stat -c %i f/PROG.DMP)" "$inode"
     ;;
+  line_count)
+    # A source of 2^31 + 7 lines on standard input with its error on the last line, not at a
+    # line break: the report names that very line, as it names line 5 of the short source.
+    source() {  # source BLANKS: the header, BLANKS line ends, the faulty line
+      printf '\nALGORITMO X\n'
+      head -c "$1" /dev/zero | tr '\0' '\n'
+      printf ')\n'
+    }
+    mkdir ref
+    (cd ref && source 3 | "$prog" > out)
+    source $(( (1 << 31) + 5 )) | "$prog" > out
+    expect "exit status" "$?" 0
+    grep -q 'linha 5:' ref/out || { echo "unexpected short report: $(cat ref/out)"; exit 1; }
+    expect "report" "$(cat out)" "$(sed 's/linha 5:/linha 2147483655:/' ref/out)"
+    same "PROG.DMP" PROG.DMP ref/PROG.DMP
+    ;;
   *) echo "unknown fault $fault"; exit 2;;
 esac
 exit 0
