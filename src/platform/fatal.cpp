@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/fdio.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ void RawWrite(std::string_view s) { WriteFully(1, s.data(), s.size()); }
 void HeapExhausted() { FatalRuntime(reHeapOverflow); }
 
 [[noreturn]] void EndProcess(int status) {
+  OutputFile::RemovePartial();  // a stop in the middle of the dump leaves the earlier file
   if (FatalExitHook != nullptr) FatalExitHook(status);
   std::_Exit(status);
 }

@@ -139,6 +139,11 @@ int CreateErrorNumber(int err, std::string_view name) {
 
 }  // namespace
 
+void OutputFile::RemovePartial() {
+  if (TempLive != 0) ::unlink(TempPath);
+  TempLive = 0;
+}
+
 OutputFile::OutputFile(std::string_view name) : name_(name) {
   if (name.find('\0') != std::string_view::npos) FatalRuntime(reFileNotFound);
   struct stat st;

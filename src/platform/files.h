@@ -58,6 +58,10 @@ int OpenErrorNumber(int err, std::string_view name);
 // by the same signal.
 class OutputFile {
  public:
+  // Removes the temporary file of a dump under way, if any; for the fatal stops (it neither
+  // allocates nor locks).
+  static void RemovePartial();
+
   explicit OutputFile(std::string_view name);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
