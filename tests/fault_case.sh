@@ -236,6 +236,20 @@ case $fault in
     expect "folder without new files: exit status" "$status" 0
     same "folder without new files: PROG.DMP" f/PROG.DMP ref/PROG.DMP
     expect "folder without new files: written in place" "$(stat -c %i f/PROG.DMP)" "$inode"
+    if [ "$(id -u)" = 0 ]; then
+      # A sticky folder (as /tmp is) with root's PROG.DMP that anyone may write: the new dump
+      # cannot be renamed over it, so it is copied in.
+      mkdir g
+      cp p.alg g/
+      printf 'earlier\n' > g/PROG.DMP
+      chmod 666 g/PROG.DMP
+      chmod 1777 g
+      run g
+      expect "sticky folder: exit status" "$?" 0
+      same "sticky folder: PROG.DMP" g/PROG.DMP ref/PROG.DMP
+      expect "sticky folder: owner" "$(stat -c %u g/PROG.DMP)" 0
+      only g PROG.DMP p.alg
+    fi
     ;;
   line_count)
     # A source of 2^31 + 7 lines on standard input with its error on the last line, not at a

@@ -2,6 +2,7 @@
 #include "platform/files.h"
 
 #include <cerrno>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -89,7 +90,6 @@ void CloseSourceFile(InputStream*& file) {
   file = nullptr;
 }
 
-
 // ---- The dump file ----------------------------------------------------------------------
 
 namespace {
@@ -174,6 +174,7 @@ bool OutputFile::OpenTemporary(const std::string& name, const struct stat* earli
     std::string path = name.substr(0, base) + "." + name.substr(base) + "." +
                        std::to_string(::getpid()) + "." + std::to_string(attempt);
     std::memcpy(TempPath, path.c_str(), path.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // the name is whole before it is live
     if (!HandlersSet) SetEndHandlers();
     TempLive = 1;  // before the create, so that a signal right after it finds the name
     fd_ = ::open(TempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -265,6 +266,12 @@ void OutputFile::Close() {
   fd_ = -1;
   if (::close(fd) != 0) Fail(reWriteFault);
   if (!temporary_) return;
-  if (::rename(TempPath, name_.c_str()) != 0 && !CopyInPlace()) Fail(reWriteFault);
-  Discard();  // after a rename there is nothing left to remove
+  if (::rename(TempPath, name_.c_str()) == 0) {
+    TempLive = 0;
+    temporary_ = false;
+    RestoreEndHandlers();
+    return;
+  }
+  if (!CopyInPlace()) Fail(reWriteFault);
+  Discard();
 }
