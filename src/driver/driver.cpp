@@ -14,6 +14,7 @@ namespace {
 
 String255 SourceName;
 
+
 void RunProgramJob(void*) { RunProgram(ProgramRoot); }
 void DumpJob(void*) { DumpProgram(ProgramRoot, "PROG.DMP"); }
 
