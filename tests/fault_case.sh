@@ -21,7 +21,8 @@ only() {  # only FOLDER NAME...: the folder holds exactly these names
   expect "files in the folder" "$got" "$want"
 }
 small_source() { printf 'ALGORITMO TESTE\nDECLARE\nX NUMERICO\nFIM_DECLARE\nX <- 1 + 2\nFIM_ALGORITMO.\n'; }
-# A program whose dump is some hundreds of megabytes, a fraction of a second to write.
+# A program of N assignments: its dump takes some 530 bytes per assignment (400,000 make a
+# dump of about 210 MB, some tenths of a second to write).
 big_dump_source() {
   printf 'ALGORITMO\nDECLARE\nX NUMERICO\nFIM_DECLARE\nESCREVA "antes"\n'
   yes 'X <- X + 1' | head -n "$1"
