@@ -51,6 +51,7 @@ int RunDriver(const Dialect& dialect) {
         CurrentRoutine = ProgramRoot;
         break;
       case rsParse:
+        ConsoleFlush();  // the phase lines are out before a long source is read
         rejected = yyparse() != 0;
         break;
       case rsCloseSource:
@@ -60,10 +61,12 @@ int RunDriver(const Dialect& dialect) {
         if (!rejected) {
           ConsoleWrite(step.Text);
           ConsoleWriteChar('\n');
+          ConsoleFlush();
           RunWithStack(WalkStackBytes(MaxExprDepth), RunProgramJob, nullptr);
         }
         break;
       case rsDump:
+        ConsoleFlush();  // the program's output and "Fazendo dump" are out before a long dump
         RunWithStack(WalkStackBytes(MaxExprDepth), DumpJob, nullptr);
         break;
     }

@@ -5,7 +5,7 @@
 #include "lexer/scanner.h"
 
 String255 yytext;
-std::int32_t LineNumber = 0;
+LineCount LineNumber = 0;
 InputStream* SourceFile = nullptr;
 
 namespace lex {

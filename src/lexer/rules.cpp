@@ -22,10 +22,10 @@ int HexValue(char c) {
   return 0;
 }
 
-void WriteDecimal(std::int32_t value) {
-  char digits[16];
+void WriteDecimal(LineCount value) {
+  char digits[24];
   auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-  (void)ec;  // sixteen characters hold every 32-bit value
+  (void)ec;  // 24 characters hold every 64-bit value
   ConsoleWrite(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 

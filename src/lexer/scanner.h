@@ -9,7 +9,9 @@
 
 extern SemanticValue TokenValue;
 extern String255 yytext;           // the text of the last match, as written
-extern std::int32_t LineNumber;    // source lines read so far
+// Source lines read so far. 64 bits: no source a machine can feed overflows it.
+using LineCount = std::uint64_t;
+extern LineCount LineNumber;
 extern InputStream* SourceFile;    // opened and closed by the run driver
 extern const KeywordTable* Keywords;  // the reserved words of the program's dialect
 

@@ -37,8 +37,8 @@ PendingRequest Pending = prNone;
 std::int16_t StateStack[kStackSize];
 SemanticValue ValueStack[kStackSize];
 
-void WriteNumber(std::int32_t n) {
-  char buf[16];
+void WriteNumber(LineCount n) {
+  char buf[24];
   auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
   ConsoleWrite(std::string_view(buf, static_cast<std::size_t>(end - buf)));
 }

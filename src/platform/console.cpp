@@ -1,11 +1,11 @@
 // Console output is collected in one buffer and written in large blocks; reads flush it.
 #include "platform/console.h"
 
-#include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
 #include "platform/fatal.h"
+#include "platform/fdio.h"
 #include "platform/files.h"
 
 namespace {
@@ -20,19 +20,7 @@ bool OutputIsTerminal() {
   return terminal;
 }
 
-// Writes the whole block; false on failure.
-bool WriteAll(const char* p, std::size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(1, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
-}
+bool WriteAll(const char* p, std::size_t n) { return WriteFully(1, p, n); }
 
 }  // namespace
 

@@ -7,23 +7,17 @@
 #include <unistd.h>
 
 #include "platform/console.h"
+#include "platform/fdio.h"
+#include "platform/files.h"
 
 namespace {
 
-void RawWrite(std::string_view s) {
-  const char* p = s.data();
-  std::size_t n = s.size();
-  while (n > 0) {
-    ssize_t w = ::write(1, p, n);
-    if (w <= 0) return;
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-}
+void RawWrite(std::string_view s) { WriteFully(1, s.data(), s.size()); }
 
 void HeapExhausted() { FatalRuntime(reHeapOverflow); }
 
 [[noreturn]] void EndProcess(int status) {
+  OutputFile::RemovePartial();  // a stop in the middle of the dump leaves the earlier file
   if (FatalExitHook != nullptr) FatalExitHook(status);
   std::_Exit(status);
 }

@@ -2,6 +2,8 @@
 #include "platform/files.h"
 
 #include <cerrno>
+#include <atomic>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -9,24 +11,20 @@
 #include <unistd.h>
 
 #include "platform/fatal.h"
+#include "platform/fdio.h"
 
 bool InputStream::Fill() {
   if (eof_ || fd_ < 0) return false;
-  for (;;) {
-    ssize_t r = ::read(fd_, buf_, sizeof buf_);
-    if (r > 0) {
-      pos_ = 0;
-      end_ = static_cast<std::size_t>(r);
-      return true;
-    }
-    if (r == 0) {
-      // A terminal may go on after an end of input; a file or pipe stays ended.
-      if (!::isatty(fd_)) eof_ = true;
-      return false;
-    }
-    if (errno == EINTR) continue;
-    FatalRuntime(reReadFault);
+  ssize_t r = ReadSome(fd_, buf_, sizeof buf_);
+  if (r < 0) FatalRuntime(reReadFault);
+  if (r == 0) {
+    // A terminal may go on after an end of input; a file or pipe stays ended.
+    if (!::isatty(fd_)) eof_ = true;
+    return false;
   }
+  pos_ = 0;
+  end_ = static_cast<std::size_t>(r);
+  return true;
 }
 
 void InputStream::Close() {
@@ -92,42 +90,188 @@ void CloseSourceFile(InputStream*& file) {
   file = nullptr;
 }
 
-OutputFile::OutputFile(std::string_view name) {
-  if (name.find('\0') != std::string_view::npos) FatalRuntime(reFileNotFound);
-  std::string path(name);
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) FatalRuntime(OpenErrorNumber(errno, name));
+// ---- The dump file ----------------------------------------------------------------------
+
+namespace {
+
+// The temporary file's path, for the signal handler, which may neither allocate nor lock.
+char TempPath[4096];
+volatile std::sig_atomic_t TempLive = 0;
+
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction EarlierActions[3];
+bool HandlersSet = false;
+
+void RemoveAndResignal(int sig) {
+  if (TempLive != 0) ::unlink(TempPath);
+  TempLive = 0;
+  // The disposition is back to the default (SA_RESETHAND): once this handler returns, the
+  // signal raised again ends the process as it would have without us.
+  ::raise(sig);
 }
 
-static void WriteAllOrFail(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      FatalRuntime(reWriteFault);
+void SetEndHandlers() {
+  for (int i = 0; i < 3; ++i) {
+    struct sigaction now;
+    if (::sigaction(kEndSignals[i], nullptr, &now) != 0) continue;
+    EarlierActions[i] = now;
+    if (now.sa_handler == SIG_IGN) continue;  // an ignored signal stays ignored
+    struct sigaction act = {};
+    act.sa_handler = RemoveAndResignal;
+    sigemptyset(&act.sa_mask);
+    act.sa_flags = SA_RESETHAND;
+    ::sigaction(kEndSignals[i], &act, nullptr);
+  }
+  HandlersSet = true;
+}
+
+void RestoreEndHandlers() {
+  if (!HandlersSet) return;
+  for (int i = 0; i < 3; ++i) ::sigaction(kEndSignals[i], &EarlierActions[i], nullptr);
+  HandlersSet = false;
+}
+
+// The error number of a failed create: a missing folder on the way (also behind a dangling
+// link) is a missing path.
+int CreateErrorNumber(int err, std::string_view name) {
+  return err == ENOENT ? rePathNotFound : OpenErrorNumber(err, name);
+}
+
+}  // namespace
+
+void OutputFile::RemovePartial() {
+  if (TempLive != 0) ::unlink(TempPath);
+  TempLive = 0;
+}
+
+OutputFile::OutputFile(std::string_view name) : name_(name) {
+  if (name.find('\0') != std::string_view::npos) FatalRuntime(reFileNotFound);
+  struct stat st;
+  if (::lstat(name_.c_str(), &st) == 0) {
+    if (S_ISREG(st.st_mode) && st.st_nlink == 1) {
+      // Who may write it is asked of the file itself, without changing it.
+      int probe = ::open(name_.c_str(), O_WRONLY | O_CLOEXEC);
+      if (probe < 0) FatalRuntime(CreateErrorNumber(errno, name));
+      ::close(probe);
+      if (OpenTemporary(name_, &st)) return;
     }
-    p += w;
-    n -= static_cast<std::size_t>(w);
+  } else if (errno == ENOENT) {
+    if (OpenTemporary(name_, nullptr)) return;
+  }
+  OpenInPlace();
+}
+
+void OutputFile::OpenInPlace() {
+  fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) FatalRuntime(CreateErrorNumber(errno, name_));
+}
+
+bool OutputFile::OpenTemporary(const std::string& name, const struct stat* earlier) {
+  std::size_t slash = name.find_last_of('/');
+  std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  if (name.size() + 40 > sizeof TempPath) return false;
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    std::string path = name.substr(0, base) + "." + name.substr(base) + "." +
+                       std::to_string(::getpid()) + "." + std::to_string(attempt);
+    std::memcpy(TempPath, path.c_str(), path.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // the name is whole before it is live
+    if (!HandlersSet) SetEndHandlers();
+    TempLive = 1;  // before the create, so that a signal right after it finds the name
+    fd_ = ::open(TempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) break;
+    TempLive = 0;
+    if (errno != EEXIST) break;
+  }
+  if (fd_ < 0) {
+    RestoreEndHandlers();
+    return false;
+  }
+  temporary_ = true;
+  if (earlier != nullptr) {
+    // The replacement stands in for the earlier file: its owner where we may set it (a
+    // change of owner is accepted where we may not), then its permission bits.
+    if (earlier->st_uid != ::geteuid() || earlier->st_gid != ::getegid()) {
+      int kept = ::fchown(fd_, earlier->st_uid, earlier->st_gid);
+      (void)kept;
+    }
+    if (::fchmod(fd_, earlier->st_mode & 07777) != 0) {
+      Discard();
+      return false;
+    }
+  }
+  return true;
+}
+
+// Closes and removes the temporary file, if any; the earlier file is not touched.
+void OutputFile::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (temporary_) {
+    ::unlink(TempPath);
+    TempLive = 0;
+    temporary_ = false;
+    RestoreEndHandlers();
   }
 }
 
+OutputFile::~OutputFile() { Discard(); }
+
+void OutputFile::Fail(int number) {
+  Discard();
+  FatalRuntime(number);
+}
+
+void OutputFile::WriteOrFail(const char* p, std::size_t n) {
+  if (!WriteFully(fd_, p, n)) Fail(reWriteFault);
+}
+
 void OutputFile::Flush() {
-  WriteAllOrFail(fd_, buf_, len_);
+  WriteOrFail(buf_, len_);
   len_ = 0;
 }
 
 void OutputFile::Spill(std::string_view text) {
   Flush();
   if (text.size() >= sizeof buf_) {
-    WriteAllOrFail(fd_, text.data(), text.size());
+    WriteOrFail(text.data(), text.size());
   } else {
     std::memcpy(buf_, text.data(), text.size());
     len_ = text.size();
   }
 }
 
+// Where the finished temporary file cannot take the earlier file's place (a sticky folder,
+// say), its content is copied over the earlier file.
+bool OutputFile::CopyInPlace() {
+  int in = ::open(TempPath, O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  int out = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  bool ok = out >= 0;
+  while (ok) {
+    ssize_t r = ReadSome(in, buf_, sizeof buf_);
+    if (r <= 0) {
+      ok = r == 0;
+      break;
+    }
+    ok = WriteFully(out, buf_, static_cast<std::size_t>(r));
+  }
+  if (out >= 0 && ::close(out) != 0) ok = false;
+  ::close(in);
+  return ok;
+}
+
 void OutputFile::Close() {
   Flush();
-  if (::close(fd_) != 0) FatalRuntime(reWriteFault);
+  int fd = fd_;
   fd_ = -1;
+  if (::close(fd) != 0) Fail(reWriteFault);
+  if (!temporary_) return;
+  if (::rename(TempPath, name_.c_str()) == 0) {
+    TempLive = 0;
+    temporary_ = false;
+    RestoreEndHandlers();
+    return;
+  }
+  if (!CopyInPlace()) Fail(reWriteFault);
+  Discard();
 }

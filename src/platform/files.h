@@ -3,7 +3,9 @@
 #pragma once
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 class InputStream {
  public:
@@ -44,12 +46,27 @@ void CloseSourceFile(InputStream*& file);
 // Maps an errno value of a failed open or create to the report's error number.
 int OpenErrorNumber(int err, std::string_view name);
 
+// The dump file. It is written to a temporary file beside it, which takes its place only once
+// it is whole, so that a failure or a kill leaves the earlier file as it was:
+// - a file that exists but cannot be opened for writing gives its report and is not touched;
+// - a symbolic link, a file with other hard links, or anything that is not a plain file is
+//   written in place, through the link; so is a file whose folder takes no new file;
+// - the replacement keeps the earlier file's permission bits; a new file gets 0666 less the
+//   umask.
+// A failure ends the run with its error number (101 for a write), after removing the
+// temporary file. SIGINT, SIGTERM and SIGHUP while it is open remove it, then end the process
+// by the same signal.
 class OutputFile {
  public:
-  // Creates or truncates the file; a failure ends the run with its error number.
+  // Removes the temporary file of a dump under way, if any; for the fatal stops (it neither
+  // allocates nor locks).
+  static void RemovePartial();
+
   explicit OutputFile(std::string_view name);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
+  // Without Close (a stop raised as an exception), the temporary file is removed.
+  ~OutputFile();
   void Write(std::string_view text) {
     if (text.size() > sizeof buf_ - len_) {
       Spill(text);
@@ -62,13 +79,22 @@ class OutputFile {
     if (len_ == sizeof buf_) Flush();
     buf_[len_++] = c;
   }
-  // Writes the rest and closes; a failure ends the run with the write fault report (101).
+  // Writes the rest, closes, and puts the file in its place; a failure ends the run with the
+  // write fault report (101).
   void Close();
 
  private:
+  bool OpenTemporary(const std::string& name, const struct stat* earlier);
+  void OpenInPlace();
   void Spill(std::string_view text);
   void Flush();
+  void WriteOrFail(const char* p, std::size_t n);
+  [[noreturn]] void Fail(int number);
+  void Discard();
+  bool CopyInPlace();
   int fd_ = -1;
+  bool temporary_ = false;
+  std::string name_;
   std::size_t len_ = 0;
   char buf_[1 << 16];
 };

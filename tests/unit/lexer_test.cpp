@@ -128,7 +128,7 @@ class SourceText {
 // Scans from the current state to END_OF_INPUT and describes the tokens.
 std::string ScanRest() {
   std::string out;
-  int line = -1;
+  LineCount line = ~LineCount{0};  // no line yet
   for (int count = 0; count < 100000; ++count) {
     Token t = NextToken();
     if (LineNumber != line) {
