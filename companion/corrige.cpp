@@ -326,8 +326,12 @@ std::string ShortDiff(const std::string& expected, const std::string& got) {
   return out;
 }
 
+// The report "Runtime error N at 0x........" is the last thing written; the program's own
+// unfinished line may stand before it on the same line.
 std::string RuntimeDetail(const std::string& out, int status) {
   std::string line = LastLine(out);
+  std::size_t at = line.rfind("Runtime error " + std::to_string(status) + " at 0x");
+  if (at != std::string::npos) line.erase(0, at);
   const alg::Message* m = alg::MessageTable::Builtin().Find("execucao", std::to_string(status));
   std::string meaning = m != nullptr ? m->significado : std::string();
   std::string d = Visible(line);
@@ -365,11 +369,14 @@ Outcome Judge(const Options& o, const Case& c, const teach::RunResult& r) {
   }
   std::size_t begin = 0;
   bool ran = ProgramOutput(r.Output, begin);
+  bool mustRun = !c.Folder;
   if (c.Folder) {
     if (r.Output == c.Expected && r.ExitStatus == c.ExpectedStatus) {
       x.Label = "ok";
       return x;
     }
+    std::size_t ignored = 0;
+    mustRun = ProgramOutput(c.Expected, ignored);
   }
   if (r.ExitStatus == 1) {
     x.Label = "rejeitado";
@@ -386,7 +393,7 @@ Outcome Judge(const Options& o, const Case& c, const teach::RunResult& r) {
     x.Detail = RuntimeDetail(r.Output, r.ExitStatus);
     return x;
   }
-  if (!ran && !c.Folder) {
+  if (!ran && mustRun) {
     x.Label = "rejeitado";
     std::string head = std::string(kPrompt) + std::string(kReading);
     std::string rest = r.Output.compare(0, head.size(), head) == 0 ? r.Output.substr(head.size()) : r.Output;
