@@ -716,8 +716,11 @@ int CorrigeMain(int argc, char** argv) {
   for (const auto& p : programs) {
     Source s;
     s.Label = p;
+    // The copy keeps the file's own name when the prompt can take it as it is.
     s.FileName = teach::BaseName(p);
-    if (s.FileName.empty() || s.FileName[0] == '.') s.FileName = "programa.alg";
+    bool plain = !s.FileName.empty() && s.FileName[0] != '.' && s.FileName.size() <= 100;
+    for (char ch : s.FileName) plain = plain && static_cast<unsigned char>(ch) >= 32;
+    if (!plain) s.FileName = "programa.alg";
     alg::PreparedSource prepared = alg::PrepareSource(p, alg::SourceReading::Auto);
     s.Readable = alg::ReadWholeFile(prepared.openName, s.Text);
     sources.push_back(std::move(s));
