@@ -94,7 +94,7 @@ std::vector<Row> ReadRows(int fd) {
       start = tab + 1;
     }
     if (f.size() != 4) continue;
-    std::string outcome = f[1] == "V" ? "verdadeiro" : f[1] == "F" ? "falso" : "";
+    std::string outcome = f[1] == "V" ? "verdadeiro" : f[1] == "F" ? "falso" : f[1] == "E" ? "erro" : "";
     rows.push_back({f[0], outcome, f[2], f[3]});
   }
   return rows;
