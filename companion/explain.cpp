@@ -177,7 +177,7 @@ void ExplainReadingError(const std::string& lineCp850, const RunFacts& facts, co
   std::string head = "alg: erro na linha " + std::to_string(number) + ": ";
   head += m != nullptr && !m->significado.empty() ? m->significado : messageUtf8 + ".";
   out.push_back(head);
-  if (hasToken && token.empty()) out.push_back("  O programa terminou antes do fim esperado (falta FIM_ALGORITMO. ?).");
+  if (hasToken && token.empty()) out.push_back("  O erro foi notado no fim do arquivo: o texto acabou antes do fim do programa.");
   std::string line = SourceLine(facts.sourceUtf8, number);
   if (!line.empty()) out.push_back("  " + std::to_string(number) + " | " + line);
   std::vector<std::string> traps = TrapHints(line, facts.lite);
@@ -337,12 +337,14 @@ Verdict Explain(const RunFacts& facts, const MessageTable& table) {
       report = static_cast<long>(i);
       break;
     }
-  if (report < 0) {
-    out.push_back("alg: o interpretador terminou com o código " + std::to_string(facts.status) + ".");
-    return v;
-  }
   const std::string code = std::to_string(facts.status);
   const Message* m = table.Find("execucao", code);
+  if (report < 0) {
+    // Its report did not arrive (its output was closed, for one): the status alone tells.
+    out.push_back("alg: o interpretador terminou com o código " + code +
+                  (m != nullptr && !m->significado.empty() ? ": " + m->significado : std::string(".")));
+    return v;
+  }
   const std::string meaning = m != nullptr && !m->significado.empty() ? m->significado : "erro " + code + ".";
   const std::string prev = report > 0 ? segs[static_cast<std::size_t>(report - 1)] : std::string();
   const bool fileError = facts.status == 2 || facts.status == 3 || facts.status == 5 || facts.status == 4;

@@ -354,7 +354,9 @@ SessionResult RunOnTerminal(const SessionOptions& o, Transcript& transcript) {
   // The interpreter's terminal reads whole lines; `alg` edits them, so it does not echo.
   tty.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHOE | ECHOK | ECHONL));
   tty.c_lflag |= ICANON | ISIG;
-  tty.c_oflag |= OPOST | ONLCR;
+  // Line ends reach `alg` as the interpreter wrote them; its own output (a terminal or not)
+  // does what is right with them.
+  tty.c_oflag &= static_cast<tcflag_t>(~ONLCR);
   struct winsize ws {};
   bool haveSize = ::ioctl(1, TIOCGWINSZ, &ws) == 0 || ::ioctl(0, TIOCGWINSZ, &ws) == 0;
 
@@ -377,11 +379,21 @@ SessionResult RunOnTerminal(const SessionOptions& o, Transcript& transcript) {
   r.started = true;
 
   rl_readline_name = const_cast<char*>("alg");
+  // The line being edited belongs on the terminal, also when the output goes elsewhere.
+  FILE* editorOut = ::isatty(1) ? nullptr : std::fopen("/dev/tty", "w");
+  if (editorOut != nullptr) rl_outstream = editorOut;
   using_history();
   stifle_history(1000);
   if (!o.historyFile.empty()) read_history(o.historyFile.c_str());
 
-  OutputPump pump(transcript, o.convert, o.answerName ? o.shownName : std::string());
+  const bool screenOut = ::isatty(1) == 1;
+  // What is typed ahead while the program computes shows once, when the editor takes it up.
+  if (gHaveSavedTty) {
+    struct termios quiet = gSavedTty;
+    quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
+    ::tcsetattr(0, TCSANOW, &quiet);
+  }
+  OutputPump pump(transcript, o.convert, o.answerName && screenOut ? o.shownName : std::string());
   if (o.answerName) WriteAll(master, o.openName + "\n");
   gTempCopy[0] = '\0';
   if (o.answerName && o.openName != o.shownName && o.openName.size() < sizeof gTempCopy)
@@ -438,7 +450,7 @@ SessionResult RunOnTerminal(const SessionOptions& o, Transcript& transcript) {
     }
     rl_inhibit_completion = filePrompt ? 0 : 1;
     rl_completion_append_character = '\0';  // a blank after the name would become part of it
-    WriteAll(1, "\r");
+    WriteAll(editorOut != nullptr ? ::fileno(editorOut) : 1, "\r");
     gEditing = 1;
     char* line = readline(prompt.c_str());
     gEditing = 0;
@@ -466,6 +478,8 @@ SessionResult RunOnTerminal(const SessionOptions& o, Transcript& transcript) {
     }
   }
   ::close(master);
+  if (gHaveSavedTty) ::tcsetattr(0, TCSANOW, &gSavedTty);
+  if (editorOut != nullptr) std::fclose(editorOut);
   if (!reaped) Finish(pid, r);
   gTempCopy[0] = '\0';
   return r;

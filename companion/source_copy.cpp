@@ -91,6 +91,13 @@ PreparedSource PrepareSource(const std::string& name, SourceReading reading) {
   std::size_t slash = name.rfind('/');
   std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
   std::string copy = dir + "/" + base;
+  if (copy.size() > 255) {  // the interpreters keep 255 characters of a name
+    ::rmdir(dir.c_str());
+    p.problem = "o nome da cópia temporária passaria de 255 caracteres";
+    p.droppedBom = false;
+    p.unmappedLines.clear();
+    return p;
+  }
   int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   bool ok = fd >= 0;
   std::size_t done = 0;

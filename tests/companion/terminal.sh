@@ -21,8 +21,19 @@ wait_for() {
   done
   return 1
 }
-start() {  # start ARGS...: alg in a fresh tmux window, in $work
+# wait_line N TEXT: until line N of the screen is exactly TEXT (5 s at most)
+wait_line() {
+  for _ in $(seq 100); do
+    [ "$(screen | sed -n "$1p")" = "$2" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+runs=0
+start() {  # start ARGS...: alg in a fresh tmux server (one per run: no race with the last one's end)
   tm kill-server 2>/dev/null
+  runs=$((runs + 1))
+  sock=alg-test-$$-$runs
   tm new-session -d -s t -x 120 -y 40 \
     "cd '$work' && XDG_STATE_HOME='$work/state' TMPDIR='$work/tmp' '$alg' $*; echo STATUS=\$?; sleep 60"
 }
@@ -32,11 +43,13 @@ printf 'ALGORITMO T\nDECLARE\nX NUMERICO\nN LITERAL[20]\nFIM_DECLARE\nESCREVA "O
 # Accents both ways, prompts visible at once, the cursor on the "?".
 start ola.alg
 wait_for "Olá, você" || fail "accented output not shown"
-[ "$(screen | sed -n 5p)" = "?" ] || fail "the number prompt is not on the screen before the answer"
+wait_line 5 "?" || fail "the number prompt is not on the screen before the answer"
+sleep 0.1
 [ "$(tm display -p -t t '#{cursor_x},#{cursor_y}')" = "0,4" ] || fail "the cursor is not on the prompt's ?"
 [ "$(screen | sed -n 1p)" = "Arquivo a ser aberto: ola.alg" ] || fail "the given file name is not shown after the prompt"
 tm send-keys -t t 4 Enter
-wait_for "Olá, você" && sleep 0.2
+wait_line 6 "?" || fail "the text prompt is not on the screen before the answer"
+sleep 0.1
 tm send-keys -t t "João" Enter
 wait_for "STATUS=0" || fail "the run did not end with status 0"
 screen | grep -qxF "nome: João dobro: 8" || fail "typed accents did not reach the program"
@@ -51,8 +64,9 @@ tm send-keys -t t "ol" Tab
 wait_for "Arquivo a ser aberto: ola.alg" || fail "the file name was not completed"
 tm send-keys -t t Enter
 wait_for "Olá, você" || fail "the completed name was not opened"
+wait_line 5 "?" && sleep 0.1
 tm send-keys -t t 1 Enter
-sleep 0.2
+wait_line 6 "?" && sleep 0.1
 tm send-keys -t t "Zé" Enter
 wait_for "STATUS=0" || fail "completed run did not end with status 0"
 screen | grep -qxF "nome: Zé dobro: 2" || fail "second run: wrong result"
@@ -69,7 +83,7 @@ tm send-keys -t t Enter
 wait_for "Olá, você" || fail "the name found in the history was not opened"
 
 # Ctrl-C stops the program as it would without alg.
-sleep 0.2
+wait_line 5 "?" && sleep 0.1
 tm send-keys -t t C-c
 wait_for "STATUS=130" || fail "Ctrl-C did not end the run with status 130"
 

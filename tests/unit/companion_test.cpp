@@ -95,6 +95,7 @@ TEST(Explain, ExitStatusFollowsThePhase) {
       {"scanner limit", kPrompt + "Lendo...\nLexLib: yytext overflow\n", 1, 0, 2, "(yytext overflow)"},
       {"internal error", kPrompt + "Lendo...\n\x1b[2J\x1b[H\x1b[31mErro interno no procedimento AddVar\n\x1b[0m", 255, 0,
        2, "Erro interno no procedimento AddVar"},
+      {"report lost with the closed output", kPrompt + "Lendo...\nExecutando...\n", 101, 0, 2, "código 101: "},
       {"killed", kPrompt + "Lendo...\nExecutando...\n", 0, 15, 128 + 15, "sinal 15"},
   };
   for (const auto& c : cases) {
@@ -122,7 +123,7 @@ TEST(Explain, UnknownMessageIsShownConvertedAndEarlyEndIsNamed) {
   alg::Verdict v = ExplainOutput(kPrompt + "Lendo...\nErro na linha 9: Vari\xA0vel nova em, ou antes de `'.\nFazendo dump\n", 0);
   std::string text = Joined(v.lines);
   EXPECT_NE(text.find("alg: erro na linha 9: Variável nova."), std::string::npos) << text;
-  EXPECT_NE(text.find("terminou antes do fim"), std::string::npos) << text;
+  EXPECT_NE(text.find("no fim do arquivo"), std::string::npos) << text;
 }
 
 TEST(Explain, LongRunKeepsTheEndOfTheOutput) {
