@@ -4,6 +4,7 @@
 #include "driver/dialect.h"
 #include "dump/dump.h"
 #include "interp/interp.h"
+#include "interp/prepared.h"
 #include "lexer/scanner.h"
 #include "parser/engine.h"
 #include "platform/console.h"
@@ -15,7 +16,7 @@ namespace {
 String255 SourceName;
 
 
-void RunProgramJob(void*) { RunProgram(ProgramRoot); }
+void RunProgramJob(void*) { RunProgramFast(ProgramRoot); }
 void DumpJob(void*) { DumpProgram(ProgramRoot, "PROG.DMP"); }
 
 }  // namespace
