@@ -340,7 +340,7 @@ namespace {
 
 // ---- Translation ----------------------------------------------------------------------
 
-bool Unprepared = false;  // set when a shape outside the type rules was met
+bool Unprepared = false;
 
 Variable* Resolve(Variable* v) {
   while (v->VarType == vtReference) v = v->Target;
@@ -489,7 +489,7 @@ const BoolNode* PrepareBool(Expression* e, bool top) {
     case ekXor: {
       const int l = BoolOperand(e->Left, n->l.b);
       const int r = BoolOperand(e->Right, n->r.b);
-      n->fn = kBoolBinary[2 + (e->Kind - ekOr)][l][r];
+      n->fn = kBoolBinary[e->Kind == ekOr ? 2 : e->Kind == ekAnd ? 3 : 4][l][r];
       break;
     }
     case ekNot: {
@@ -577,8 +577,8 @@ void PrepareWrite(Command* c, PCmd& p) {
         it->kind = ikBool;
         it->cond = PrepareBool(e, false);
         break;
-      default:  // written as nothing; an expression of such a type never passes the checker
-        if (e != &leaf) Unprepared = true;
+      default:  // a file is written as nothing; an operator of such a type never passes the checker
+        if (e->Kind != ekValue) Unprepared = true;
         break;
     }
   }
@@ -799,18 +799,26 @@ void RunFor(const PFor& f) {
     while (!(*fv < *index)) {
       const bool broke = RunBlock(f.body);
       *index = Stepped(*index, std::fabs(*sv));
-      if (broke) break;
+      if (broke) [[unlikely]] {
+        BreakFlag = false;
+        break;
+      }
     }
   } else {
     while (!(*fv > *index)) {
       const bool broke = RunBlock(f.body);
       *index = Stepped(*index, -std::fabs(*sv));
-      if (broke) break;
+      if (broke) [[unlikely]] {
+        BreakFlag = false;
+        break;
+      }
     }
   }
 }
 
-// Runs the commands of a block; true when a loop break left it.
+// Runs the commands of a block; true when a loop break left it. The break also sets
+// BreakFlag, as the walker does, and the loop that it ends clears it: the flag is then the
+// same as the walker's at every stop, though no command tests it.
 bool RunBlock(const PBlock& block) {
 #if defined(ALG_FUZZ)
   if (StepBudget >= 0 && --StepBudget < 0) FatalRuntime(kStepBudgetExhausted);
@@ -839,24 +847,32 @@ bool RunBlock(const PBlock& block) {
         while (go != 0) {
           const bool broke = RunBlock(c->a);
           go = c->cond->fn(c->cond);
-          if (broke) break;
+          if (broke) [[unlikely]] {
+            BreakFlag = false;
+            break;
+          }
         }
         break;
       }
       case pkRepeat:
         for (;;) {
           const bool broke = RunBlock(c->a);
-          if ((c->cond->fn(c->cond) != 0) | broke) break;
+          if ((c->cond->fn(c->cond) != 0) | broke) {
+            BreakFlag = false;
+            break;
+          }
         }
         break;
       case pkLoop:
         while (!RunBlock(c->a)) {
         }
+        BreakFlag = false;
         break;
       case pkFor:
         RunFor(*c->loop);
         break;
       case pkBreak:
+        BreakFlag = true;  // kept as the walker keeps it, for a stop before the loop ends
         return true;
       case pkRead:
         ReadItems(c->items);
@@ -883,7 +899,7 @@ PreparedProgram* PrepareProgram(Routine* root) {
 
 void RunPrepared(const PreparedProgram* program) {
   BreakFlag = false;
-  if (RunBlock(program->root)) BreakFlag = true;
+  RunBlock(program->root);
 }
 
 void RunProgramFast(Routine* root) {
