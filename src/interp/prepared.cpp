@@ -185,13 +185,13 @@ template <int L, int R>
 std::uint8_t LogicAnd(const BoolNode* n) {
   const std::uint8_t a = Bool<L>(n->l.b);
   const std::uint8_t b = Bool<R>(n->r.b);
-  return (a != 0) & (b != 0) ? 1 : 0;
+  return static_cast<std::uint8_t>((a != 0) & (b != 0));
 }
 template <int L, int R>
 std::uint8_t LogicOr(const BoolNode* n) {
   const std::uint8_t a = Bool<L>(n->l.b);
   const std::uint8_t b = Bool<R>(n->r.b);
-  return (a != 0) | (b != 0) ? 1 : 0;
+  return static_cast<std::uint8_t>((a != 0) | (b != 0));
 }
 template <int L, int R>
 std::uint8_t LogicXor(const BoolNode* n) {
