@@ -24,7 +24,8 @@ namespace {
 using dumptree::Kind;
 using dumptree::Node;
 
-constexpr std::size_t kMaxPictureNodes = 20000;
+// Graphviz takes seconds per few thousand nodes; a bigger picture is unreadable anyway.
+constexpr std::size_t kMaxPictureNodes = 5000;
 
 std::string LeafText(const Node& n) {
   if (n.Type == "Referência") return n.Title + " → " + n.Value;

@@ -123,7 +123,7 @@ std::string TextTable(const std::vector<Row>& rows, std::uint64_t omitted, std::
   };
   std::string out = line(h[0], h[1], h[2], h[3]);
   for (const auto& r : rows) out += line(r.Line, r.Command, r.Outcome, r.Changes);
-  if (rows.empty()) out += "(nenhum comando executado)\n";
+  if (rows.empty() && omitted == 0) out += "(nenhum comando executado)\n";
   return out + OmittedNote(omitted, limit);
 }
 

@@ -84,6 +84,12 @@ arvore() {
             sed -n 's/^ *Rotina \(.\+\)$/\1/p; s/^ *Variável \(.\+\)$/\1/p' | sort -u)
     for n in $names; do grep -q ">[^<]*\b$n\b" arvore.svg || fail "arvore $c: $n is not in the picture"; done
   done
+  # Every dump of the program cases is read back (levels that wrap past 252 included), with
+  # each of its routines.
+  for dump in "$here"/../programs/*/expected*.dmp; do
+    "$alg" arvore --texto "$dump" > all.txt 2> err.txt || { fail "arvore --texto $dump: $(cat err.txt)"; continue; }
+    [ "$(grep -ac '^ *Rotina ' "$dump")" = "$(grep -c 'Rotina ' all.txt)" ] || fail "arvore --texto $dump: routines lost"
+  done
   "$alg" arvore -o arvore.png "$here/../programs/example_if/expected.dmp" > /dev/null || fail "arvore -o png"
   [ "$(head -c 4 arvore.png | tail -c 3)" = PNG ] || fail "arvore -o png: not a PNG"
 
