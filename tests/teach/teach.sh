@@ -60,6 +60,15 @@ corrige() {
   same "merged shards' CSV" "$here/turma/relatorio.csv" joined.csv
   same "merged shards' report" "$here/turma/relatorio.txt" joined.txt
 
+  # The reduced dialect: its own closing lines are not part of the output; ENQUANTO is refused.
+  mkdir lite && cp casos/c1.* casos/c2.* lite/
+  "$alg" corrige --lite lite programas/certo.alg programas/laco.alg > lite.txt
+  [ $? = 1 ] || fail "corrige --lite: exit status, expected 1"
+  printf '%s\n' "programas/certo.alg: ok" \
+    "programas/laco.alg: rejeitado: Erro na linha 6: erro de sintaxe em, ou antes de \`ENQUANTO'." \
+    "Resumo: 1 de 2 programas passaram em todos os casos; 2 de 4 execuções corretas." > lite.want
+  same "corrige --lite report" lite.want lite.txt
+
   # Exit status 0 when all pass, 3 when the checker cannot run.
   "$alg" corrige casos programas/certo.alg programas/certo_utf8.alg > /dev/null || fail "corrige: all pass, not 0"
   "$alg" corrige nenhuma programas/certo.alg > /dev/null 2>&1
