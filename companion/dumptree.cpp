@@ -295,6 +295,15 @@ bool Parse(std::string_view bytes, Tree& tree, std::string& error) {
       return false;
     }
     std::string_view raw = bytes.substr(at, end - at);
+    // Every line of a dump begins with a blank. One that does not continues a text value
+    // that held a CR LF of its own.
+    if ((raw.empty() || raw[0] != ' ') && !lines.empty() && lines.back().Text.rfind("->Valor: ", 0) == 0) {
+      lines.back().Text += "\r\n" + enc::Cp850ToUtf8(raw);
+      for (char ch : raw) number += ch == '\n';
+      ++number;
+      at = end + 2;
+      continue;
+    }
     std::size_t indent = 0;
     while (indent < raw.size() && raw[indent] == ' ') ++indent;
     std::string_view text = raw.substr(indent);

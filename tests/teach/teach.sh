@@ -93,6 +93,11 @@ arvore() {
             sed -n 's/^ *Rotina \(.\+\)$/\1/p; s/^ *Variável \(.\+\)$/\1/p' | sort -u)
     for n in $names; do grep -q ">[^<]*\b$n\b" arvore.svg || fail "arvore $c: $n is not in the picture"; done
   done
+  # Text values that hold line ends, quotes and CR LF of their own.
+  mkdir textos && cp "$here/arvore/textos.alg" textos/
+  (cd textos && echo textos.alg | "$algexec" > /dev/null && "$alg" arvore --texto > ../textos.txt)
+  same "arvore --texto of texts with line ends" "$here/arvore/textos.txt" textos.txt
+
   # Every dump of the program cases is read back (levels that wrap past 252 included), with
   # each of its routines.
   for dump in "$here"/../programs/*/expected*.dmp; do
