@@ -93,9 +93,15 @@ bool ParseSeconds(std::string s, double& out) {
 
 // ---- Cases ----
 
-// A text file of the teacher's, UTF-8: line ends made plain, as typed on a console.
+// A text file of the teacher's in code page 850: converted from UTF-8 when it is valid UTF-8
+// (as it should be), taken as it is otherwise.
+std::string TeacherText(std::string_view text) {
+  return enc::IsValidUtf8(text) ? enc::Utf8ToCp850(text) : std::string(text);
+}
+
+// The lines typed after the file name: line ends made plain, as typed on a console.
 std::string TypedLines(std::string_view utf8) {
-  std::string t = enc::Utf8ToCp850(utf8);
+  std::string t = TeacherText(utf8);
   std::string out;
   for (std::size_t i = 0; i < t.size(); ++i)
     if (!(t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n')) out += t[i];
@@ -104,7 +110,7 @@ std::string TypedLines(std::string_view utf8) {
 }
 
 std::string ExpectedText(std::string_view utf8) {
-  std::string t = enc::Utf8ToCp850(utf8);
+  std::string t = TeacherText(utf8);
   std::string out;
   for (std::size_t i = 0; i < t.size(); ++i)
     if (!(t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n')) out += t[i];
