@@ -69,6 +69,12 @@ corrige() {
     "Resumo: 1 de 2 programas passaram em todos os casos; 2 de 4 execuções corretas." > lite.want
   same "corrige --lite report" lite.want lite.txt
 
+  # Accented texts: a UTF-8 source and a code page 850 one both write the UTF-8 .saida.
+  mkdir acentos && : > acentos/ola.entrada && printf 'Olá, você\n' > acentos/ola.saida
+  printf 'ALGORITMO OLA\nESCREVA "Olá, você"\nFIM_ALGORITMO.\n' > utf8.alg
+  iconv -f UTF-8 -t CP850 utf8.alg > cp850.alg
+  "$alg" corrige acentos utf8.alg cp850.alg > acentos.txt || { fail "corrige of accented texts"; cat acentos.txt; }
+
   # Exit status 0 when all pass, 3 when the checker cannot run.
   "$alg" corrige casos programas/certo.alg programas/certo_utf8.alg > /dev/null || fail "corrige: all pass, not 0"
   "$alg" corrige nenhuma programas/certo.alg > /dev/null 2>&1
