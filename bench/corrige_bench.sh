@@ -56,11 +56,14 @@ for c in $(seq 1 10); do
 done
 
 cd "$work"
+# GNU time (Debian package time) measures the peak memory when it is there.
+timer=()
+[ -x /usr/bin/time ] && timer=(/usr/bin/time -f '%M' -o rss.txt)
 start=$(date +%s.%N)
-/usr/bin/time -f '%M' -o rss.txt "$alg" corrige --modelo modelo.alg casos programas/*.alg > relatorio.txt || true
+"${timer[@]}" "$alg" corrige --modelo modelo.alg casos programas/*.alg > relatorio.txt || true
 end=$(date +%s.%N)
 echo "cores: $(nproc)"
 echo "runs: 4000 (+10 of the model)"
-echo "wall time: $(echo "$end - $start" | bc) s"
-echo "peak memory of alg: $(tail -1 rss.txt) KB"
+echo "wall time: $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }') s"
+[ -e rss.txt ] && echo "peak memory of alg: $(tail -1 rss.txt) KB"
 tail -1 relatorio.txt
