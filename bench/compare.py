@@ -186,7 +186,7 @@ out.write("%d %s %s %s\\n" % (k, s, t, u))
 
 
 def write_work(n):
-    alg = f"""ALGORITMO ESCRITA
+    alg = f"""ALGORITMO LINHAS
 DECLARE
 I NUMERICO
 FIM_DECLARE
@@ -207,7 +207,7 @@ for i in range(1, {n} + 1):
 
 
 def read_work(n):
-    alg = f"""ALGORITMO LEITURA
+    alg = f"""ALGORITMO SOMA_LIDA
 DECLARE
 I, X, S NUMERICO
 FIM_DECLARE
