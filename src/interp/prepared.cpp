@@ -311,10 +311,17 @@ enum PKind : std::uint8_t {
 
 struct PCmd;
 bool RunBlock(const struct PBlock& block);
+// A block is prepared the first time it runs, so that the parts of a program that never run
+// cost neither time nor memory. One whose tree holds a shape the type rules never let through
+// is left to the walker.
+enum BlockState : std::uint8_t { bsLater, bsPrepared, bsWalked };
 struct PBlock {
-  const PCmd* cmds = nullptr;
+  mutable const PCmd* cmds = nullptr;
   std::uint32_t count = 0;
+  mutable BlockState state = bsLater;
+  Routine* src = nullptr;
 };
+void Materialize(const PBlock& b);
 
 enum ItemKind : std::uint8_t { ikNone, ikNum, ikText, ikBool };
 struct PItem {
@@ -678,7 +685,9 @@ void PrepareAssign(Command* c, PCmd& p) {
 // Recognises a counted loop's body X <- X op1 E1 op2 E2 ... (operators on the left spine,
 // X as its leftmost leaf, X not the index) and prepares its steps from the innermost out.
 void PrepareAccumulation(Command* c, PFor& f) {
-  if (f.body.count != 1 || f.body.cmds[0].kind != pkNum) return;
+  if (f.body.count != 1) return;
+  Materialize(f.body);
+  if (f.body.state != bsPrepared || f.body.cmds[0].kind != pkNum) return;
   Routine* body = c->Blocks->First;
   Command* assign = body->Commands->First;
   Variable* x = assign->Destination;
@@ -773,24 +782,34 @@ void PrepareCommand(Command* c, PCmd& p) {
 
 CmdFn CommandFunction(const PCmd& p);
 
+std::size_t WalkedBlocks = 0;
+
 PBlock PrepareBlock(Routine* block) {
   PBlock b;
-  if (block == nullptr) {
-    Unprepared = true;
+  b.src = block;
+  if (block == nullptr) {  // the tree always has one; there is nothing to run
+    b.state = bsPrepared;
     return b;
   }
-  std::uint32_t count = 0;
-  for (Command* c = block->Commands->First; c != nullptr; c = c->Next) ++count;
-  PCmd* cmds = static_cast<PCmd*>(ArenaAllocate(sizeof(PCmd) * (count == 0 ? 1 : count), alignof(PCmd)));
+  for (Command* c = block->Commands->First; c != nullptr; c = c->Next) ++b.count;
+  return b;
+}
+
+// Prepares the commands of a block (their own blocks wait until they run).
+void Materialize(const PBlock& b) {
+  const bool outer = Unprepared;
+  Unprepared = false;
+  PCmd* cmds = static_cast<PCmd*>(ArenaAllocate(sizeof(PCmd) * (b.count == 0 ? 1 : b.count), alignof(PCmd)));
   std::uint32_t i = 0;
-  for (Command* c = block->Commands->First; c != nullptr; c = c->Next, ++i) {
+  for (Command* c = b.src->Commands->First; c != nullptr; c = c->Next, ++i) {
     PCmd* p = new (&cmds[i]) PCmd();
     PrepareCommand(c, *p);
     p->run = CommandFunction(*p);
   }
   b.cmds = cmds;
-  b.count = count;
-  return b;
+  b.state = Unprepared ? bsWalked : bsPrepared;
+  if (Unprepared) ++WalkedBlocks;
+  Unprepared = outer;
 }
 
 // ---- Running --------------------------------------------------------------------------
@@ -943,6 +962,13 @@ void RunFor(const PFor& f) {
 // BreakFlag, as the walker does, and the loop that it ends clears it: the flag is then the
 // same as the walker's at every stop, though no command tests it.
 bool RunBlock(const PBlock& block) {
+  if (block.state != bsPrepared) [[unlikely]] {
+    if (block.state == bsLater) Materialize(block);
+    if (block.state == bsWalked) {
+      ExecBlock(block.src);  // the walker keeps BreakFlag as this form does
+      return BreakFlag;
+    }
+  }
 #if defined(ALG_FUZZ)
   if (StepBudget >= 0 && --StepBudget < 0) FatalRuntime(kStepBudgetExhausted);
 #endif
@@ -1080,21 +1106,17 @@ CmdFn CommandFunction(const PCmd& p) {
 
 PreparedProgram* PrepareProgram(Routine* root) {
   Unprepared = false;
+  WalkedBlocks = 0;
   PreparedProgram* p = ArenaNew<PreparedProgram>();
   p->root = PrepareBlock(root);
-  if (Unprepared) return nullptr;
   return p;
 }
+
+std::size_t BlocksLeftToWalker() { return WalkedBlocks; }
 
 void RunPrepared(const PreparedProgram* program) {
   BreakFlag = false;
   RunBlock(program->root);
 }
 
-void RunProgramFast(Routine* root) {
-  if (const PreparedProgram* p = PrepareProgram(root)) {
-    RunPrepared(p);
-  } else {
-    RunProgram(root);
-  }
-}
+void RunProgramFast(Routine* root) { RunPrepared(PrepareProgram(root)); }
