@@ -46,16 +46,16 @@ FIM_ALGORITMO.
 """
     lua = f"""local s = 0.0
 for i = 1.0, {n} do s = s + i * 2 - 1 end
-io.write(string.format("%.10g\\n", s))
+io.write(string.format("%.0f\\n", s))
 """
     cpp = f"""double s = 0; for (double i = 1; i <= {n}; i += 1) s = s + i * 2 - 1;
-std::printf("%.10g\\n", s);"""
+std::printf("%.0f\\n", s);"""
     py = f"""s = 0.0
 i = 1.0
 while i <= {n}:
     s = s + i * 2 - 1
     i += 1
-out.write("%.10g\\n" % s)
+out.write("%.0f\\n" % s)
 """
     return alg, lua, cpp, py, ""
 
@@ -101,14 +101,14 @@ while n < {n} do
     c = c - 1
   end
 end
-io.write(string.format("%.10g\\n", c))
+io.write(string.format("%.0f\\n", c))
 """
     cpp = f"""double a = 0, b = 0, c = 0, n = 0;
 while (n < {n}) {{
   n = n + 1; a = a + 1; if (a == 7) a = 0; b = b + 3; if (b >= 11) b = b - 11;
   if (((a < 3) & (b > 2)) | !(a == b)) {{ if (a > b) c = c + 1; else c = c + 2; }} else c = c - 1;
 }}
-std::printf("%.10g\\n", c);"""
+std::printf("%.0f\\n", c);"""
     py = f"""a = b = c = n = 0.0
 while n < {n}:
     n = n + 1
@@ -121,7 +121,7 @@ while n < {n}:
         else: c = c + 2
     else:
         c = c - 1
-out.write("%.10g\\n" % c)
+out.write("%.0f\\n" % c)
 """
     return alg, lua, cpp, py, ""
 
@@ -186,7 +186,7 @@ out.write("%d %s %s %s\\n" % (k, s, t, u))
 
 
 def write_work(n):
-    alg = f"""ALGORITMO ESCRITA
+    alg = f"""ALGORITMO LINHAS
 DECLARE
 I NUMERICO
 FIM_DECLARE
@@ -207,7 +207,7 @@ for i in range(1, {n} + 1):
 
 
 def read_work(n):
-    alg = f"""ALGORITMO LEITURA
+    alg = f"""ALGORITMO SOMA_LIDA
 DECLARE
 I, X, S NUMERICO
 FIM_DECLARE

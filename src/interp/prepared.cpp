@@ -273,6 +273,24 @@ constexpr TxtFn kConcat[3][3] = {{&Concat<0, 0>, nullptr, &Concat<0, 2>},
                                  {nullptr, nullptr, nullptr},
                                  {&Concat<2, 0>, nullptr, &Concat<2, 2>}};
 
+// A step of an accumulated assignment X <- ((X op1 E1) op2 E2) ...: the value of the left
+// side comes in a register, the right side is evaluated here.
+struct AccStep;
+using AccFn = double (*)(const AccStep*, double);
+struct AccStep {
+  AccFn fn;
+  NumArg r;
+};
+template <class Op, int R>
+double Accumulate(const AccStep* s, double x) {
+  const double b = Num<R>(s->r);
+  return Op::Apply(x, b);
+}
+#define ALG_ACC_ROW(Op) {&Accumulate<Op, 0>, &Accumulate<Op, 1>, &Accumulate<Op, 2>}
+constexpr AccFn kAccumulate[4][3] = {ALG_ACC_ROW(OpAdd), ALG_ACC_ROW(OpSub), ALG_ACC_ROW(OpMul),
+                                     ALG_ACC_ROW(OpDiv)};
+#undef ALG_ACC_ROW
+
 // ---- Commands -------------------------------------------------------------------------
 
 enum PKind : std::uint8_t {
@@ -292,10 +310,18 @@ enum PKind : std::uint8_t {
 };
 
 struct PCmd;
+bool RunBlock(const struct PBlock& block);
+// A block is prepared the first time it runs, so that the parts of a program that never run
+// cost neither time nor memory. One whose tree holds a shape the type rules never let through
+// is left to the walker.
+enum BlockState : std::uint8_t { bsLater, bsPrepared, bsWalked };
 struct PBlock {
-  const PCmd* cmds = nullptr;
+  mutable const PCmd* cmds = nullptr;
   std::uint32_t count = 0;
+  mutable BlockState state = bsLater;
+  Routine* src = nullptr;
 };
+void Materialize(const PBlock& b);
 
 enum ItemKind : std::uint8_t { ikNone, ikNum, ikText, ikBool };
 struct PItem {
@@ -314,10 +340,23 @@ struct PFor {
   const double* final_var;
   const double* step_var;
   PBlock body;
+  // A body that is one assignment X <- X op E ... (X not the index) runs with X and the
+  // index in registers; both are stored after every pass, before anything else reads them.
+  double* acc = nullptr;
+  const AccStep* steps = nullptr;
+  std::uint32_t step_count = 0;
 };
 
+using CmdFn = bool (*)(const PCmd&);
+
 struct PCmd {
+  CmdFn run = nullptr;  // set from kind and the fused operation once the block is prepared
   PKind kind = pkNop;
+  // A number assignment whose source is an arithmetic node, or a conditional or while loop
+  // whose condition compares numbers, runs that node inside the command: fop is the node's
+  // operation (0.. for ekAdd.. or ekEq..), fl and fr the kinds of its operands.
+  std::int8_t fop = -1;
+  std::uint8_t fl = 0, fr = 0;
   double* num_dest = nullptr;
   Variable* dest = nullptr;
   const NumNode* num = nullptr;
@@ -398,6 +437,21 @@ int TxtOperand(Expression* e, TxtArg& arg) {
   }
   arg.node = PrepareTxt(e, false);
   return akNode;
+}
+
+// The kind of operand that NumOperand makes of e.
+int ArgKindOf(const Expression* e) {
+  if (e->Kind != ekValue) return akNode;
+  return IsConstant(Resolve(e->Value)) ? akImm : akVar;
+}
+
+// A condition that compares two numbers can run inside its command.
+void FuseCondition(const Expression* e, PCmd& p) {
+  if (e->Kind >= ekEq && e->Kind <= ekGe && TypeOf(e->Left) == vtReal && TypeOf(e->Right) == vtReal) {
+    p.fop = static_cast<std::int8_t>(e->Kind - ekEq);
+    p.fl = static_cast<std::uint8_t>(ArgKindOf(e->Left));
+    p.fr = static_cast<std::uint8_t>(ArgKindOf(e->Right));
+  }
 }
 
 // A leaf at the top of a command is read from its Value as it stands, an operand after
@@ -597,6 +651,11 @@ void PrepareAssign(Command* c, PCmd& p) {
       p.kind = pkNum;
       p.num_dest = &d->RealValue;
       p.num = PrepareNum(s, true);
+      if (s->Kind >= ekAdd && s->Kind <= ekDiv) {
+        p.fop = static_cast<std::int8_t>(s->Kind - ekAdd);
+        p.fl = static_cast<std::uint8_t>(ArgKindOf(s->Left));
+        p.fr = static_cast<std::uint8_t>(ArgKindOf(s->Right));
+      }
       break;
     case vtString:
       if (st != vtString) Unprepared = true;
@@ -621,6 +680,32 @@ void PrepareAssign(Command* c, PCmd& p) {
       p.kind = pkNop;  // nothing is copied; the source has no effects
       break;
   }
+}
+
+// Recognises a counted loop's body X <- X op1 E1 op2 E2 ... (operators on the left spine,
+// X as its leftmost leaf, X not the index) and prepares its steps from the innermost out.
+void PrepareAccumulation(Command* c, PFor& f) {
+  if (f.body.count != 1) return;
+  Materialize(f.body);
+  if (f.body.state != bsPrepared || f.body.cmds[0].kind != pkNum) return;
+  Routine* body = c->Blocks->First;
+  Command* assign = body->Commands->First;
+  Variable* x = assign->Destination;
+  if (&x->RealValue == f.index) return;
+  std::uint32_t n = 0;
+  Expression* e = assign->Source;
+  for (; e->Kind >= ekAdd && e->Kind <= ekDiv && e->Value->VarType == vtReal; e = e->Left) ++n;
+  if (n == 0 || e->Kind != ekValue || Resolve(e->Value) != x) return;
+  AccStep* steps = static_cast<AccStep*>(ArenaAllocate(sizeof(AccStep) * n, alignof(AccStep)));
+  std::uint32_t i = n;
+  for (e = assign->Source; i > 0; e = e->Left) {
+    AccStep* st = &steps[--i];
+    const int r = NumOperand(e->Right, st->r);
+    st->fn = kAccumulate[e->Kind - ekAdd][r];
+  }
+  f.acc = &x->RealValue;
+  f.steps = steps;
+  f.step_count = n;
 }
 
 void PrepareFor(Command* c, PCmd& p) {
@@ -648,6 +733,7 @@ void PrepareFor(Command* c, PCmd& p) {
     f->step_var = nullptr;
   }
   f->body = PrepareBlock(c->Blocks->First);
+  PrepareAccumulation(c, *f);
   p.kind = pkFor;
   p.loop = f;
 }
@@ -667,6 +753,7 @@ void PrepareCommand(Command* c, PCmd& p) {
     case ckIf:
       p.kind = pkIf;
       p.cond = PrepareBool(c->Condition, true);
+      FuseCondition(c->Condition, p);
       p.a = PrepareBlock(c->ThenBlock);
       p.b = PrepareBlock(c->ElseBlock);
       break;
@@ -676,6 +763,7 @@ void PrepareCommand(Command* c, PCmd& p) {
     case ckWhile:
       p.kind = pkWhile;
       p.cond = PrepareBool(c->Condition, true);
+      FuseCondition(c->Condition, p);
       p.a = PrepareBlock(c->Blocks->First);
       break;
     case ckRepeat:
@@ -692,21 +780,36 @@ void PrepareCommand(Command* c, PCmd& p) {
   }
 }
 
+CmdFn CommandFunction(const PCmd& p);
+
+std::size_t WalkedBlocks = 0;
+
 PBlock PrepareBlock(Routine* block) {
   PBlock b;
-  if (block == nullptr) {
-    Unprepared = true;
+  b.src = block;
+  if (block == nullptr) {  // the tree always has one; there is nothing to run
+    b.state = bsPrepared;
     return b;
   }
-  std::uint32_t count = 0;
-  for (Command* c = block->Commands->First; c != nullptr; c = c->Next) ++count;
-  PCmd* cmds = static_cast<PCmd*>(ArenaAllocate(sizeof(PCmd) * (count == 0 ? 1 : count), alignof(PCmd)));
-  std::uint32_t i = 0;
-  for (Command* c = block->Commands->First; c != nullptr; c = c->Next, ++i)
-    PrepareCommand(c, *new (&cmds[i]) PCmd());
-  b.cmds = cmds;
-  b.count = count;
+  for (Command* c = block->Commands->First; c != nullptr; c = c->Next) ++b.count;
   return b;
+}
+
+// Prepares the commands of a block (their own blocks wait until they run).
+void Materialize(const PBlock& b) {
+  const bool outer = Unprepared;
+  Unprepared = false;
+  PCmd* cmds = static_cast<PCmd*>(ArenaAllocate(sizeof(PCmd) * (b.count == 0 ? 1 : b.count), alignof(PCmd)));
+  std::uint32_t i = 0;
+  for (Command* c = b.src->Commands->First; c != nullptr; c = c->Next, ++i) {
+    PCmd* p = new (&cmds[i]) PCmd();
+    PrepareCommand(c, *p);
+    p->run = CommandFunction(*p);
+  }
+  b.cmds = cmds;
+  b.state = Unprepared ? bsWalked : bsPrepared;
+  if (Unprepared) ++WalkedBlocks;
+  Unprepared = outer;
 }
 
 // ---- Running --------------------------------------------------------------------------
@@ -785,7 +888,42 @@ inline void AppendText(Variable* d, const std::uint8_t* t) {
   x[0] = static_cast<std::uint8_t>(nx + n);
 }
 
-bool RunBlock(const PBlock& block);
+inline bool RunBranch(const PBlock& block);
+
+inline double Accumulated(const PFor& f, double x) {
+  for (const AccStep *s = f.steps, *end = f.steps + f.step_count; s != end; ++s) x = s->fn(s, x);
+  return x;
+}
+
+// The counted loop over one accumulated assignment. The body reads X and the index from
+// memory, which holds their register values: both are stored in every pass.
+void RunAccumulatedFor(const PFor& f, const double* fv, const double* sv) {
+  double* const index = f.index;
+  double* const acc = f.acc;
+  double i = *index;
+  double x = *acc;
+  if (*fv >= i) {
+    while (!(*fv < i)) {
+#if defined(ALG_FUZZ)
+      if (StepBudget >= 0 && --StepBudget < 0) FatalRuntime(kStepBudgetExhausted);
+#endif
+      x = Accumulated(f, x);
+      *acc = x;
+      i = Stepped(i, std::fabs(*sv));
+      *index = i;
+    }
+  } else {
+    while (!(*fv > i)) {
+#if defined(ALG_FUZZ)
+      if (StepBudget >= 0 && --StepBudget < 0) FatalRuntime(kStepBudgetExhausted);
+#endif
+      x = Accumulated(f, x);
+      *acc = x;
+      i = Stepped(i, -std::fabs(*sv));
+      *index = i;
+    }
+  }
+}
 
 void RunFor(const PFor& f) {
   const double initial = f.initial->fn(f.initial);
@@ -795,9 +933,13 @@ void RunFor(const PFor& f) {
   const double* const sv = f.step != nullptr ? &step : f.step_var;
   double* const index = f.index;
   *index = initial;
+  if (f.steps != nullptr) {
+    RunAccumulatedFor(f, fv, sv);
+    return;
+  }
   if (*fv >= *index) {
     while (!(*fv < *index)) {
-      const bool broke = RunBlock(f.body);
+      const bool broke = RunBranch(f.body);
       *index = Stepped(*index, std::fabs(*sv));
       if (broke) [[unlikely]] {
         BreakFlag = false;
@@ -806,7 +948,7 @@ void RunFor(const PFor& f) {
     }
   } else {
     while (!(*fv > *index)) {
-      const bool broke = RunBlock(f.body);
+      const bool broke = RunBranch(f.body);
       *index = Stepped(*index, -std::fabs(*sv));
       if (broke) [[unlikely]] {
         BreakFlag = false;
@@ -820,92 +962,161 @@ void RunFor(const PFor& f) {
 // BreakFlag, as the walker does, and the loop that it ends clears it: the flag is then the
 // same as the walker's at every stop, though no command tests it.
 bool RunBlock(const PBlock& block) {
+  if (block.state != bsPrepared) [[unlikely]] {
+    if (block.state == bsLater) Materialize(block);
+    if (block.state == bsWalked) {
+      ExecBlock(block.src);  // the walker keeps BreakFlag as this form does
+      return BreakFlag;
+    }
+  }
 #if defined(ALG_FUZZ)
   if (StepBudget >= 0 && --StepBudget < 0) FatalRuntime(kStepBudgetExhausted);
 #endif
-  for (const PCmd* c = block.cmds, *end = block.cmds + block.count; c != end; ++c) {
-    switch (c->kind) {
-      case pkNum:
-        *c->num_dest = c->num->fn(c->num);
-        break;
-      case pkText:
-        StoreText(c->dest, c->txt->fn(c->txt));
-        break;
-      case pkAppend:
-        AppendText(c->dest, c->txt->fn(c->txt));
-        break;
-      case pkBool:
-        c->dest->BoolValue = c->cond->fn(c->cond);
-        break;
-      case pkIf:
-        if (RunBlock(c->cond->fn(c->cond) != 0 ? c->a : c->b)) return true;
-        break;
-      case pkWhile: {
-        // After a break the condition is still evaluated once, as the loop's test follows
-        // every pass of the body.
-        std::uint8_t go = c->cond->fn(c->cond);
-        while (go != 0) {
-          const bool broke = RunBlock(c->a);
-          go = c->cond->fn(c->cond);
-          if (broke) [[unlikely]] {
-            BreakFlag = false;
-            break;
-          }
-        }
-        break;
-      }
-      case pkRepeat:
-        for (;;) {
-          const bool broke = RunBlock(c->a);
-          if ((c->cond->fn(c->cond) != 0) | broke) {
-            BreakFlag = false;
-            break;
-          }
-        }
-        break;
-      case pkLoop:
-        while (!RunBlock(c->a)) {
-        }
-        BreakFlag = false;
-        break;
-      case pkFor:
-        RunFor(*c->loop);
-        break;
-      case pkBreak:
-        BreakFlag = true;  // kept as the walker keeps it, for a stop before the loop ends
-        return true;
-      case pkRead:
-        ReadItems(c->items);
-        break;
-      case pkWrite:
-        RunWrite(*c);
-        break;
-      case pkNop:
-        break;
+  for (const PCmd* c = block.cmds, *end = block.cmds + block.count; c != end; ++c)
+    if (c->run(*c)) [[unlikely]] return true;
+  return false;
+}
+
+// A branch or a body; an empty one has nothing to run (fuzzing builds count it as a step).
+inline bool RunBranch(const PBlock& block) {
+#if !defined(ALG_FUZZ)
+  if (block.count == 0) return false;
+#endif
+  return RunBlock(block);
+}
+
+bool CmdNop(const PCmd&) { return false; }
+bool CmdNum(const PCmd& c) {
+  *c.num_dest = c.num->fn(c.num);
+  return false;
+}
+template <class Op, int L, int R>
+bool CmdNumFused(const PCmd& c) {
+  *c.num_dest = NumBinary<Op, L, R>(c.num);
+  return false;
+}
+bool CmdText(const PCmd& c) {
+  StoreText(c.dest, c.txt->fn(c.txt));
+  return false;
+}
+bool CmdAppend(const PCmd& c) {
+  AppendText(c.dest, c.txt->fn(c.txt));
+  return false;
+}
+bool CmdBool(const PCmd& c) {
+  c.dest->BoolValue = c.cond->fn(c.cond);
+  return false;
+}
+
+bool CmdIf(const PCmd& c) { return RunBranch(c.cond->fn(c.cond) != 0 ? c.a : c.b); }
+template <class Cmp, int L, int R>
+bool CmdIfFused(const PCmd& c) {
+  return RunBranch(CompareNum<Cmp, L, R>(c.cond) != 0 ? c.a : c.b);
+}
+
+// After a break the condition is still evaluated once, as the loop's test follows every
+// pass of the body.
+template <class Cond>
+[[gnu::always_inline]] inline bool While(const PCmd& c, Cond cond) {
+  std::uint8_t go = cond();
+  while (go != 0) {
+    const bool broke = RunBranch(c.a);
+    go = cond();
+    if (broke) [[unlikely]] {
+      BreakFlag = false;
+      break;
     }
   }
   return false;
+}
+bool CmdWhile(const PCmd& c) {
+  return While(c, [&c] { return c.cond->fn(c.cond); });
+}
+template <class Cmp, int L, int R>
+bool CmdWhileFused(const PCmd& c) {
+  return While(c, [&c] { return CompareNum<Cmp, L, R>(c.cond); });
+}
+
+bool CmdRepeat(const PCmd& c) {
+  for (;;) {
+    const bool broke = RunBranch(c.a);
+    if ((c.cond->fn(c.cond) != 0) | broke) {
+      BreakFlag = false;
+      return false;
+    }
+  }
+}
+bool CmdLoop(const PCmd& c) {
+  while (!RunBranch(c.a)) {
+  }
+  BreakFlag = false;
+  return false;
+}
+bool CmdFor(const PCmd& c) {
+  RunFor(*c.loop);
+  return false;
+}
+bool CmdBreak(const PCmd&) {
+  BreakFlag = true;
+  return true;
+}
+bool CmdRead(const PCmd& c) {
+  ReadItems(c.items);
+  return false;
+}
+bool CmdWrite(const PCmd& c) {
+  RunWrite(c);
+  return false;
+}
+
+#define ALG_3X3(F, X)                                                                      \
+  {{&F<X, 0, 0>, &F<X, 0, 1>, &F<X, 0, 2>},                                                \
+   {&F<X, 1, 0>, &F<X, 1, 1>, &F<X, 1, 2>},                                                \
+   {&F<X, 2, 0>, &F<X, 2, 1>, &F<X, 2, 2>}}
+constexpr CmdFn kCmdNumFused[4][3][3] = {ALG_3X3(CmdNumFused, OpAdd), ALG_3X3(CmdNumFused, OpSub),
+                                         ALG_3X3(CmdNumFused, OpMul), ALG_3X3(CmdNumFused, OpDiv)};
+constexpr CmdFn kCmdIfFused[6][3][3] = {ALG_3X3(CmdIfFused, CmpEq), ALG_3X3(CmdIfFused, CmpNe),
+                                        ALG_3X3(CmdIfFused, CmpLt), ALG_3X3(CmdIfFused, CmpGt),
+                                        ALG_3X3(CmdIfFused, CmpLe), ALG_3X3(CmdIfFused, CmpGe)};
+constexpr CmdFn kCmdWhileFused[6][3][3] = {
+    ALG_3X3(CmdWhileFused, CmpEq), ALG_3X3(CmdWhileFused, CmpNe), ALG_3X3(CmdWhileFused, CmpLt),
+    ALG_3X3(CmdWhileFused, CmpGt), ALG_3X3(CmdWhileFused, CmpLe), ALG_3X3(CmdWhileFused, CmpGe)};
+#undef ALG_3X3
+
+CmdFn CommandFunction(const PCmd& p) {
+  switch (p.kind) {
+    case pkNum: return p.fop >= 0 ? kCmdNumFused[p.fop][p.fl][p.fr] : &CmdNum;
+    case pkText: return &CmdText;
+    case pkAppend: return &CmdAppend;
+    case pkBool: return &CmdBool;
+    case pkIf: return p.fop >= 0 ? kCmdIfFused[p.fop][p.fl][p.fr] : &CmdIf;
+    case pkWhile: return p.fop >= 0 ? kCmdWhileFused[p.fop][p.fl][p.fr] : &CmdWhile;
+    case pkRepeat: return &CmdRepeat;
+    case pkLoop: return &CmdLoop;
+    case pkFor: return &CmdFor;
+    case pkBreak: return &CmdBreak;
+    case pkRead: return &CmdRead;
+    case pkWrite: return &CmdWrite;
+    case pkNop: return &CmdNop;
+  }
+  return &CmdNop;
 }
 
 }  // namespace
 
 PreparedProgram* PrepareProgram(Routine* root) {
   Unprepared = false;
+  WalkedBlocks = 0;
   PreparedProgram* p = ArenaNew<PreparedProgram>();
   p->root = PrepareBlock(root);
-  if (Unprepared) return nullptr;
   return p;
 }
+
+std::size_t BlocksLeftToWalker() { return WalkedBlocks; }
 
 void RunPrepared(const PreparedProgram* program) {
   BreakFlag = false;
   RunBlock(program->root);
 }
 
-void RunProgramFast(Routine* root) {
-  if (const PreparedProgram* p = PrepareProgram(root)) {
-    RunPrepared(p);
-  } else {
-    RunProgram(root);
-  }
-}
+void RunProgramFast(Routine* root) { RunPrepared(PrepareProgram(root)); }

@@ -4,19 +4,23 @@
 // the tree walk of exec.cpp and eval.cpp, the plain reference.
 #pragma once
 
+#include <cstddef>
+
 #include "model/tree.h"
 
 struct PreparedProgram;
 
-// Translates the tree below root. Returns null when the tree holds a shape that the type
-// rules never let through (an operand type its operator does not take, a result slot of an
-// unexpected type): such a tree is left to the walker.
+// Translates the tree below root. Each block is translated the first time it runs; a block
+// whose tree holds a shape that the type rules never let through (an operand type its
+// operator does not take, a result slot of an unexpected type) is run by the walker.
 PreparedProgram* PrepareProgram(Routine* root);
+
+// How many blocks of the last prepared program were left to the walker so far.
+std::size_t BlocksLeftToWalker();
 
 // Runs a prepared program; like RunProgram, a loop break outside every loop leaves
 // BreakFlag set.
 void RunPrepared(const PreparedProgram* program);
 
-// Prepares the program and runs the prepared form, or walks the tree when it cannot be
-// prepared.
+// Prepares the program and runs the prepared form.
 void RunProgramFast(Routine* root);

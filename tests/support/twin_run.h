@@ -37,7 +37,7 @@ enum class TwinMode { Walk, Prepared };
 
 struct TwinRecord {
   bool accepted = false;   // the parse accepted the program
-  bool prepared = true;    // the prepared form took it (Prepared mode)
+  bool prepared = true;    // no block was left to the walker (Prepared mode)
   int status = 0;          // 0, or the status of the stop that ended the run
   std::string output;      // what the run wrote on the console
   std::string values;      // every variable's type and value bytes, in tree order
@@ -144,14 +144,13 @@ inline void RunJob(void* p) {
   try {
     if (j->mode == TwinMode::Walk) {
       RunProgram(ProgramRoot);
-    } else if (const PreparedProgram* prepared = PrepareProgram(ProgramRoot)) {
-      RunPrepared(prepared);
     } else {
-      j->record->prepared = false;
+      RunPrepared(PrepareProgram(ProgramRoot));
     }
   } catch (const TwinStop& stop) {
     j->status = stop.status;
   }
+  if (j->mode == TwinMode::Prepared) j->record->prepared = BlocksLeftToWalker() == 0;
 }
 
 struct DumpJobData {
