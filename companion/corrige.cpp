@@ -1,6 +1,7 @@
 // `alg corrige`: runs every program of a class on every case, each run in a fresh folder with a
 // time and an output limit, all runs in parallel, and reports in Portuguese (text, CSV, HTML).
 #include <algorithm>
+#include <csignal>
 #include <atomic>
 #include <charconv>
 #include <cstdio>
@@ -63,12 +64,13 @@ int Usage(const char* why) {
   if (why != nullptr) std::fprintf(stderr, "alg corrige: %s\n", why);
   std::fputs(
       "uso: alg corrige [--lite] [--modelo SOLUCAO.alg] [--tempo S] [--limite-saida BYTES]\n"
-      "                 [--flexivel] [--csv ARQ] [--html ARQ] [--parte K/N] CASOS PROGRAMAS...\n"
+      "                 [--flexivel] [--csv ARQ] [--html ARQ] [--parte K/N] [--processos N]\n"
+      "                 CASOS PROGRAMAS...\n"
       "     alg corrige --juntar [--csv ARQ] [--html ARQ] RELATORIO.csv...\n"
       "CASOS é uma pasta com pares NOME.entrada/NOME.saida ou pastas de caso.\n"
       "Saída: 0 todos passaram, 1 algum falhou, 3 a correção não pôde ser feita.\n",
-      stderr);
-  return 3;
+      why == nullptr ? stdout : stderr);
+  return why == nullptr ? 0 : 3;
 }
 
 bool ParseSize(std::string_view s, std::size_t& out) {
@@ -207,6 +209,12 @@ struct RunSpec {
 };
 
 std::atomic<unsigned> RunCounter{0};
+
+// Ctrl-C or a termination request: the runs under way are stopped, the temporary folders
+// removed, and the checker ends with 128 + the signal.
+std::atomic<int> StopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler sets StopSignal");
+void OnStop(int sig) { StopSignal = sig; }
 
 // Runs the source (already cp850) on the case in a fresh folder.
 teach::RunResult RunOne(const RunSpec& spec, const std::string& sourceName, const std::string& source,
@@ -606,7 +614,7 @@ void Parallel(std::size_t count, unsigned jobs, Job job) {
   std::vector<std::thread> pool;
   for (unsigned w = 0; w < n; ++w)
     pool.emplace_back([&] {
-      for (std::size_t i; (i = next++) < count;) job(i);
+      for (std::size_t i; StopSignal == 0 && (i = next++) < count;) job(i);
     });
   for (auto& th : pool) th.join();
 }
@@ -707,6 +715,10 @@ int CorrigeMain(int argc, char** argv) {
                  o.Lite ? "algexec-lite" : "algexec");
     return 3;
   }
+  spec.Limits.Stop = &StopSignal;
+  std::signal(SIGINT, OnStop);
+  std::signal(SIGTERM, OnStop);
+  std::signal(SIGHUP, OnStop);
   spec.Base = teach::MakeTempFolder("alg-corrige-");
   if (spec.Base.empty()) {
     std::fprintf(stderr, "alg corrige: não foi possível criar uma pasta temporária\n");
@@ -791,6 +803,10 @@ int CorrigeMain(int argc, char** argv) {
     });
   }
   teach::RemoveTree(spec.Base);
+  if (StopSignal != 0) {
+    std::fputs("alg corrige: interrompido\n", stderr);
+    return 128 + StopSignal;
+  }
   if (status != 0) return status;
   return Finish(o, outcomes);
 }
