@@ -24,7 +24,8 @@ namespace {
 using dumptree::Kind;
 using dumptree::Node;
 
-constexpr std::size_t kMaxPictureNodes = 20000;
+// Graphviz takes seconds per few thousand nodes; a bigger picture is unreadable anyway.
+constexpr std::size_t kMaxPictureNodes = 5000;
 
 std::string LeafText(const Node& n) {
   if (n.Type == "Referência") return n.Title + " → " + n.Value;
@@ -139,7 +140,7 @@ int Usage(const char* why) {
       "Desenha a árvore sintática guardada no dump (sem -o: arvore.svg na pasta atual).\n"
       "--texto escreve a árvore como texto indentado.\n"
       "Saída: 0 pronto, 1 o arquivo não é um dump, 3 o Graphviz (dot) não está instalado.\n",
-      stderr);
+      why == nullptr ? stdout : stderr);
   return why == nullptr ? 0 : 1;
 }
 

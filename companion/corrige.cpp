@@ -1,6 +1,7 @@
 // `alg corrige`: runs every program of a class on every case, each run in a fresh folder with a
 // time and an output limit, all runs in parallel, and reports in Portuguese (text, CSV, HTML).
 #include <algorithm>
+#include <csignal>
 #include <atomic>
 #include <charconv>
 #include <cstdio>
@@ -63,12 +64,13 @@ int Usage(const char* why) {
   if (why != nullptr) std::fprintf(stderr, "alg corrige: %s\n", why);
   std::fputs(
       "uso: alg corrige [--lite] [--modelo SOLUCAO.alg] [--tempo S] [--limite-saida BYTES]\n"
-      "                 [--flexivel] [--csv ARQ] [--html ARQ] [--parte K/N] CASOS PROGRAMAS...\n"
+      "                 [--flexivel] [--csv ARQ] [--html ARQ] [--parte K/N] [--processos N]\n"
+      "                 CASOS PROGRAMAS...\n"
       "     alg corrige --juntar [--csv ARQ] [--html ARQ] RELATORIO.csv...\n"
       "CASOS é uma pasta com pares NOME.entrada/NOME.saida ou pastas de caso.\n"
       "Saída: 0 todos passaram, 1 algum falhou, 3 a correção não pôde ser feita.\n",
-      stderr);
-  return 3;
+      why == nullptr ? stdout : stderr);
+  return why == nullptr ? 0 : 3;
 }
 
 bool ParseSize(std::string_view s, std::size_t& out) {
@@ -93,9 +95,15 @@ bool ParseSeconds(std::string s, double& out) {
 
 // ---- Cases ----
 
-// A text file of the teacher's, UTF-8: line ends made plain, as typed on a console.
+// A text file of the teacher's in code page 850: converted from UTF-8 when it is valid UTF-8
+// (as it should be), taken as it is otherwise.
+std::string TeacherText(std::string_view text) {
+  return enc::IsValidUtf8(text) ? enc::Utf8ToCp850(text) : std::string(text);
+}
+
+// The lines typed after the file name: line ends made plain, as typed on a console.
 std::string TypedLines(std::string_view utf8) {
-  std::string t = enc::Utf8ToCp850(utf8);
+  std::string t = TeacherText(utf8);
   std::string out;
   for (std::size_t i = 0; i < t.size(); ++i)
     if (!(t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n')) out += t[i];
@@ -104,7 +112,7 @@ std::string TypedLines(std::string_view utf8) {
 }
 
 std::string ExpectedText(std::string_view utf8) {
-  std::string t = enc::Utf8ToCp850(utf8);
+  std::string t = TeacherText(utf8);
   std::string out;
   for (std::size_t i = 0; i < t.size(); ++i)
     if (!(t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n')) out += t[i];
@@ -201,6 +209,12 @@ struct RunSpec {
 };
 
 std::atomic<unsigned> RunCounter{0};
+
+// Ctrl-C or a termination request: the runs under way are stopped, the temporary folders
+// removed, and the checker ends with 128 + the signal.
+std::atomic<int> StopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler sets StopSignal");
+void OnStop(int sig) { StopSignal = sig; }
 
 // Runs the source (already cp850) on the case in a fresh folder.
 teach::RunResult RunOne(const RunSpec& spec, const std::string& sourceName, const std::string& source,
@@ -326,8 +340,12 @@ std::string ShortDiff(const std::string& expected, const std::string& got) {
   return out;
 }
 
+// The report "Runtime error N at 0x........" is the last thing written; the program's own
+// unfinished line may stand before it on the same line.
 std::string RuntimeDetail(const std::string& out, int status) {
   std::string line = LastLine(out);
+  std::size_t at = line.rfind("Runtime error " + std::to_string(status) + " at 0x");
+  if (at != std::string::npos) line.erase(0, at);
   const alg::Message* m = alg::MessageTable::Builtin().Find("execucao", std::to_string(status));
   std::string meaning = m != nullptr ? m->significado : std::string();
   std::string d = Visible(line);
@@ -365,11 +383,14 @@ Outcome Judge(const Options& o, const Case& c, const teach::RunResult& r) {
   }
   std::size_t begin = 0;
   bool ran = ProgramOutput(r.Output, begin);
+  bool mustRun = !c.Folder;
   if (c.Folder) {
     if (r.Output == c.Expected && r.ExitStatus == c.ExpectedStatus) {
       x.Label = "ok";
       return x;
     }
+    std::size_t ignored = 0;
+    mustRun = ProgramOutput(c.Expected, ignored);
   }
   if (r.ExitStatus == 1) {
     x.Label = "rejeitado";
@@ -386,7 +407,7 @@ Outcome Judge(const Options& o, const Case& c, const teach::RunResult& r) {
     x.Detail = RuntimeDetail(r.Output, r.ExitStatus);
     return x;
   }
-  if (!ran && !c.Folder) {
+  if (!ran && mustRun) {
     x.Label = "rejeitado";
     std::string head = std::string(kPrompt) + std::string(kReading);
     std::string rest = r.Output.compare(0, head.size(), head) == 0 ? r.Output.substr(head.size()) : r.Output;
@@ -593,7 +614,7 @@ void Parallel(std::size_t count, unsigned jobs, Job job) {
   std::vector<std::thread> pool;
   for (unsigned w = 0; w < n; ++w)
     pool.emplace_back([&] {
-      for (std::size_t i; (i = next++) < count;) job(i);
+      for (std::size_t i; StopSignal == 0 && (i = next++) < count;) job(i);
     });
   for (auto& th : pool) th.join();
 }
@@ -694,6 +715,10 @@ int CorrigeMain(int argc, char** argv) {
                  o.Lite ? "algexec-lite" : "algexec");
     return 3;
   }
+  spec.Limits.Stop = &StopSignal;
+  std::signal(SIGINT, OnStop);
+  std::signal(SIGTERM, OnStop);
+  std::signal(SIGHUP, OnStop);
   spec.Base = teach::MakeTempFolder("alg-corrige-");
   if (spec.Base.empty()) {
     std::fprintf(stderr, "alg corrige: não foi possível criar uma pasta temporária\n");
@@ -709,8 +734,11 @@ int CorrigeMain(int argc, char** argv) {
   for (const auto& p : programs) {
     Source s;
     s.Label = p;
+    // The copy keeps the file's own name when the prompt can take it as it is.
     s.FileName = teach::BaseName(p);
-    if (s.FileName.empty() || s.FileName[0] == '.') s.FileName = "programa.alg";
+    bool plain = !s.FileName.empty() && s.FileName[0] != '.' && s.FileName.size() <= 100;
+    for (char ch : s.FileName) plain = plain && static_cast<unsigned char>(ch) >= 32;
+    if (!plain) s.FileName = "programa.alg";
     alg::PreparedSource prepared = alg::PrepareSource(p, alg::SourceReading::Auto);
     s.Readable = alg::ReadWholeFile(prepared.openName, s.Text);
     sources.push_back(std::move(s));
@@ -775,6 +803,10 @@ int CorrigeMain(int argc, char** argv) {
     });
   }
   teach::RemoveTree(spec.Base);
+  if (StopSignal != 0) {
+    std::fputs("alg corrige: interrompido\n", stderr);
+    return 128 + StopSignal;
+  }
   if (status != 0) return status;
   return Finish(o, outcomes);
 }

@@ -9,6 +9,29 @@ namespace {
 
 constexpr std::size_t kMaxDepth = 10000;
 
+// A text value in double quotes, as the source would write it: quotes doubled, backslashes
+// and control characters as escapes (a NUL or a line end must not reach a terminal or Graphviz).
+std::string Quoted(std::string_view utf8) {
+  std::string out = "\"";
+  for (char c : utf8) {
+    auto u = static_cast<unsigned char>(c);
+    if (c == '"') out += "\"\"";
+    else if (c == '\\') out += "\\\\";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\b') out += "\\b";
+    else if (u < 32 || u == 127) {
+      static const char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
 struct Line {
   std::size_t Indent;
   std::string Text;  // UTF-8, without the indentation and the CR LF
@@ -131,7 +154,7 @@ class Reader {
       Node* v = New(Kind::Leaf, name, depth);
       if (v == nullptr) return nullptr;
       v->Type = type;
-      v->Value = type == "String" ? "\"" + value + "\"" : value;
+      v->Value = type == "String" ? Quoted(value) : value;
       return v;
     }
     if (type == "Referência") {
@@ -272,6 +295,15 @@ bool Parse(std::string_view bytes, Tree& tree, std::string& error) {
       return false;
     }
     std::string_view raw = bytes.substr(at, end - at);
+    // Every line of a dump begins with a blank. One that does not continues a text value
+    // that held a CR LF of its own.
+    if ((raw.empty() || raw[0] != ' ') && !lines.empty() && lines.back().Text.rfind("->Valor: ", 0) == 0) {
+      lines.back().Text += "\r\n" + enc::Cp850ToUtf8(raw);
+      for (char ch : raw) number += ch == '\n';
+      ++number;
+      at = end + 2;
+      continue;
+    }
     std::size_t indent = 0;
     while (indent < raw.size() && raw[indent] == ' ') ++indent;
     std::string_view text = raw.substr(indent);

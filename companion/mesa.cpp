@@ -94,7 +94,7 @@ std::vector<Row> ReadRows(int fd) {
       start = tab + 1;
     }
     if (f.size() != 4) continue;
-    std::string outcome = f[1] == "V" ? "verdadeiro" : f[1] == "F" ? "falso" : "";
+    std::string outcome = f[1] == "V" ? "verdadeiro" : f[1] == "F" ? "falso" : f[1] == "E" ? "erro" : "";
     rows.push_back({f[0], outcome, f[2], f[3]});
   }
   return rows;
@@ -123,7 +123,7 @@ std::string TextTable(const std::vector<Row>& rows, std::uint64_t omitted, std::
   };
   std::string out = line(h[0], h[1], h[2], h[3]);
   for (const auto& r : rows) out += line(r.Line, r.Command, r.Outcome, r.Changes);
-  if (rows.empty()) out += "(nenhum comando executado)\n";
+  if (rows.empty() && omitted == 0) out += "(nenhum comando executado)\n";
   return out + OmittedNote(omitted, limit);
 }
 

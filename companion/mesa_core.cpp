@@ -267,11 +267,27 @@ bool Open() {
   return true;
 }
 
+std::vector<const Command*> UnderWay;
+
+// A run-time report ends the process: the command under way gets its row.
+void StoppedByReport(int status) {
+  if (Header != nullptr && status != 0 && !UnderWay.empty()) Row(UnderWay.back(), 'E');
+}
+
 }  // namespace
+
+void DeskBegin(const Command* command) {
+  if (Header != nullptr) UnderWay.push_back(command);
+}
+
+void DeskEnd() {
+  if (Header != nullptr) UnderWay.pop_back();
+}
 
 void DeskRunStarted(const Routine* root) {
   if (Header == nullptr) return;
   Header->Started = 1;
+  FatalExitHook = StoppedByReport;
   for (Variable* v = root->Vars->First; v != nullptr; v = v->Next)
     if (v->VarType == vtReal || v->VarType == vtBoolean || v->VarType == vtString)
       Snapshot.push_back({v, ValueText(v)});

@@ -1,7 +1,7 @@
 // The trace file between `alg mesa` and algexec-mesa: a header page that the interpreter keeps
 // mapped (so its counts survive however the run ends), then one text line per row:
 // line TAB outcome TAB command TAB changes, with "\\", "\t" and "\n" escaped; the outcome is
-// "V" or "F" for a test, "-" for any other command.
+// "V" or "F" for a test, "E" for the command that a run-time report stopped, "-" for any other.
 #pragma once
 #include <cstdint>
 

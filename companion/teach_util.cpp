@@ -95,12 +95,16 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
   char buf[65536];
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (limits.Stop != nullptr && limits.Stop->load() != 0) {
+      kill(pid, SIGKILL);
+      break;
+    }
     if (left <= 0) {
       r.TimedOut = true;
       break;
     }
     pollfd p{fds[0], POLLIN, 0};
-    int n = poll(&p, 1, static_cast<int>(left > 1000 ? 1000 : left + 1));
+    int n = poll(&p, 1, static_cast<int>(left > 200 ? 200 : left + 1));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) continue;
     ssize_t got = read(fds[0], buf, sizeof buf);

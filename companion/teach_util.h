@@ -1,6 +1,7 @@
 // Pieces shared by `alg corrige`, `alg mesa` and `alg arvore`: running an interpreter with
 // limits, reading and writing whole files, CSV and HTML text, display widths of UTF-8 text.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@ std::string BaseName(const std::string& path);
 struct RunLimits {
   double Seconds = 5.0;                    // wall-clock time
   std::size_t OutputBytes = 1024 * 1024;   // standard output kept; more stops the run
+  const std::atomic<int>* Stop = nullptr;  // when it becomes non-zero, the run is stopped
 };
 
 struct RunResult {

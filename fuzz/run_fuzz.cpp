@@ -1,40 +1,32 @@
-// Accepted programs run with fuzzed console input and a bounded number of steps: the bytes
-// up to the first NUL are the source, the rest is what is typed.
+// Accepted programs run with fuzzed console input and a bounded number of steps, once by the
+// tree walk and once by the prepared form: the bytes up to the first NUL are the source, the
+// rest is what is typed. The two runs must write the same output, end the same way, leave
+// every variable with the same value and write the same dump.
 #include <cstring>
+#include <string>
 
-#include "dump/dump.h"
+#include "../tests/support/twin_run.h"
 #include "harness.h"
-
-namespace {
-void RunWalkJob() { RunProgram(ProgramRoot); }
-void DumpWalk() { DumpProgram(ProgramRoot, "/dev/null"); }
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const void* nul = std::memchr(data, 0, size);
   std::size_t sourceSize = nul != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - data) : size;
   std::size_t typedStart = nul != nullptr ? sourceSize + 1 : size;
+  const std::string source(reinterpret_cast<const char*>(data), sourceSize);
+  const std::string typed(reinterpret_cast<const char*>(data) + typedStart, size - typedStart);
+  FatalExitHook = ThrowTwinStop;
   for (const Dialect* d : {&kFullDialect, &kLiteDialect}) {
-    BeginInput(*d);
-    InputStream* typed = StreamOf(data + typedStart, size - typedStart);
-    SourceFile = StreamOf(data, sourceSize);  // the scanner closes and frees it at the end
-    SetStdinStream(typed);
-    try {
-      if (yyparse() == 0) {
-        StepBudget = 20000;
-        RunWalk(RunWalkJob);
-      }
-      RunWalk(DumpWalk);
-    } catch (const FuzzStop& stop) {
-      // Scanner limits (1), end of typed input (100), division by zero (200), overflow (205)
-      // and the step budget are the ways a fuzzed run may end early.
-      if (stop.status != 1 && stop.status != 100 && stop.status != 200 && stop.status != 205 &&
-          stop.status != kStepBudgetExhausted)
-        __builtin_trap();
-    }
-    CloseSourceFile(SourceFile);
-    SetStdinStream(nullptr);
-    EndStream(typed);
+    const TwinRecord walk = TwinRun(source, typed, *d, TwinMode::Walk, 20000);
+    // Scanner limits (1), end of typed input (100), division by zero (200), overflow (205)
+    // and the step budget are the ways a fuzzed run may end early.
+    const int s = walk.status;
+    if (s != 0 && s != 1 && s != 100 && s != 200 && s != 205 && s != kStepBudgetExhausted) __builtin_trap();
+    if (!walk.accepted) continue;
+    const TwinRecord fast = TwinRun(source, typed, *d, TwinMode::Prepared, 20000);
+    if (!fast.accepted || !fast.prepared || fast.status != walk.status || fast.output != walk.output ||
+        fast.values != walk.values || fast.dump != walk.dump)
+      __builtin_trap();
   }
+  FatalExitHook = ThrowStop;
   return 0;
 }

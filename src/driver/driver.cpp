@@ -4,6 +4,7 @@
 #include "driver/dialect.h"
 #include "dump/dump.h"
 #include "interp/interp.h"
+#include "interp/prepared.h"
 #include "lexer/scanner.h"
 #include "parser/engine.h"
 #include "platform/console.h"
@@ -15,7 +16,12 @@ namespace {
 String255 SourceName;
 
 
+#if defined(ALG_DESK_CHECK)
+// The desk-check build walks the tree: the walker's hooks report every command.
 void RunProgramJob(void*) { RunProgram(ProgramRoot); }
+#else
+void RunProgramJob(void*) { RunProgramFast(ProgramRoot); }
+#endif
 void DumpJob(void*) { DumpProgram(ProgramRoot, "PROG.DMP"); }
 
 }  // namespace

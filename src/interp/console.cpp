@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "interp/interp.h"
 #include "platform/console.h"
@@ -20,17 +21,6 @@ inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // is already infinite (or zero) in long double for every mantissa a 255-character line can
 // hold (its magnitude lies within 1e-254 .. 1e255), so longer exponents are cut to it.
 constexpr std::uint32_t kExponentCap = 6000;
-
-// Appends the decimal digits of n.
-void AppendDigits(String255& out, std::uint64_t n) {
-  char digits[20];
-  int d = 0;
-  do {
-    digits[d++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
-  while (d > 0) out.push_back(digits[--d]);
-}
 
 // Numbers too long for the plain form: a mantissa with up to 15 significant digits (trailing
 // zeros removed) and a signed exponent, e.g. 1.5E+300 or -1.79769313486232E+308.
@@ -157,7 +147,11 @@ void WriteItems(VarList* items) {
     }
     v = ResolveVar(v);
     switch (v->VarType) {
-      case vtReal: ConsoleWrite(FormatNumber(v->RealValue).view()); break;
+      case vtReal: {
+        char text[kNumberTextMax];
+        ConsoleWrite(std::string_view(text, FormatNumberTo(text, v->RealValue)));
+        break;
+      }
       case vtString: ConsoleWrite(v->TextView()); break;
       case vtBoolean: ConsoleWrite(v->BoolValue != 0 ? "TRUE" : "FALSE"); break;
       default: break;
@@ -168,49 +162,88 @@ void WriteItems(VarList* items) {
 
 // Plain decimals: the truncated integer part, then, when the fraction rounded to 7 places
 // (halves upward, carried into the integer part when it reaches 1) is not 0, a point and its
-// digits without trailing zeros; a "-" only when something non-zero is written. Magnitudes
-// of 2^31 and more keep the same form with the exact digits of the integer part; only when
-// that text would pass 255 characters (beyond about 1e254) is the exponent form of
-// ExponentForm written instead. The run never produces infinities or NaNs (they stop it
-// first); should one reach here it is written INF, -INF or NAN.
-String255 FormatNumber(double x) {
-  String255 out;
-  if (std::isnan(x)) return String255("NAN");
-  if (std::isinf(x)) return String255(x < 0 ? "-INF" : "INF");
+// digits without trailing zeros; a "-" only when something non-zero is written. The rounding
+// works on the exact binary value of the fraction with integer arithmetic, so a double just
+// below a half is never taken for one. Magnitudes of 2^31 and more keep the same form with
+// the exact digits of the integer part; only when that text would pass 255 characters (beyond
+// about 1e254) is the exponent form of ExponentForm written instead. The run never produces
+// infinities or NaNs (they stop it first); should one reach here it is written INF, -INF or NAN.
+std::size_t FormatNumberTo(char* out, double x) {
+  if (std::isnan(x)) {
+    std::memcpy(out, "NAN", 3);
+    return 3;
+  }
+  if (std::isinf(x)) {
+    if (x < 0) {
+      std::memcpy(out, "-INF", 4);
+      return 4;
+    }
+    std::memcpy(out, "INF", 3);
+    return 3;
+  }
   const double a = std::fabs(x);
   const bool negative = x < 0;
   if (a >= 1e19) {  // an integer: a double this large has no fraction
     char buf[320];
     int n = std::snprintf(buf, sizeof buf, "%.0f", a);
     std::size_t len = n > 0 ? static_cast<std::size_t>(n) : 0;
-    if (len + (negative ? 1 : 0) > String255::capacity()) return ExponentForm(x);
-    if (negative) out.push_back('-');
-    out.append(std::string_view(buf, len));
-    return out;
+    if (len + (negative ? 1 : 0) > kNumberTextMax) {
+      String255 e = ExponentForm(x);
+      std::memcpy(out, e.data, e.size());
+      return e.size();
+    }
+    std::size_t at = 0;
+    if (negative) out[at++] = '-';
+    std::memcpy(out + at, buf, len);
+    return at + len;
   }
   std::uint64_t whole = static_cast<std::uint64_t>(a);
   const double f = a - static_cast<double>(whole);  // exact
   std::uint32_t fraction = 0;                        // in units of 1e-7
   if (f != 0.0) {
-    const long double r = std::floor(static_cast<long double>(f) * 1e7L + 0.5L);
-    if (r >= 1e7L) {
-      ++whole;
-    } else {
-      fraction = static_cast<std::uint32_t>(r);
+    // f = m / 2^k exactly, with m < 2^53 and k >= 53; f * 1e7 = m * 1e7 / 2^k.
+    int exp = 0;
+    const double mant = std::frexp(f, &exp);  // f = mant * 2^exp, 0.5 <= mant < 1
+    const int k = 53 - exp;
+    if (k < 100) {  // below 2^-47 the fraction rounds to 0
+      __extension__ using Wide = unsigned __int128;
+      const std::uint64_t m = static_cast<std::uint64_t>(std::ldexp(mant, 53));
+      const Wide p = static_cast<Wide>(m) * 10000000u;
+      std::uint64_t q = static_cast<std::uint64_t>(p >> k);
+      const Wide rest = p - (static_cast<Wide>(q) << k);
+      if (rest >= (static_cast<Wide>(1) << (k - 1))) ++q;  // halves upward
+      if (q >= 10000000u) ++whole;
+      else fraction = static_cast<std::uint32_t>(q);
     }
   }
-  if (negative && (whole != 0 || fraction != 0)) out.push_back('-');
-  AppendDigits(out, whole);
+  std::size_t at = 0;
+  if (negative && (whole != 0 || fraction != 0)) out[at++] = '-';
+  char digits[20];
+  int d = 20;
+  do {
+    digits[--d] = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  std::memcpy(out + at, digits + d, static_cast<std::size_t>(20 - d));
+  at += static_cast<std::size_t>(20 - d);
   if (fraction != 0) {
-    char digits[7];
-    for (int k = 6; k >= 0; --k) {
-      digits[k] = static_cast<char>('0' + fraction % 10);
+    int used = 7;
+    while (fraction % 10 == 0) {
+      fraction /= 10;
+      --used;
+    }
+    out[at] = '.';
+    for (int i = used; i > 0; --i) {
+      out[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + fraction % 10);
       fraction /= 10;
     }
-    int used = 7;
-    while (digits[used - 1] == '0') --used;
-    out.push_back('.');
-    out.append(std::string_view(digits, static_cast<std::size_t>(used)));
+    at += 1 + static_cast<std::size_t>(used);
   }
+  return at;
+}
+
+String255 FormatNumber(double x) {
+  String255 out;
+  out.len = static_cast<std::uint8_t>(FormatNumberTo(out.data, x));
   return out;
 }

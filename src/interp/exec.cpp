@@ -100,6 +100,7 @@ void ExecBlock(Routine* block) {
 }
 
 void ExecCommand(Command* command) {
+  DESK_BEGIN(command);
   switch (command->Kind) {
     case ckRead:
       ReadItems(command->Items);
@@ -139,4 +140,5 @@ void ExecCommand(Command* command) {
     default:
       break;
   }
+  DESK_END();
 }

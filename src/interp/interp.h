@@ -32,5 +32,8 @@ void ReadText(Variable* v);
 void ReadLogical(std::uint8_t& value);
 // The output text of a number: plain decimals, at most 7 of them, halves upward.
 String255 FormatNumber(double x);
+// The same text written at out, which has room for kNumberTextMax bytes; returns its length.
+inline constexpr std::size_t kNumberTextMax = 255;
+std::size_t FormatNumberTo(char* out, double x);
 // Whether the typed line is a number of the accepted form; its value when it is.
 bool ParseNumber(std::string_view line, double& value);

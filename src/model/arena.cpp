@@ -27,7 +27,8 @@ void ArenaReleaseAll() {
 }
 
 void* ArenaAllocate(std::size_t bytes, std::size_t align) {
-  std::size_t pad = (align - reinterpret_cast<std::uintptr_t>(cursor) % align) % align;
+  // Alignments are powers of two.
+  std::size_t pad = (0 - reinterpret_cast<std::uintptr_t>(cursor)) & (align - 1);
   if (cursor == nullptr || pad + bytes > room) {
     std::size_t size = bytes + align + sizeof(Chunk) > kChunk ? bytes + align + sizeof(Chunk) : kChunk;
     auto* chunk = static_cast<Chunk*>(std::malloc(size));
@@ -36,7 +37,7 @@ void* ArenaAllocate(std::size_t bytes, std::size_t align) {
     chunks = chunk;
     cursor = reinterpret_cast<char*>(chunk + 1);
     room = size - sizeof(Chunk);
-    pad = (align - reinterpret_cast<std::uintptr_t>(cursor) % align) % align;
+    pad = (0 - reinterpret_cast<std::uintptr_t>(cursor)) & (align - 1);
   }
   void* p = cursor + pad;
   cursor += pad + bytes;

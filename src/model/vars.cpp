@@ -1,8 +1,6 @@
 // Variables: creation with initial values, declared name lists, lookup through the
 // enclosing routines, and the binding of read items.
 #include <cstdint>
-#include <functional>
-#include <unordered_map>
 
 #include "model/append.h"
 #include "model/arena.h"
@@ -15,29 +13,65 @@ namespace {
 
 // The first variable of each name in each routine's variable list, so that a lookup costs
 // the same however many variables a program declares. Lists without an owner (the items of
-// a read or write command) are short and searched in order.
-struct VarKey {
+// a read or write command) are short and searched in order. The index is one flat table
+// with open addressing and linear probing, kept at most half full: a lookup touches one or
+// two adjacent slots, however large the program.
+struct Slot {
+  std::uint64_t hash;
   const VarList* list;
-  std::string_view name;  // points into the variable's own Name, which never moves
-  bool operator==(const VarKey& o) const { return list == o.list && name == o.name; }
+  Variable* var;  // null: an empty slot
 };
 
-struct VarKeyHash {
-  std::size_t operator()(const VarKey& k) const {
-    return std::hash<std::string_view>{}(k.name) ^ (reinterpret_cast<std::uintptr_t>(k.list) * 0x9E3779B97F4A7C15u);
+Slot* slots = nullptr;
+std::size_t slot_mask = 0;  // capacity - 1; the capacity is a power of two
+std::size_t used = 0;
+
+std::uint64_t HashOf(const VarList* list, std::string_view name) {
+  std::uint64_t h = 0xcbf29ce484222325u ^ (reinterpret_cast<std::uintptr_t>(list) * 0x9E3779B97F4A7C15u);
+  for (char c : name) h = (h ^ static_cast<std::uint8_t>(c)) * 0x100000001b3u;
+  return h ^ (h >> 29);
+}
+
+void Grow() {
+  const std::size_t old_capacity = slots != nullptr ? slot_mask + 1 : 0;
+  const std::size_t capacity = old_capacity == 0 ? 1024 : old_capacity * 2;
+  Slot* fresh = new Slot[capacity]();
+  const std::size_t mask = capacity - 1;
+  for (std::size_t i = 0; i < old_capacity; ++i) {
+    if (slots[i].var == nullptr) continue;
+    std::size_t j = slots[i].hash & mask;
+    while (fresh[j].var != nullptr) j = (j + 1) & mask;
+    fresh[j] = slots[i];
   }
-};
+  delete[] slots;
+  slots = fresh;
+  slot_mask = mask;
+}
 
-std::unordered_map<VarKey, Variable*, VarKeyHash>& FirstOfName() {
-  static auto* index = new std::unordered_map<VarKey, Variable*, VarKeyHash>();
-  return *index;
+Slot* Probe(std::uint64_t hash, const VarList* list, std::string_view name) {
+  for (std::size_t i = hash & slot_mask;; i = (i + 1) & slot_mask) {
+    Slot* s = &slots[i];
+    if (s->var == nullptr) return s;
+    if (s->hash == hash && s->list == list && s->var->Name.view() == name) return s;
+  }
+}
+
+// Indexes v under its list and name unless that list already has a variable of the name.
+void IndexFirstOfName(const VarList* list, Variable* v) {
+  if (slots == nullptr || 2 * (used + 1) > slot_mask + 1) Grow();
+  const std::string_view name = v->Name.view();
+  const std::uint64_t hash = HashOf(list, name);
+  Slot* s = Probe(hash, list, name);
+  if (s->var != nullptr) return;  // keeps the first
+  *s = Slot{hash, list, v};
+  ++used;
 }
 
 Variable* FindInList(const VarList* list, std::string_view name) {
+  if (list->First == nullptr) return nullptr;  // the blocks of compound commands declare nothing
   if (list->Owner != nullptr) {
-    auto& index = FirstOfName();
-    auto it = index.find(VarKey{list, name});
-    return it != index.end() ? it->second : nullptr;
+    if (slots == nullptr) return nullptr;
+    return Probe(HashOf(list, name), list, name)->var;
   }
   for (Variable* v = list->First; v != nullptr; v = v->Next) {
     if (v->Name.view() == name) return v;
@@ -47,7 +81,12 @@ Variable* FindInList(const VarList* list, std::string_view name) {
 
 }  // namespace
 
-void ClearVariableIndex() { FirstOfName().clear(); }
+void ClearVariableIndex() {
+  delete[] slots;
+  slots = nullptr;
+  slot_mask = 0;
+  used = 0;
+}
 
 void InitValue(Variable* v) {
   switch (v->VarType) {
@@ -101,7 +140,7 @@ Variable* AddVar(VarList* list, std::string_view name, VarType type) {
   v->VarType = type;
   InitValue(v);
   AppendElement(list, v, "Erro interno no procedimento AddVar"_cp850.view());
-  if (list->Owner != nullptr) FirstOfName().emplace(VarKey{list, v->Name.view()}, v);  // keeps the first
+  if (list->Owner != nullptr) IndexFirstOfName(list, v);
   return v;
 }
 

@@ -7,8 +7,11 @@
 // After a reduction the goto pairs of the uncovered state give the next state.
 #include "parser/engine.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstdint>
+#include <vector>
 
 #include "lexer/scanner.h"
 #include "platform/console.h"
@@ -41,6 +44,39 @@ void WriteNumber(LineCount n) {
   char buf[24];
   auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
   ConsoleWrite(std::string_view(buf, static_cast<std::size_t>(end - buf)));
+}
+
+// The action and goto pairs spread into dense rows, built once per dialect on first use, so
+// that each step of the parse is one indexed load instead of a search.
+constexpr std::int16_t kNoEntry = INT16_MIN;
+struct DenseTables {
+  const ParseTables* source = nullptr;
+  int terminals = 0, nonterminals = 0;
+  std::vector<std::int16_t> actions, gotos;
+};
+DenseTables Dense[2];
+
+const DenseTables& DenseOf(const ParseTables& t) {
+  for (DenseTables& d : Dense)
+    if (d.source == &t) return d;
+  DenseTables& d = Dense[0].source == nullptr ? Dense[0] : Dense[1];
+  d = DenseTables{};
+  d.source = &t;
+  for (int s = 0; s < t.StateCount; ++s) {
+    const StateTable& st = t.States[s];
+    for (std::uint16_t i = 0; i < st.ActionCount; ++i) d.terminals = std::max(d.terminals, st.Actions[i].Terminal + 1);
+    for (std::uint16_t i = 0; i < st.GotoCount; ++i) d.nonterminals = std::max(d.nonterminals, st.Gotos[i].Nonterminal + 1);
+  }
+  d.actions.assign(static_cast<std::size_t>(t.StateCount) * static_cast<std::size_t>(d.terminals), kNoEntry);
+  d.gotos.assign(static_cast<std::size_t>(t.StateCount) * static_cast<std::size_t>(d.nonterminals), -1);
+  for (int s = t.StateCount - 1; s >= 0; --s) {  // backwards: the first pair of a terminal wins
+    const StateTable& st = t.States[s];
+    for (int i = st.ActionCount - 1; i >= 0; --i)
+      d.actions[static_cast<std::size_t>(s * d.terminals + st.Actions[i].Terminal)] = st.Actions[i].Action;
+    for (int i = st.GotoCount - 1; i >= 0; --i)
+      d.gotos[static_cast<std::size_t>(s * d.nonterminals + st.Gotos[i].Nonterminal)] = st.Gotos[i].Target;
+  }
+  return d;
 }
 
 int FindAction(const StateTable& st, int terminal, bool& found) {
@@ -84,6 +120,7 @@ void ReportError(std::string_view message) {
 
 int yyparse() {
   const ParseTables& tables = *ActiveTables;
+  const DenseTables& dense = DenseOf(tables);
   int top = -1;  // index of the top entry
   int state = 0;
   int lookahead = kNoLookahead;
@@ -106,7 +143,12 @@ int yyparse() {
         if (lookahead < 0) lookahead = END_OF_INPUT;
       }
       bool found = false;
-      action = FindAction(st, lookahead, found);
+      if (lookahead >= 0 && lookahead < dense.terminals) {
+        action = dense.actions[static_cast<std::size_t>(state * dense.terminals + lookahead)];
+        found = action != kNoEntry;
+      } else {
+        action = FindAction(st, lookahead, found);
+      }
       if (!found) {
         ReportError("erro de sintaxe");
         return 1;
@@ -134,7 +176,9 @@ int yyparse() {
     Pending = prNone;
     RunAction(rule.Action, &ValueStack[top - rule.Length], result);
     top -= rule.Length;
-    state = FindGoto(tables.States[StateStack[top]], rule.Lhs);
+    state = rule.Lhs >= 0 && rule.Lhs < dense.nonterminals
+                ? dense.gotos[static_cast<std::size_t>(StateStack[top] * dense.nonterminals + rule.Lhs)]
+                : FindGoto(tables.States[StateStack[top]], rule.Lhs);
     if (Pending == prAccept) return 0;
     if (Pending == prAbort) return 1;
     if (state < 0) {  // tables without the goto: cannot happen with generated tables

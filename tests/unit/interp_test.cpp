@@ -240,6 +240,31 @@ TEST(FormatNumber, PlainDecimalsHalvesUpward) {
   for (const Case& c : cases) EXPECT_EQ(FormatNumber(c.x).view(), c.text) << c.x;
 }
 
+// The rounding looks at the exact binary value: a double that lies just below a half at the
+// eighth decimal is rounded down, however close it is (0.45930145 is the double
+// 0.4593014499999999999957...). The boundaries of the fraction and of the integer part too.
+TEST(FormatNumber, RoundsTheExactBinaryValue) {
+  struct Case {
+    double x;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.45930145, "0.4593014"},
+      {-0.45930145, "-0.4593014"},
+      {0.92486815, "0.9248681"},
+      {0.89344055, "0.8934405"},
+      {0.14789215, "0.1478921"},
+      {0.00000015, "0.0000001"},       // 1.49999999999999993e-7
+      {0.00000005, "0"},               // 4.99999999999999977e-8
+      {0.99999995, "0.9999999"},       // 0.99999994999999997
+      {9999999.99999995, "9999999.9999999"},
+      {1.00000005, "1"},               // 1.00000004999999992
+      {2147483648.0, "2147483648"},    // 2^31
+      {9007199254740993.0, "9007199254740992"},  // 2^53 + 1 is stored as 2^53
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatNumber(c.x).view(), c.text) << c.x;
+}
+
 TEST(FormatNumber, LargeIntegersKeepTheirExactDigitsUpTo255Characters) {
   // 2e254 has 255 digits: written in full; its negative would need 256 characters.
   char exact[400];

@@ -1,0 +1,241 @@
+// Runs one program in-process either by the tree walk or by the prepared form, and records
+// what a person and the dump would see: the console output, the way the run ended, and the
+// final value of every variable of the tree, bit for bit. The walker-versus-prepared test
+// and the run fuzz target compare two such records.
+//
+// Fatal stops must reach the caller as exceptions: set FatalExitHook to a function that
+// throws TwinStop before the first run.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "driver/dialect.h"
+#include "dump/dump.h"
+#include "interp/interp.h"
+#include "interp/prepared.h"
+#include "lexer/scanner.h"
+#include "model/arena.h"
+#include "model/tree.h"
+#include "parser/engine.h"
+#include "platform/console.h"
+#include "platform/fatal.h"
+#include "platform/files.h"
+#include "platform/stack.h"
+
+struct TwinStop {
+  int status;
+};
+
+[[noreturn]] inline void ThrowTwinStop(int status) { throw TwinStop{status}; }
+
+enum class TwinMode { Walk, Prepared };
+
+struct TwinRecord {
+  bool accepted = false;   // the parse accepted the program
+  bool prepared = true;    // no block was left to the walker (Prepared mode)
+  int status = 0;          // 0, or the status of the stop that ended the run
+  std::string output;      // what the run wrote on the console
+  std::string values;      // every variable's type and value bytes, in tree order
+  std::string dump;        // PROG.DMP after the run
+};
+
+namespace twin {
+
+inline int MemFile(const std::string& bytes) {
+  int fd = ::memfd_create("twin", 0);
+  if (fd < 0) __builtin_trap();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (w <= 0) __builtin_trap();
+    done += static_cast<std::size_t>(w);
+  }
+  ::lseek(fd, 0, SEEK_SET);
+  return fd;
+}
+
+inline std::string ReadAll(int fd) {
+  std::string out;
+  ::lseek(fd, 0, SEEK_SET);
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+inline void AddValue(std::string& out, const Variable* v) {
+  out.append(v->Name.view());
+  out.push_back(':');
+  out.push_back(static_cast<char>('0' + v->VarType));
+  switch (v->VarType) {
+    case vtReal:
+      out.append(reinterpret_cast<const char*>(&v->RealValue), sizeof v->RealValue);
+      break;
+    case vtString:
+      out.append(reinterpret_cast<const char*>(v->Str.Text), 1u + v->Str.Text[0]);
+      break;
+    case vtBoolean:
+      out.push_back(static_cast<char>(v->BoolValue));
+      break;
+    default:
+      break;
+  }
+  out.push_back('|');
+}
+
+inline void AddExpression(std::string& out, const Expression* e) {
+  // Iterative over the left spine: deep trees lean left.
+  for (; e != nullptr; e = e->Left) {
+    if (e->Kind == ekValue) {
+      AddValue(out, e->Value);
+      return;
+    }
+    AddExpression(out, e->Right);
+  }
+}
+
+inline void AddRoutine(std::string& out, const Routine* r);
+
+inline void AddCommands(std::string& out, const Routine* r) {
+  if (r == nullptr || r->Commands == nullptr) return;
+  for (const Command* c = r->Commands->First; c != nullptr; c = c->Next) {
+    if (c->Items != nullptr)
+      for (const Variable* v = c->Items->First; v != nullptr; v = v->Next) {
+        if (v->VarType == vtExpression) AddExpression(out, v->Expr);
+        else AddValue(out, v);
+      }
+    if (c->Destination != nullptr) AddValue(out, c->Destination);
+    if (c->IndexVar != nullptr) AddValue(out, c->IndexVar);
+    for (const Expression* e : {c->InitialValue, c->FinalValue, c->Step, c->Source, c->Condition})
+      AddExpression(out, e);
+    // A conditional's branches are also in its Blocks.
+    if (c->Blocks != nullptr) {
+      for (const Routine* b = c->Blocks->First; b != nullptr; b = b->Next) AddRoutine(out, b);
+    } else {
+      AddRoutine(out, c->ThenBlock);
+      AddRoutine(out, c->ElseBlock);
+    }
+  }
+}
+
+inline void AddRoutine(std::string& out, const Routine* r) {
+  if (r == nullptr) return;
+  if (r->Vars != nullptr)
+    for (const Variable* v = r->Vars->First; v != nullptr; v = v->Next) AddValue(out, v);
+  AddCommands(out, r);
+}
+
+struct Job {
+  TwinMode mode;
+  TwinRecord* record;
+  int status = -1;
+};
+
+inline void RunJob(void* p) {
+  Job* j = static_cast<Job*>(p);
+  try {
+    if (j->mode == TwinMode::Walk) {
+      RunProgram(ProgramRoot);
+    } else {
+      RunPrepared(PrepareProgram(ProgramRoot));
+    }
+  } catch (const TwinStop& stop) {
+    j->status = stop.status;
+  }
+  if (j->mode == TwinMode::Prepared) j->record->prepared = BlocksLeftToWalker() == 0;
+}
+
+struct DumpJobData {
+  std::string path;
+  int status = -1;
+};
+
+inline void DumpJob(void* p) {
+  DumpJobData* d = static_cast<DumpJobData*>(p);
+  try {
+    DumpProgram(ProgramRoot, d->path);
+  } catch (const TwinStop& stop) {
+    d->status = stop.status;
+  }
+}
+
+}  // namespace twin
+
+// Reads source in the dialect and, when it is accepted, runs it with typed as what is typed,
+// limited to step_budget blocks when that is not negative (fuzzing builds only). Forgets every
+// earlier tree first.
+inline TwinRecord TwinRun(const std::string& source, const std::string& typed, const Dialect& dialect,
+                          TwinMode mode, [[maybe_unused]] std::int64_t step_budget = -1) {
+  TwinRecord record;
+  ArenaReleaseAll();
+  ClearVariableIndex();
+  ResetScanner();
+  Keywords = &dialect.Keywords;
+  ActiveTables = dialect.Tables;
+  ProgramRoot = CreateRootRoutine();
+  CurrentRoutine = ProgramRoot;
+  CurrentWriteList = nullptr;
+  TypeParam = 0;
+  MaxExprDepth = 1;
+  BreakFlag = false;
+
+  std::fflush(stdout);
+  ConsoleFlushQuietly();
+  const int saved_stdout = ::dup(1);
+  const int out_fd = ::memfd_create("twin-out", 0);
+  ::dup2(out_fd, 1);
+  // Standard output comes back however this function is left.
+  struct Restore {
+    int saved, out;
+    ~Restore() {
+      ConsoleFlushQuietly();
+      ::dup2(saved, 1);
+      ::close(saved);
+      ::close(out);
+    }
+  } restore{saved_stdout, out_fd};
+  SourceFile = new InputStream(twin::MemFile(source));
+  InputStream* typed_stream = new InputStream(twin::MemFile(typed));
+  SetStdinStream(typed_stream);
+  try {
+    record.accepted = yyparse() == 0;
+  } catch (const TwinStop& stop) {
+    record.status = stop.status;
+  }
+  CloseSourceFile(SourceFile);
+  if (record.accepted) {
+#if defined(ALG_FUZZ)
+    StepBudget = step_budget;
+#endif
+    twin::Job job{mode, &record};
+    RunWithStack(WalkStackBytes(MaxExprDepth), twin::RunJob, &job);
+    if (job.status >= 0) record.status = job.status;
+#if defined(ALG_FUZZ)
+    StepBudget = -1;
+#endif
+    ConsoleFlushQuietly();
+    record.output = twin::ReadAll(out_fd);
+    record.values.push_back(BreakFlag ? 'B' : '-');
+    twin::AddRoutine(record.values, ProgramRoot);
+    twin::DumpJobData dump{"/tmp/twin-dump-" + std::to_string(::getpid())};
+    RunWithStack(WalkStackBytes(MaxExprDepth), twin::DumpJob, &dump);
+    int dump_fd = ::open(dump.path.c_str(), O_RDONLY);
+    if (dump_fd >= 0) {
+      record.dump = twin::ReadAll(dump_fd);
+      ::close(dump_fd);
+    }
+    ::unlink(dump.path.c_str());
+  }
+  SetStdinStream(nullptr);
+  if (typed_stream->fd() >= 0) typed_stream->Close();
+  delete typed_stream;
+  return record;
+}

@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# The teachers' tools end to end: `alg corrige` on a class of a dozen programs, `alg arvore`
+# on the dumps of program cases, `alg mesa` on example programs.
+# Usage: teach.sh ALG corrige|arvore|mesa   (the interpreters stand beside ALG)
+set -u
+alg=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+part=$2
+here=$(cd "$(dirname "$0")" && pwd)
+algexec=$(dirname "$alg")/algexec
+export LC_ALL=C.UTF-8
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fails=0
+fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
+same() {  # same WHAT EXPECTED_FILE ACTUAL_FILE
+  cmp -s "$2" "$3" || { fail "$1 differs from $(basename "$2"):"; diff "$2" "$3" | head -20; }
+}
+
+corrige() {
+  cp -a "$here/turma" "$work/turma"
+  cd "$work/turma" || exit 1
+  local limits=(--tempo 1 --limite-saida 64K)
+
+  # The exact report, its CSV, and exit status 1 for a class with failures.
+  "$alg" corrige "${limits[@]}" --csv out.csv --html out.html casos programas/*.alg > out.txt 2> err.txt
+  [ $? = 1 ] || fail "corrige: exit status $?, expected 1"
+  same "corrige report" "$here/turma/relatorio.txt" out.txt
+  same "corrige CSV" "$here/turma/relatorio.csv" out.csv
+  [ -s err.txt ] && fail "corrige wrote on standard error: $(head -3 err.txt)"
+
+  # The page: one row per program, one column per case, one opening diff per failed run,
+  # and nothing fetched from elsewhere.
+  [ "$(grep -o '<tr><th>programas/[^<]*</th><td' out.html | wc -l)" = 12 ] || fail "HTML: not one row per program"
+  [ "$(grep -o '<th>c[123]</th>' out.html | wc -l)" = 3 ] || fail "HTML: not one column per case"
+  [ "$(grep -o '<td class="ok">ok</td>' out.html | wc -l)" = 11 ] || fail "HTML: not one cell per passed run"
+  [ "$(grep -o '<td class="falha"><details>' out.html | wc -l)" = 25 ] || fail "HTML: not one diff per failed run"
+  grep -q 'esperado: &quot;Maior: 3&quot;' out.html || fail "HTML: the diff of maior_errado is missing"
+  grep -Eqi '<script|<link|src=|https?:' out.html && fail "HTML: the page is not self-contained"
+
+  # Flexible comparison: prompt marks, trailing blanks and letter case do not count.
+  "$alg" corrige "${limits[@]}" --flexivel casos programas/maiusculas.alg programas/certo.alg > flex.txt
+  [ $? = 0 ] || { fail "corrige --flexivel: exit status, expected 0"; cat flex.txt; }
+
+  # The expected outputs made by the teacher's solution give the same report.
+  mkdir model && cp casos/*.entrada model/ && mkdir model/c3 && cp casos/c3/input model/c3/
+  "$alg" corrige "${limits[@]}" --modelo programas/certo.alg model programas/*.alg > model.txt
+  same "corrige --modelo report" "$here/turma/relatorio.txt" model.txt
+  # A solution that does not run through is no model.
+  "$alg" corrige --modelo programas/rejeitado.alg model programas/certo.alg > /dev/null 2> bad.txt
+  [ $? = 3 ] || fail "corrige with a rejected model: exit status, expected 3"
+  grep -q 'rejeitado' bad.txt || fail "corrige with a rejected model: no reason given"
+
+  # Shards merged give the whole report.
+  for k in 1 2 3; do
+    "$alg" corrige "${limits[@]}" --parte $k/3 --csv part$k.csv casos programas/*.alg > /dev/null
+  done
+  [ "$(cat part1.csv part2.csv part3.csv | grep -c '^programas/')" = 36 ] || fail "shards: not every run once"
+  "$alg" corrige --juntar --csv joined.csv part1.csv part2.csv part3.csv > joined.txt
+  [ $? = 1 ] || fail "corrige --juntar: exit status, expected 1"
+  same "merged shards' CSV" "$here/turma/relatorio.csv" joined.csv
+  same "merged shards' report" "$here/turma/relatorio.txt" joined.txt
+
+  # The reduced dialect: its own closing lines are not part of the output; ENQUANTO is refused.
+  mkdir lite && cp casos/c1.* casos/c2.* lite/
+  "$alg" corrige --lite lite programas/certo.alg programas/laco.alg > lite.txt
+  [ $? = 1 ] || fail "corrige --lite: exit status, expected 1"
+  printf '%s\n' "programas/certo.alg: ok" \
+    "programas/laco.alg: rejeitado: Erro na linha 6: erro de sintaxe em, ou antes de \`ENQUANTO'." \
+    "Resumo: 1 de 2 programas passaram em todos os casos; 2 de 4 execuções corretas." > lite.want
+  same "corrige --lite report" lite.want lite.txt
+
+  # Accented texts: a UTF-8 source and a code page 850 one both write the UTF-8 .saida.
+  mkdir acentos && : > acentos/ola.entrada && printf 'Olá, você\n' > acentos/ola.saida
+  printf 'ALGORITMO OLA\nESCREVA "Olá, você"\nFIM_ALGORITMO.\n' > utf8.alg
+  iconv -f UTF-8 -t CP850 utf8.alg > cp850.alg
+  "$alg" corrige acentos utf8.alg cp850.alg > acentos.txt || { fail "corrige of accented texts"; cat acentos.txt; }
+
+  # Exit status 0 when all pass, 3 when the checker cannot run.
+  "$alg" corrige casos programas/certo.alg programas/certo_utf8.alg > /dev/null || fail "corrige: all pass, not 0"
+  "$alg" corrige nenhuma programas/certo.alg > /dev/null 2>&1
+  [ $? = 3 ] || fail "corrige without cases: exit status, expected 3"
+  mkdir vazio && "$alg" corrige --juntar vazio/x.csv > /dev/null 2>&1
+  [ $? = 3 ] || fail "corrige --juntar of a missing report: exit status, expected 3"
+  "$alg" corrige --parte 4/3 casos programas/certo.alg > /dev/null 2>&1
+  [ $? = 3 ] || fail "corrige --parte 4/3: exit status, expected 3"
+}
+
+arvore() {
+  cd "$work" || exit 1
+  for c in example_if all_productions dmp_values_edges; do
+    dump=$here/../programs/$c/expected.dmp
+    "$alg" arvore --texto "$dump" > $c.txt || fail "arvore --texto $c: exit status"
+    same "arvore --texto $c" "$here/arvore/$c.txt" $c.txt
+    # The picture holds every routine and every variable name of the dump.
+    cp "$dump" PROG.DMP
+    [ "$("$alg" arvore)" = arvore.svg ] || fail "arvore: the picture's name was not printed"
+    grep -q '<svg' arvore.svg || fail "arvore $c: no SVG written"
+    names=$(iconv -f CP850 -t UTF-8 "$dump" | tr -d '\r' |
+            sed -n 's/^ *Rotina \(.\+\)$/\1/p; s/^ *Variável \(.\+\)$/\1/p' | sort -u)
+    for n in $names; do grep -q ">[^<]*\b$n\b" arvore.svg || fail "arvore $c: $n is not in the picture"; done
+  done
+  # Text values that hold line ends, quotes and CR LF of their own.
+  mkdir textos && cp "$here/arvore/textos.alg" textos/
+  (cd textos && echo textos.alg | "$algexec" > /dev/null && "$alg" arvore --texto > ../textos.txt)
+  same "arvore --texto of texts with line ends" "$here/arvore/textos.txt" textos.txt
+
+  # Every dump of the program cases is read back (levels that wrap past 252 included), with
+  # each of its routines.
+  for dump in "$here"/../programs/*/expected*.dmp; do
+    "$alg" arvore --texto "$dump" > all.txt 2> err.txt || { fail "arvore --texto $dump: $(cat err.txt)"; continue; }
+    [ "$(grep -ac '^ *Rotina ' "$dump")" = "$(grep -c 'Rotina ' all.txt)" ] || fail "arvore --texto $dump: routines lost"
+  done
+  "$alg" arvore -o arvore.png "$here/../programs/example_if/expected.dmp" > /dev/null || fail "arvore -o png"
+  [ "$(head -c 4 arvore.png | tail -c 3)" = PNG ] || fail "arvore -o png: not a PNG"
+
+  # Anything but a dump is refused, naming the line; without Graphviz the status is 3.
+  printf ' Rotina X\r\n ->Comandos\r\n     Comando\r\n     ->Tipo: Salto\r\n' > bad.dmp
+  "$alg" arvore --texto bad.dmp > /dev/null 2> err.txt
+  [ $? = 1 ] || fail "arvore of a bad dump: exit status, expected 1"
+  grep -q 'linha 4: tipo de comando desconhecido: "Salto"' err.txt || fail "arvore: bad line not named: $(cat err.txt)"
+  printf ' Rotina X\n' > lf.dmp
+  "$alg" arvore --texto lf.dmp > /dev/null 2> err.txt
+  [ $? = 1 ] && grep -q 'linha 1: não termina com CR LF' err.txt || fail "arvore: LF line ends not refused"
+  PATH=/nonexistent "$alg" arvore "$here/../programs/example_if/expected.dmp" > /dev/null 2> err.txt
+  [ $? = 3 ] && grep -q graphviz err.txt || fail "arvore without dot: not status 3 with a hint"
+}
+
+mesa() {
+  for dir in "$here"/mesa/*/; do
+    name=$(basename "$dir")
+    mkdir -p "$work/$name/mesa" "$work/$name/plain"
+    cp "$dir/prog.alg" "$work/$name/mesa/"
+    input=$dir/input
+    [ -e "$input" ] || input=/dev/null
+    want=0
+    [ -e "$dir/status" ] && want=$(cat "$dir/status")
+    options=()
+    [ -e "$dir/options" ] && read -ra options < "$dir/options"
+    (cd "$work/$name/mesa" && "$alg" mesa "${options[@]}" prog.alg < "$input" > out.txt 2> err.txt)
+    status=$?
+    [ "$status" = "$want" ] || fail "mesa $name: exit status $status, expected $want"
+    same "mesa $name" "$dir/expected.txt" "$work/$name/mesa/out.txt"
+    # The run is that of the interpreter: the same PROG.DMP.
+    # algexec reads code page 850: the UTF-8 source and input converted as alg converts them.
+    iconv -f UTF-8 -t CP850 "$dir/prog.alg" > "$work/$name/plain/prog.alg"
+    (cd "$work/$name/plain" && { echo prog.alg; iconv -f UTF-8 -t CP850 "$input"; } | "$algexec" > /dev/null 2>&1)
+    if [ -e "$work/$name/plain/PROG.DMP" ]; then
+      same "mesa $name PROG.DMP" "$work/$name/plain/PROG.DMP" "$work/$name/mesa/PROG.DMP"
+    fi
+  done
+  # --csv writes the table to a file instead of the screen.
+  cd "$work/completo/mesa" || exit 1
+  "$alg" mesa --csv t.csv prog.alg < "$here/mesa/completo/input" > out.txt 2>/dev/null
+  [ "$(head -1 t.csv)" = "linha,comando,teste,alteracoes" ] || fail "mesa --csv: header"
+  grep -qx '29,ATE_QUE (A <= 2) OU (A = 0) XOR NAO OK,verdadeiro,' t.csv || fail "mesa --csv: the repeat's last test"
+  grep -q 'Variáveis alteradas' out.txt && fail "mesa --csv: the table was also printed"
+}
+
+case "$part" in
+  corrige) corrige ;;
+  arvore) arvore ;;
+  mesa) mesa ;;
+  *) echo "unknown part $part"; exit 2 ;;
+esac
+[ $fails = 0 ] || exit 1

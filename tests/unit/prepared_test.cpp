@@ -1,0 +1,110 @@
+// The prepared form against the tree walk: every accepted program case, and a few programs
+// aimed at the prepared form's own shortcuts, run both ways with the same typed input must
+// write the same console output, end the same way, leave every variable with the same bits
+// and write the same dump.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../support/twin_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+class PreparedTest : public ::testing::Test {
+ protected:
+  void SetUp() override { FatalExitHook = ThrowTwinStop; }
+  void TearDown() override { FatalExitHook = nullptr; }
+
+  // Runs both ways; returns whether the program was accepted.
+  bool ExpectSame(const std::string& source, const std::string& typed, const Dialect& dialect,
+                  const std::string& label) {
+    TwinRecord walk = TwinRun(source, typed, dialect, TwinMode::Walk);
+    TwinRecord fast = TwinRun(source, typed, dialect, TwinMode::Prepared);
+    EXPECT_EQ(walk.accepted, fast.accepted) << label;
+    if (!walk.accepted) return false;
+    EXPECT_TRUE(fast.prepared) << label << ": the prepared form refused an accepted program";
+    EXPECT_EQ(walk.status, fast.status) << label;
+    EXPECT_EQ(walk.output, fast.output) << label;
+    EXPECT_TRUE(walk.values == fast.values) << label << ": final values differ";
+    EXPECT_TRUE(walk.dump == fast.dump) << label << ": the dumps differ";
+    return true;
+  }
+};
+
+TEST_F(PreparedTest, EveryAcceptedProgramCaseRunsAlikeBothWays) {
+  int accepted = 0;
+  std::vector<fs::path> dirs;
+  for (const auto& entry : fs::directory_iterator(ALG_PROGRAM_CASES)) dirs.push_back(entry.path());
+  std::sort(dirs.begin(), dirs.end());
+  for (const fs::path& dir : dirs) {
+    for (int lite = 0; lite < 2; ++lite) {
+      if (!fs::exists(dir / (lite != 0 ? "expected-lite.out" : "expected.out"))) continue;
+      fs::path input = dir / (lite != 0 ? "input-lite" : "input");
+      if (!fs::exists(input)) input = dir / "input";
+      if (!fs::exists(input)) continue;
+      const std::string typed_all = Slurp(input);
+      const std::size_t eol = typed_all.find('\n');
+      std::string name = typed_all.substr(0, eol);
+      if (!name.empty() && name.back() == '\r') name.pop_back();
+      const std::string typed = eol == std::string::npos ? std::string() : typed_all.substr(eol + 1);
+      std::string source;
+      if (name.empty()) {
+        source = typed;  // the program comes from standard input; nothing is left to type
+      } else {
+        const fs::path file = dir / "files" / name;
+        if (!fs::is_regular_file(file)) continue;
+        source = Slurp(file);
+      }
+      if (ExpectSame(source, name.empty() ? std::string() : typed, lite != 0 ? kLiteDialect : kFullDialect,
+                     dir.filename().string() + (lite != 0 ? " (lite)" : "")))
+        ++accepted;
+    }
+  }
+  // The cases hold dozens of accepted programs; far fewer means they were not found.
+  EXPECT_GE(accepted, 40);
+}
+
+// Shapes the prepared form treats on its own: text appended in place (also to itself and
+// past the capacity), prepending, loop breaks at each depth with the conditions evaluated
+// after them, booleans compared and combined with constants, and stops in the middle of a
+// written line.
+TEST_F(PreparedTest, OwnShortcutsRunAlikeBothWays) {
+  const char* kHead = "ALGORITMO T\nDECLARE\nA, B NUMERICO\nX LITERAL[12]\nY LITERAL\nP, Q LOGICO\nFIM_DECLARE\n";
+  const std::vector<std::string> bodies = {
+      "X <- \"ab\"\nPARA A DE 1 ATE 9\nX <- X + X\nY <- \"<\" + Y + X\nFIM_PARA\nESCREVA X, Y\n",
+      "Y <- \"x\"\nPARA A DE 1 ATE 300\nY <- Y + \"yz\"\nX <- Y\nSE X < Y ENTAO\nB <- B + 1\nFIM_SE\nFIM_PARA\n"
+      "ESCREVA Y, B, X = Y, X <> Y, X >= Y\n",
+      "A <- 0\nENQUANTO A < 10\nA <- A + 1\nSE A = 3 ENTAO\nINTERROMPA\nFIM_SE\nFIM_ENQUANTO\nESCREVA A\n",
+      "B <- 1\nENQUANTO (1 / B) > 0\nB <- 0\nINTERROMPA\nFIM_ENQUANTO\nESCREVA \"nunca\"\n",
+      "REPITA\nA <- A + 1\nSE A > 4 ENTAO\nINTERROMPA\nFIM_SE\nATE_QUE (1 / (A - 5)) = 7\nESCREVA A\n",
+      "REPITA\nPARA B DE 1 ATE 5\nSE B = 2 ENTAO\nINTERROMPA\nFIM_SE\nFIM_PARA\nA <- A + B\nSE A > 10 ENTAO\n"
+      "INTERROMPA\nFIM_SE\nATE_QUE A < 0\nESCREVA A, \" \", B\n",
+      "PARA A DE 10 ATE 1 PASSO -3\nESCREVA A\nFIM_PARA\nINTERROMPA\nESCREVA \"depois\"\n",
+      "P <- 1 = 1\nQ <- (P = (1 = 2)) XOR (P <> (2 = 2))\nESCREVA P E Q, P OU Q, NAO (P XOR Q), Q = (1 = 2), P = Q\n",
+      "A <- 2\nESCREVA \"a\", A, \" \", -A, \" \", A / (A - 2), \"nunca\"\n",
+      "A <- 1000000000\nPARA B DE 1 ATE 40\nA <- A * A\nESCREVA B\nFIM_PARA\n",
+      "A <- 1000000000\nPARA B DE 1 ATE 5\nA <- A * A\nFIM_PARA\nA <- A * 1000000000 * 1000000000 * 100\n"
+      "PARA B DE A ATE A PASSO A\nESCREVA B\nFIM_PARA\n",
+      "LEIA A, X, P\nESCREVA A * 3, X + \"!\", NAO P\nLEIA A\n",
+  };
+  int accepted = 0;
+  for (const std::string& body : bodies)
+    if (ExpectSame(kHead + body + "FIM_ALGORITMO.\n", "2.5\nabc\nS\n", kFullDialect, body)) ++accepted;
+  EXPECT_EQ(accepted, static_cast<int>(bodies.size()));
+}
+
+}  // namespace
