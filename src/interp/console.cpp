@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "interp/interp.h"
+#include "interp/number_read.h"
 #include "platform/console.h"
 
 namespace {
@@ -13,13 +14,6 @@ void Prompt(std::string_view text) {
   ConsoleWrite(text);
   ConsoleWriteChar('\b');  // the cursor stands on the prompt's last character
 }
-
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Past this many repetitions of the exponent's multiplication (or division) by 10 the value
-// is already infinite (or zero) in long double for every mantissa a 255-character line can
-// hold (its magnitude lies within 1e-254 .. 1e255), so longer exponents are cut to it.
-constexpr std::uint32_t kExponentCap = 6000;
 
 // Appends the decimal digits of n.
 void AppendDigits(String255& out, std::uint64_t n) {
@@ -105,45 +99,7 @@ void ReadLogical(std::uint8_t& value) {
 }
 
 bool ParseNumber(std::string_view line, double& value) {
-  const std::size_t n = line.size();
-  std::size_t i = 0;
-  while (i < n && (line[i] == ' ' || line[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < n && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
-  long double v = 0.0L;
-  std::size_t digits = 0;
-  for (; i < n && IsDigit(line[i]); ++i, ++digits) v = v * 10.0L + (line[i] - '0');
-  if (i < n && line[i] == '.') {
-    long double place = 0.1L;
-    for (++i; i < n && IsDigit(line[i]); ++i, ++digits) {
-      v += (line[i] - '0') * place;
-      place /= 10.0L;
-    }
-  }
-  if (digits == 0) return false;
-  if (i < n && (line[i] == 'e' || line[i] == 'E')) {
-    ++i;
-    bool down = false;
-    if (i < n && (line[i] == '+' || line[i] == '-')) down = line[i++] == '-';
-    std::uint32_t count = 0;
-    std::size_t exp_digits = 0;
-    for (; i < n && IsDigit(line[i]); ++i, ++exp_digits) {
-      count = count * 10 + static_cast<std::uint32_t>(line[i] - '0');
-      if (count > kExponentCap) count = kExponentCap;
-    }
-    if (exp_digits == 0) return false;
-    if (down) {
-      for (; count > 0; --count) v /= 10.0L;
-    } else {
-      for (; count > 0; --count) v *= 10.0L;
-    }
-  }
-  if (i != n) return false;
-  if (negative) v = -v;
-  const double result = static_cast<double>(v);
-  if (std::isinf(result)) return false;  // outside the range of a double
-  value = result;
-  return true;
+  return ParseNumberIn<Extended>(line, value);
 }
 
 // ---- Writing ----

@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "lexer/input.h"
 #include "lexer/scanner.h"
@@ -20,6 +22,16 @@ int HexValue(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return 0;
+}
+
+// A literal's digits (a point and an exponent maybe) to the nearest double. strtod is
+// correctly rounded in every C library the programs are built with, and the programs never
+// change the locale, so the point is always the decimal separator.
+double LiteralValue(const char* s, std::size_t n) {
+  char text[sizeof yytext.data + 1];
+  std::memcpy(text, s, n);
+  text[n] = '\0';
+  return std::strtod(text, nullptr);
 }
 
 void WriteDecimal(std::int32_t value) {
@@ -110,11 +122,11 @@ void ConvertInteger() {
     if (value > kCap) value = kCap;
   }
   TokenValue.IntVal = value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value);
-  // Locale-independent and correctly rounded; 254 digits stay far below the double range.
-  std::from_chars(s, s + n, TokenValue.RealVal);
+  // 254 digits stay far below the double range.
+  TokenValue.RealVal = LiteralValue(s, n);
 }
 
-void ConvertReal() { std::from_chars(yytext.data, yytext.data + yytext.len, TokenValue.RealVal); }
+void ConvertReal() { TokenValue.RealVal = LiteralValue(yytext.data, yytext.len); }
 
 void SkipComment() {
   for (;;) {

@@ -1,0 +1,17 @@
+ALGORITMO MEDIA
+{ M‚dia de duas notas e a situa‡Æo do aluno }
+DECLARE
+NOTA1, NOTA2, MEDIA NUMERICO
+FIM_DECLARE
+ESCREVA "Primeira nota:"
+LEIA NOTA1
+ESCREVA "Segunda nota:"
+LEIA NOTA2
+MEDIA <- (NOTA1 + NOTA2) / 2
+ESCREVA "M‚dia: ", MEDIA
+SE MEDIA >= 7 ENTAO
+  ESCREVA "Aprovado"
+SENAO
+  ESCREVA "Em recupera‡Æo"
+FIM_SE
+FIM_ALGORITMO.

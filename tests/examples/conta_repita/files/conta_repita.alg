@@ -1,0 +1,1 @@
+../../../../examples/conta_repita.alg
