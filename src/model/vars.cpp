@@ -24,7 +24,7 @@ struct VarKey {
 
 struct VarKeyHash {
   std::size_t operator()(const VarKey& k) const {
-    return std::hash<std::string_view>{}(k.name) ^ (reinterpret_cast<std::uintptr_t>(k.list) * 0x9E3779B97F4A7C15u);
+    return std::hash<std::string_view>{}(k.name) ^ static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(k.list) * 0x9E3779B97F4A7C15u);
   }
 };
 
