@@ -16,7 +16,7 @@ const $ = (id) => document.getElementById(id);
 const STORE_KEY = 'algexec.programas';
 const CURRENT_KEY = 'algexec.atual';
 const RECORD_LIMIT = 8 << 20;  // the bytes of one run's output kept for the outcome
-const SHOW_BACKLOG = 1 << 20;  // output waiting for the terminal beyond this is left out
+const SHOW_BACKLOG = 1 << 18;  // output waiting for the terminal beyond this is left out
 
 // ---- Modules, loaded once: after this no request leaves the page ----
 
@@ -139,7 +139,7 @@ function startRun({ dialect, files, answers = [], input = null }) {
   const mod = modules[dialect];
   const worker = new Worker(mod.url);
   const r = {
-    worker, dialect, answers: [...answers], input, line: '', waiting: false,
+    worker, dialect, answers: [...answers], input, line: '', waiting: false, typed: [],
     out: [], outBytes: 0, omitted: 0, started: performance.now(), firstRead: null,
   };
   r.done = new Promise((resolve) => { r.resolve = resolve; });
@@ -174,6 +174,8 @@ function onWorker(r, msg) {
     r.waiting = true;
     if (r.answers.length > 0) {
       typeLine(r, r.answers.shift());
+    } else if (r.typed.length > 0) {
+      send(r, r.typed.shift());
     } else if (r.input) {
       const nl = r.input.indexOf(10);
       const bytes = nl < 0 ? r.input : r.input.subarray(0, nl + 1);
@@ -210,7 +212,9 @@ term.onData((data) => {
       const line = r.line;
       r.line = '';
       show('\n');
-      send(r, encode(line + '\n'));
+      // Typed ahead, a line waits for its read (the file name is answered first).
+      if (r.waiting) send(r, encode(line + '\n'));
+      else r.typed.push(encode(line + '\n'));
     } else if (c === '\x7f' || c === '\b') {
       if (r.line.length > 0) {
         r.line = r.line.slice(0, -1);
@@ -284,19 +288,32 @@ function stopRun(report = true) {
 
 // ---- PROG.DMP ----
 
+const DUMP_TEXT_SHOWN = 1 << 20;  // the text pane shows the first megabyte of a larger dump
+const CHILDREN_SHOWN = 2000;      // the tree shows this many children of one node, then a note
+
 function showDump(dump) {
   const text = $('dump-texto');
   const tree = $('dump-arvore');
+  const link = $('dump-baixar');
+  if (link.href) URL.revokeObjectURL(link.href);
   if (!dump) {
     text.textContent = 'Esta execução não escreveu o PROG.DMP.';
     tree.replaceChildren();
+    link.hidden = true;
+    link.removeAttribute('href');
     return;
   }
+  link.href = URL.createObjectURL(new Blob([dump], { type: 'application/octet-stream' }));
+  link.hidden = false;
   const content = decode(dump);
-  text.textContent = content.replace(/\r\n/g, '\n');
+  const shown = content.length > DUMP_TEXT_SHOWN
+    ? content.slice(0, DUMP_TEXT_SHOWN) + `\n… (${dump.length} bytes ao todo; baixe o arquivo para ver o resto)`
+    : content;
+  text.textContent = shown.replace(/\r\n/g, '\n');
   tree.replaceChildren(...parseDump(content).map(renderNode));
 }
 
+// Nodes are drawn when they are opened, so that a dump of millions of lines stays light.
 function renderNode(node) {
   if (node.children.length === 0) {
     const div = document.createElement('div');
@@ -305,10 +322,26 @@ function renderNode(node) {
     return div;
   }
   const d = document.createElement('details');
-  d.open = node.depth < 2;
   const s = document.createElement('summary');
   s.textContent = node.text;
-  d.append(s, ...node.children.map(renderNode));
+  d.append(s);
+  let drawn = false;
+  const draw = () => {
+    if (drawn) return;
+    drawn = true;
+    d.append(...node.children.slice(0, CHILDREN_SHOWN).map(renderNode));
+    if (node.children.length > CHILDREN_SHOWN) {
+      const more = document.createElement('div');
+      more.className = 'folha';
+      more.textContent = `… e mais ${node.children.length - CHILDREN_SHOWN} (veja o texto completo no arquivo)`;
+      d.append(more);
+    }
+  };
+  d.addEventListener('toggle', () => { if (d.open) draw(); });
+  if (node.depth < 2) {
+    d.open = true;
+    draw();
+  }
   return d;
 }
 
@@ -411,6 +444,30 @@ $('parar').addEventListener('click', () => stopRun(true));
 window.algPage = {
   // For the browser tests: a run with prepared files and typed input (bytes).
   runCase: (dialect, files, input) => startRun({ dialect, files, input }),
+  setProgram: (text, name) => setProgram(text, name),
+  editorText: () => editor.state.doc.toString(),
+  // The terminal line `offset` lines from the cursor's, and the cursor's column.
+  terminalLine(offset = 0) {
+    const b = term.buffer.active;
+    const line = b.getLine(b.baseY + b.cursorY + offset);
+    return { text: line ? line.translateToString(true) : '', cursorX: b.cursorX };
+  },
+  terminalText() {
+    const b = term.buffer.active;
+    const rows = [];
+    for (let i = 0; i < b.length; i++) rows.push(b.getLine(i).translateToString(true));
+    return rows.join('\n');
+  },
+  terminalRows: () => term.buffer.active.length,
+  // A run's record as the tests compare it: the output's bytes and the dump's SHA-256.
+  async digest(r) {
+    let dump = null;
+    if (r.dump) {
+      const h = new Uint8Array(await crypto.subtle.digest('SHA-256', r.dump));
+      dump = Array.from(h, (b) => b.toString(16).padStart(2, '0')).join('');
+    }
+    return { status: r.status, crash: r.crash, stdout: r.stdout ? [...r.stdout] : null, dump, line: r.line };
+  },
   last: null,
   ready: false,
 };

@@ -1,6 +1,6 @@
 // One run of one program, in a Web Worker. The page builds this worker from the module's
 // loader (which defines createAlgexec or createAlgexecLite) followed by this file, and sends:
-//   {type: 'start', wasm: WebAssembly.Module, files: [{name, bytes}]}
+//   {type: 'start', wasm: WebAssembly.Module, files: [{name, bytes} or {name, dir: true}]}
 //   {type: 'line', bytes}            one typed line, code page 850, its line feed included
 // It answers:
 //   {type: 'out', bytes, omitted}    console output, code page 850, in batches; omitted: bytes
@@ -36,8 +36,9 @@ function flush() {
 // A program that writes without end must not flood the page: past FLOOD_BYTES in one second
 // only the newest KEEP_BYTES of each batch are passed on (the page's scroll-back is bounded
 // anyway), and the page is told how much was left out.
-const FLOOD_BYTES = 4 << 20;
-const KEEP_BYTES = 1 << 16;
+const FLOOD_BYTES = 1 << 20;
+const KEEP_BYTES = 1 << 14;
+const FLOOD_MS = 100;
 let windowStart = 0;
 let windowBytes = 0;
 let omitted = 0;
@@ -56,7 +57,7 @@ function consoleWrite(bytes) {
       omitted += pending[0].length;
       pendingBytes -= pending.shift().length;
     }
-    if (now - lastPost >= BATCH_MS) flush();
+    if (now - lastPost >= FLOOD_MS) flush();
     return;
   }
   if (pendingBytes >= BATCH_BYTES || now - lastPost >= BATCH_MS) flush();
@@ -123,7 +124,10 @@ async function start(msg) {
       },
     });
     mod.FS.mkdir('/run');
-    for (const f of msg.files) mod.FS.writeFile('/run/' + f.name, f.bytes);
+    for (const f of msg.files) {
+      if (f.dir) mod.FS.mkdir('/run/' + f.name);
+      else mod.FS.writeFile('/run/' + f.name, f.bytes);
+    }
     mod.FS.chdir('/run');
   } catch (e) {
     fail(e);
