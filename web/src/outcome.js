@@ -19,6 +19,15 @@ function rowFor(messages, kind, message) {
 }
 
 export function explain({ status, crash, text, messages }) {
+  if (crash && /call stack/i.test(crash)) {
+    return {
+      kind: 'erro', line: null,
+      title: 'O programa é profundo demais para o navegador: a pilha do navegador acabou.',
+      details: [['Mensagem', crash], ['Significado',
+        'Uma expressão com milhares de operações encadeadas (ou blocos aninhados fundo demais) precisa de mais pilha do que o navegador dá a uma página. O PROG.DMP não pôde ser escrito.'],
+      ['O que fazer', 'Divida a expressão em partes menores guardadas em variáveis auxiliares, ou rode o programa no algexec instalado, que não tem esse limite.']],
+    };
+  }
   if (crash) {
     return {
       kind: 'erro', line: null,

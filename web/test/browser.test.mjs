@@ -9,6 +9,8 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
+import os from 'node:os';
+import { spawnSync } from 'node:child_process';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -158,6 +160,41 @@ test('every program case, with its files and typed input, gives its output, stat
     }
   }
   assert.ok(ran >= 12, `${ran} program cases ran`);
+});
+
+// The native program's run of the same source and input, when the native build is there.
+function nativeRun(dialect, name, source, input) {
+  const prog = path.join(root, 'build', 'release', dialect);
+  if (!fs.existsSync(prog)) return null;
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'alg-web-'));
+  try {
+    fs.writeFileSync(path.join(dir, name), source);
+    const r = spawnSync(prog, [], { cwd: dir, input, maxBuffer: 1 << 28 });
+    const dumpFile = path.join(dir, 'PROG.DMP');
+    return { status: r.status, out: r.stdout, dump: fs.existsSync(dumpFile) ? fs.readFileSync(dumpFile) : null, input: Buffer.alloc(0) };
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+test('deep programs: nested loops reading at every level and a long chained expression run as natively', async (t) => {
+  const loops = Buffer.from('ALGORITMO FUNDO\nDECLARE\nA NUMERICO\nFIM_DECLARE\n' + 'REPITA\n'.repeat(250) +
+    'A <- A + 1\n' + 'LEIA A\nATE_QUE A > 0\n'.repeat(250) + 'ESCREVA A\nFIM_ALGORITMO.\n');
+  const chain = Buffer.from('ALGORITMO CADEIA\nDECLARE\nT LITERAL\nFIM_DECLARE\nT <- "a\n"' + ' + "b\n"'.repeat(2000) +
+    '\nESCREVA T\nFIM_ALGORITMO.\n');
+  const cases = [['fundo.alg', loops, 'fundo.alg\n' + '0\n1\n'.repeat(250)], ['cadeia.alg', chain, 'cadeia.alg\n']];
+  for (const [name, source, typed] of cases) {
+    const want = nativeRun('algexec', name, source, Buffer.from(typed));
+    if (!want) {
+      t.skip('the native build (build/release) is missing');
+      return;
+    }
+    const got = await page.evaluate(async ([n, src, input]) => {
+      const r = await window.algPage.runCase('algexec', [{ name: n, bytes: Uint8Array.from(src) }], Uint8Array.from(input));
+      return window.algPage.digest(r);
+    }, [name, [...source], [...Buffer.from(typed)]]);
+    checkRun(name, got, want, null);
+  }
 });
 
 test('a rejected program is explained and its error line marked', async () => {
