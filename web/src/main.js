@@ -175,13 +175,15 @@ function onWorker(r, msg) {
     if (r.answers.length > 0) {
       typeLine(r, r.answers.shift());
     } else if (r.typed.length > 0) {
-      send(r, r.typed.shift());
+      typeLine(r, r.typed.shift());
     } else if (r.input) {
       const nl = r.input.indexOf(10);
       const bytes = nl < 0 ? r.input : r.input.subarray(0, nl + 1);
       r.input = nl < 0 ? new Uint8Array(0) : r.input.subarray(nl + 1);
       show(decode(bytes.filter((b) => b !== 10 && b !== 13)) + '\n');
       send(r, bytes);
+    } else if (r.line) {
+      show(r.line);  // typed before the prompt came
     }
   } else if (msg.type === 'exit') {
     end(r, { status: msg.status, dump: msg.dump });
@@ -211,14 +213,18 @@ term.onData((data) => {
       if (c === '\n' && i > 0 && data[i - 1] === '\r') continue;
       const line = r.line;
       r.line = '';
-      show('\n');
-      // Typed ahead, a line waits for its read (the file name is answered first).
-      if (r.waiting) send(r, encode(line + '\n'));
-      else r.typed.push(encode(line + '\n'));
+      // Typed ahead, a line waits for its read (the file name is answered first) and is
+      // shown when the program takes it, after its prompt.
+      if (r.waiting) {
+        show('\n');
+        send(r, encode(line + '\n'));
+      } else {
+        r.typed.push(line);
+      }
     } else if (c === '\x7f' || c === '\b') {
       if (r.line.length > 0) {
         r.line = r.line.slice(0, -1);
-        show('\b \b');
+        if (r.waiting) show('\b \b');
       }
     } else if (c === '\x1b') {
       // an escape sequence (arrow keys and the like) is not part of the line
@@ -226,7 +232,7 @@ term.onData((data) => {
       i += m[0].length - 1;
     } else if (c >= ' ' && r.line.length < 4096) {
       r.line += c;
-      show(c);
+      if (r.waiting) show(c);
     }
   }
 });
@@ -323,7 +329,22 @@ function renderNode(node) {
   }
   const d = document.createElement('details');
   const s = document.createElement('summary');
+  // The kind and the final value of a node are said on its own line too.
+  const tipo = node.children.find((c) => c.text.startsWith('->Tipo: '));
+  const valor = node.children.find((c) => c.text.startsWith('->Valor: '));
   s.textContent = node.text;
+  if (tipo && !node.text.startsWith('->')) {
+    const k = document.createElement('span');
+    k.className = 'tipo';
+    k.textContent = ' (' + tipo.text.slice(8) + ')';
+    s.append(k);
+  }
+  if (valor) {
+    const v = document.createElement('span');
+    v.className = 'valor';
+    v.textContent = ' = ' + valor.text.slice(9);
+    s.append(v);
+  }
   d.append(s);
   let drawn = false;
   const draw = () => {
