@@ -5,10 +5,11 @@
 # suspends the program, waits in the worker's event loop for the typed line and resumes.
 # Standard input and output go through web/module/console_lib.js; the source file and
 # PROG.DMP live in the module's in-memory file system.
-set(ALG_WEB_STACK 67108864 CACHE STRING "Stack bytes of the browser modules")
+# The browser's own call stack (about 4,000 levels of a walk) ends long before this one.
+set(ALG_WEB_STACK 16777216 CACHE STRING "Stack bytes of the browser modules")
 set(ALG_WEB_LINK
   -sMODULARIZE=1 -sENVIRONMENT=web,worker -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
-  -sFORCE_FILESYSTEM=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728
+  -sFORCE_FILESYSTEM=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
   -sMAXIMUM_MEMORY=4294967296 -sTOTAL_STACK=${ALG_WEB_STACK}
   -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=1048576
   "-sASYNCIFY_IMPORTS=['wasi_snapshot_preview1.fd_read']"
