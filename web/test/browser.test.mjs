@@ -197,6 +197,30 @@ test('deep programs: nested loops reading at every level and a long chained expr
   }
 });
 
+test('typed numbers are read to the same doubles as natively', async (t) => {
+  // Typed numbers whose native (extended precision) reading differs from the literal's
+  // (correctly rounded) value, then a few ordinary ones.
+  const numbers = ['67807.22019', '82790.78557', '24492.06358', '57092.46659', '82586.31106', '26815.24892',
+    '76053.16057', '73631.03557', '2179.20299', '6686.81223', '20057.53017', '25402.62392', '65428.96803',
+    '0.1', '3.14159', '123456.789', '99999.99999', '0.3333333'];
+  let source = 'ALGORITMO NUMEROS\nDECLARE\nX NUMERICO\nFIM_DECLARE\n';
+  for (const n of numbers) source += `LEIA X\nESCREVA X = ${n}, " ", X * 100000\n`;
+  source += 'FIM_ALGORITMO.\n';
+  const typed = 'numeros.alg\n' + numbers.join('\n') + '\n';
+  const want = nativeRun('algexec', 'numeros.alg', Buffer.from(source), Buffer.from(typed));
+  if (!want) {
+    t.skip('the native build (build/release) is missing');
+    return;
+  }
+  assert.match(want.out.toString(), /FALSE/, 'the table holds numbers read apart from their literal');
+  const got = await page.evaluate(async ([src, input]) => {
+    const r = await window.algPage.runCase('algexec', [{ name: 'numeros.alg', bytes: new TextEncoder().encode(src) }],
+      new TextEncoder().encode(input));
+    return window.algPage.digest(r);
+  }, [source, typed]);
+  checkRun('numeros', got, want, null);
+});
+
 test('a rejected program is explained and its error line marked', async () => {
   const source = 'ALGORITMO ERRO\nDECLARE\nX NUMERICO\nFIM_DECLARE\nX <- 1\nESCREVA Y\nFIM_ALGORITMO.\n';
   await setEditor(page, source, 'erro.alg');
