@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "interp/extended.h"
 #include "interp/interp.h"
-#include "interp/number_read.h"
 #include "platform/console.h"
 
 namespace {
@@ -14,6 +14,13 @@ void Prompt(std::string_view text) {
   ConsoleWrite(text);
   ConsoleWriteChar('\b');  // the cursor stands on the prompt's last character
 }
+
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Past this many repetitions of the exponent's multiplication (or division) by 10 the value
+// is already infinite (or zero) in long double for every mantissa a 255-character line can
+// hold (its magnitude lies within 1e-254 .. 1e255), so longer exponents are cut to it.
+constexpr std::uint32_t kExponentCap = 6000;
 
 // Appends the decimal digits of n.
 void AppendDigits(String255& out, std::uint64_t n) {
@@ -98,8 +105,59 @@ void ReadLogical(std::uint8_t& value) {
   }
 }
 
-bool ParseNumber(std::string_view line, double& value) {
-  return ParseNumberIn<Extended>(line, value);
+// The digits are accumulated in extended precision, the exponent applied by repeated
+// multiplication or division by 10, and the result rounded once to a double. F is the
+// arithmetic: Extended in the programs, both kinds in the tests that compare them.
+namespace {
+
+template <class F>
+bool ParseNumberIn(std::string_view line, double& value) {
+  const std::size_t n = line.size();
+  std::size_t i = 0;
+  while (i < n && (line[i] == ' ' || line[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < n && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
+  F v = F(0);
+  std::size_t digits = 0;
+  for (; i < n && IsDigit(line[i]); ++i, ++digits) v = v * F(10) + F(line[i] - '0');
+  if (i < n && line[i] == '.') {
+    F place = F(1) / F(10);
+    for (++i; i < n && IsDigit(line[i]); ++i, ++digits) {
+      v += F(line[i] - '0') * place;
+      place /= F(10);
+    }
+  }
+  if (digits == 0) return false;
+  if (i < n && (line[i] == 'e' || line[i] == 'E')) {
+    ++i;
+    bool down = false;
+    if (i < n && (line[i] == '+' || line[i] == '-')) down = line[i++] == '-';
+    std::uint32_t count = 0;
+    std::size_t exp_digits = 0;
+    for (; i < n && IsDigit(line[i]); ++i, ++exp_digits) {
+      count = count * 10 + static_cast<std::uint32_t>(line[i] - '0');
+      if (count > kExponentCap) count = kExponentCap;
+    }
+    if (exp_digits == 0) return false;
+    if (down) {
+      for (; count > 0; --count) v /= F(10);
+    } else {
+      for (; count > 0; --count) v *= F(10);
+    }
+  }
+  if (i != n) return false;
+  const double result = negative ? -static_cast<double>(v) : static_cast<double>(v);
+  if (std::isinf(result)) return false;  // outside the range of a double
+  value = result;
+  return true;
+}
+
+}  // namespace
+
+bool ParseNumber(std::string_view line, double& value) { return ParseNumberIn<Extended>(line, value); }
+bool ParseNumberExt80(std::string_view line, double& value) { return ParseNumberIn<Ext80>(line, value); }
+bool ParseNumberLongDouble(std::string_view line, double& value) {
+  return ParseNumberIn<long double>(line, value);
 }
 
 // ---- Writing ----

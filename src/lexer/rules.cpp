@@ -17,14 +17,7 @@ namespace {
 
 constexpr auto kUnterminatedComment = "fim-de-arquivo inesperado dentro de um comentário na linha "_cp850;
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return 0;
-}
-
-// A literal's digits (a point and an exponent maybe) to the nearest double. strtod is
+// A literal's digits (with a point maybe) to the nearest double. strtod is
 // correctly rounded in every C library the programs are built with, and the programs never
 // change the locale, so the point is always the decimal separator.
 double LiteralValue(const char* s, std::size_t n) {
@@ -32,6 +25,13 @@ double LiteralValue(const char* s, std::size_t n) {
   std::memcpy(text, s, n);
   text[n] = '\0';
   return std::strtod(text, nullptr);
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return 0;
 }
 
 void WriteDecimal(std::int32_t value) {

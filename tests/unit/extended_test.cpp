@@ -26,8 +26,8 @@ std::uint64_t Bits(double x) {
 // Both readings of one line: accepted alike, and to the same bits.
 void ExpectSameReading(const std::string& line) {
   double soft = -1.0, hard = -1.0;
-  const bool soft_ok = ParseNumberIn<Ext80>(line, soft);
-  const bool hard_ok = ParseNumberIn<long double>(line, hard);
+  const bool soft_ok = ParseNumberExt80(line, soft);
+  const bool hard_ok = ParseNumberLongDouble(line, hard);
   ASSERT_EQ(soft_ok, hard_ok) << line;
   ASSERT_EQ(Bits(soft), Bits(hard)) << line << ": " << soft << " against " << hard;
 }
@@ -51,13 +51,13 @@ TEST(Extended, KnownResultsOfTheX87Reading) {
   };
   for (const Case& c : cases) {
     double v = -1.0;
-    ASSERT_TRUE(ParseNumberIn<Ext80>(c.line, v)) << c.line;
+    ASSERT_TRUE(ParseNumberExt80(c.line, v)) << c.line;
     EXPECT_EQ(Bits(v), c.bits) << c.line;
     if (kHardwareExtended) ExpectSameReading(c.line);
   }
   double v = 0.0;
-  EXPECT_FALSE(ParseNumberIn<Ext80>("1e309", v));          // beyond the double range
-  EXPECT_FALSE(ParseNumberIn<Ext80>("1e99999999999", v));  // the capped exponent still overflows
+  EXPECT_FALSE(ParseNumberExt80("1e309", v));          // beyond the double range
+  EXPECT_FALSE(ParseNumberExt80("1e99999999999", v));  // the capped exponent still overflows
 }
 
 TEST(Extended, TableOfTypedNumbersMatchesTheHardware) {
