@@ -1,12 +1,12 @@
 // The page: the editor, the terminal, the run in a worker, the outcome, PROG.DMP, the
 // examples, the programs kept in the browser and the files.
-import { EditorState, StateEffect, StateField } from '@codemirror/state';
+import { Compartment, EditorState, StateEffect, StateField } from '@codemirror/state';
 import { EditorView, Decoration, keymap, lineNumbers, highlightActiveLine, drawSelection } from '@codemirror/view';
 import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
 import { syntaxHighlighting, defaultHighlightStyle } from '@codemirror/language';
 import { Terminal } from '@xterm/xterm';
 import '@xterm/xterm/css/xterm.css';
-import { EXAMPLES, MESSAGES } from '../gen/data.js';
+import { EXAMPLES, KEYWORDS, LITE_FREE_WORDS, MESSAGES } from '../gen/data.js';
 import { decode, encode } from './cp850.js';
 import { algLanguage } from './mode.js';
 import { explain } from './outcome.js';
@@ -51,6 +51,11 @@ const errorLine = StateField.define({
   provide: (f) => EditorView.decorations.from(f),
 });
 
+// The reserved words shown are those of the chosen program.
+const language = new Compartment();
+const reservedOf = (dialect) => (dialect === 'algexec-lite'
+  ? KEYWORDS.filter((w) => !LITE_FREE_WORDS.includes(w)) : KEYWORDS);
+
 let saveTimer = 0;
 const editor = new EditorView({
   parent: $('editor'),
@@ -59,7 +64,7 @@ const editor = new EditorView({
     extensions: [
       lineNumbers(), history(), drawSelection(), highlightActiveLine(),
       keymap.of([...defaultKeymap, ...historyKeymap, indentWithTab]),
-      algLanguage(), syntaxHighlighting(defaultHighlightStyle), errorLine,
+      language.of(algLanguage(reservedOf('algexec'))), syntaxHighlighting(defaultHighlightStyle), errorLine,
       EditorView.updateListener.of((u) => {
         if (!u.docChanged) return;
         clearTimeout(saveTimer);
@@ -459,6 +464,9 @@ $('executar').addEventListener('click', () => {
   });
 });
 $('parar').addEventListener('click', () => stopRun(true));
+$('dialeto').addEventListener('change', () => {
+  editor.dispatch({ effects: language.reconfigure(algLanguage(reservedOf($('dialeto').value))) });
+});
 
 // ---- Start ----
 

@@ -236,6 +236,20 @@ test('a rejected program is explained and its error line marked', async () => {
   assert.match(box, /O que fazer: /);
 });
 
+test('the editor marks the reserved words of the chosen program', async () => {
+  await setEditor(page, 'ENQUANTO PARA PASSO ATE X\n', 'palavras.alg');
+  // The class of the span that holds each word.
+  const classes = () => page.$$eval('.cm-line span', (spans) => Object.fromEntries(spans.map((s) => [s.textContent, s.className])));
+  await page.selectOption('#dialeto', 'algexec');
+  let c = await classes();
+  assert.ok(c.ENQUANTO && c.ENQUANTO === c.PARA && c.PARA === c.ATE, JSON.stringify(c));
+  await page.selectOption('#dialeto', 'algexec-lite');
+  c = await classes();
+  assert.ok(c.ENQUANTO, 'ENQUANTO stays reserved');
+  assert.ok(c.PARA !== c.ENQUANTO && c.PASSO !== c.ENQUANTO && c.ATE !== c.ENQUANTO, JSON.stringify(c));
+  await page.selectOption('#dialeto', 'algexec');
+});
+
 test('after each "?" the cursor stands on it, and typing overwrites it', async () => {
   await setEditor(page, 'ALGORITMO P\nDECLARE\nX NUMERICO\nFIM_DECLARE\nLEIA X\nESCREVA X * 2\nFIM_ALGORITMO.\n', 'p.alg');
   await page.click('#executar');
