@@ -322,6 +322,25 @@ test('programs are kept in the browser and nothing is fetched after the load', a
   }
 });
 
+test('after its first load the page opens and runs offline', async () => {
+  const p = await openPage();
+  try {
+    await p.evaluate(() => navigator.serviceWorker.ready);
+    await context.setOffline(true);
+    await p.reload();
+    await p.waitForFunction(() => window.algPage && window.algPage.ready, null, { timeout: 30000 });
+    await p.selectOption('#exemplos', 'media.alg');
+    await p.click('#executar');
+    await p.keyboard.type('7\n5\n');
+    const run = await lastRun(p);
+    assert.equal(run.status, 0);
+    assert.match(toText(run.stdout), /Média: 6\n/);
+  } finally {
+    await context.setOffline(false);
+    await p.close();
+  }
+});
+
 test('screenshot of the page running an example', async () => {
   await page.selectOption('#exemplos', 'media.alg');
   await page.selectOption('#dialeto', 'algexec');
