@@ -15,7 +15,7 @@ import { parseDump } from './dump.js';
 const $ = (id) => document.getElementById(id);
 const STORE_KEY = 'algexec.programas';
 const CURRENT_KEY = 'algexec.atual';
-const RECORD_LIMIT = 8 << 20;  // the bytes of one run's output kept for the outcome
+const RECORD_LIMIT = 8 << 20;  // the bytes of one run's output kept for the outcome and the tests
 const SHOW_BACKLOG = 1 << 18;  // output waiting for the terminal beyond this is left out
 
 // ---- Modules, loaded once: after this no request leaves the page ----
@@ -169,10 +169,11 @@ function onWorker(r, msg) {
   if (r !== run) return;
   if (msg.type === 'out') {
     if (msg.omitted > 0) r.omitted += msg.omitted;
-    if (r.outBytes < RECORD_LIMIT) {
-      r.out.push(msg.bytes);
-      r.outBytes += msg.bytes.length;
-    }
+    // The outcome needs the beginning (the reading phase) and the end (a run-time report):
+    // past the limit the middle is dropped.
+    r.out.push(msg.bytes);
+    r.outBytes += msg.bytes.length;
+    while (r.outBytes > RECORD_LIMIT && r.out.length > 2) r.outBytes -= r.out.splice(1, 1)[0].length;
     show(decode(msg.bytes));
   } else if (msg.type === 'read') {
     if (r.firstRead == null) r.firstRead = performance.now() - r.started;
@@ -231,6 +232,9 @@ term.onData((data) => {
         r.line = r.line.slice(0, -1);
         if (r.waiting) show('\b \b');
       }
+    } else if (c === '\x04') {
+      // Ctrl+D on an empty line ends the input, as on a terminal
+      if (r.line === '' && r.waiting) send(r, new Uint8Array(0));
     } else if (c === '\x1b') {
       // an escape sequence (arrow keys and the like) is not part of the line
       const m = /^\x1b(\[[0-9;]*[A-Za-z~]|O.)?/.exec(data.slice(i));

@@ -38,7 +38,7 @@ export function explain({ status, crash, text, messages }) {
   }
   const lines = text.split('\n').map((l) => l.replace(/\r$/, ''));
   // A program may write any of these texts itself: the exit status and the place decide.
-  const runtime = lines.map((l) => /^Runtime error (\d+) at 0x[0-9A-Fa-f]{8}/.exec(l)).filter(Boolean).pop();
+  const runtime = lines.map((l) => /Runtime error (\d+) at 0x[0-9A-Fa-f]{8}/.exec(l)).filter(Boolean).pop();
   if (runtime && Number(runtime[1]) === status) {
     const row = messages.find((m) => m.tipo === 'execucao' && m.codigo === runtime[1]);
     return { kind: 'erro', line: null, title: `Erro de execução ${runtime[1]} (código de saída ${status}).`,

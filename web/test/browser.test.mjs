@@ -265,6 +265,20 @@ test('after each "?" the cursor stands on it, and typing overwrites it', async (
   assert.match(screen, /\n21\s*\n42\s*\n/);
 });
 
+test('Ctrl+D at a prompt ends the input: the run-time report 100, explained', async () => {
+  await page.selectOption('#exemplos', 'media.alg');
+  await page.click('#executar');
+  await page.waitForFunction(() => window.algPage.terminalLine().text.startsWith('?'));
+  await page.keyboard.press('Control+D');
+  const run = await lastRun(page);
+  assert.equal(run.status, 100);
+  assert.match(toText(run.stdout), /Primeira nota:\n\?\x08Runtime error 100 at 0x00000000\n$/);
+  const box = await page.textContent('#resultado');
+  assert.match(box, /Erro de execução 100/);
+  assert.match(box, /Significado: Falha de leitura/);
+  assert.equal(await page.textContent('#dump-texto'), 'Esta execução não escreveu o PROG.DMP.');
+});
+
 test('Stop ends an endless loop, and an endless writer leaves the page responsive', async () => {
   await setEditor(page, 'ALGORITMO SEMFIM\nDECLARE\nX NUMERICO\nFIM_DECLARE\nX <- 0\nENQUANTO X >= 0\nX <- X + 1\nFIM_ENQUANTO\nFIM_ALGORITMO.\n', 'semfim.alg');
   await page.click('#executar');
