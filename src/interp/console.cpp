@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "interp/extended.h"
 #include "interp/interp.h"
 #include "platform/console.h"
 
@@ -94,20 +95,26 @@ void ReadLogical(std::uint8_t& value) {
   }
 }
 
-bool ParseNumber(std::string_view line, double& value) {
+// The digits are accumulated in extended precision, the exponent applied by repeated
+// multiplication or division by 10, and the result rounded once to a double. F is the
+// arithmetic: Extended in the programs, both kinds in the tests that compare them.
+namespace {
+
+template <class F>
+bool ParseNumberIn(std::string_view line, double& value) {
   const std::size_t n = line.size();
   std::size_t i = 0;
   while (i < n && (line[i] == ' ' || line[i] == '\t')) ++i;
   bool negative = false;
   if (i < n && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
-  long double v = 0.0L;
+  F v = F(0);
   std::size_t digits = 0;
-  for (; i < n && IsDigit(line[i]); ++i, ++digits) v = v * 10.0L + (line[i] - '0');
+  for (; i < n && IsDigit(line[i]); ++i, ++digits) v = v * F(10) + F(line[i] - '0');
   if (i < n && line[i] == '.') {
-    long double place = 0.1L;
+    F place = F(1) / F(10);
     for (++i; i < n && IsDigit(line[i]); ++i, ++digits) {
-      v += (line[i] - '0') * place;
-      place /= 10.0L;
+      v += F(line[i] - '0') * place;
+      place /= F(10);
     }
   }
   if (digits == 0) return false;
@@ -123,17 +130,24 @@ bool ParseNumber(std::string_view line, double& value) {
     }
     if (exp_digits == 0) return false;
     if (down) {
-      for (; count > 0; --count) v /= 10.0L;
+      for (; count > 0; --count) v /= F(10);
     } else {
-      for (; count > 0; --count) v *= 10.0L;
+      for (; count > 0; --count) v *= F(10);
     }
   }
   if (i != n) return false;
-  if (negative) v = -v;
-  const double result = static_cast<double>(v);
+  const double result = negative ? -static_cast<double>(v) : static_cast<double>(v);
   if (std::isinf(result)) return false;  // outside the range of a double
   value = result;
   return true;
+}
+
+}  // namespace
+
+bool ParseNumber(std::string_view line, double& value) { return ParseNumberIn<Extended>(line, value); }
+bool ParseNumberExt80(std::string_view line, double& value) { return ParseNumberIn<Ext80>(line, value); }
+bool ParseNumberLongDouble(std::string_view line, double& value) {
+  return ParseNumberIn<long double>(line, value);
 }
 
 // ---- Writing ----

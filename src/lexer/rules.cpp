@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "lexer/input.h"
 #include "lexer/scanner.h"
@@ -14,6 +16,16 @@ namespace lex {
 namespace {
 
 constexpr auto kUnterminatedComment = "fim-de-arquivo inesperado dentro de um comentário na linha "_cp850;
+
+// A literal's digits (with a point maybe) to the nearest double. strtod is
+// correctly rounded in every C library the programs are built with, and the programs never
+// change the locale, so the point is always the decimal separator.
+double LiteralValue(const char* s, std::size_t n) {
+  char text[sizeof yytext.data + 1];
+  std::memcpy(text, s, n);
+  text[n] = '\0';
+  return std::strtod(text, nullptr);
+}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -110,11 +122,11 @@ void ConvertInteger() {
     if (value > kCap) value = kCap;
   }
   TokenValue.IntVal = value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value);
-  // Locale-independent and correctly rounded; 254 digits stay far below the double range.
-  std::from_chars(s, s + n, TokenValue.RealVal);
+  // 254 digits stay far below the double range.
+  TokenValue.RealVal = LiteralValue(s, n);
 }
 
-void ConvertReal() { std::from_chars(yytext.data, yytext.data + yytext.len, TokenValue.RealVal); }
+void ConvertReal() { TokenValue.RealVal = LiteralValue(yytext.data, yytext.len); }
 
 void SkipComment() {
   for (;;) {

@@ -33,6 +33,12 @@ std::size_t InlineBudget() {
 }  // namespace
 
 void RunWithStack(std::size_t bytes, void (*fn)(void*), void* arg) {
+#if defined(__EMSCRIPTEN__)
+  // The browser build has no threads; its one stack is made large when the module is linked.
+  (void)bytes;
+  fn(arg);
+  return;
+#endif
   if (bytes <= InlineBudget()) {
     fn(arg);
     return;

@@ -1,0 +1,159 @@
+// One run of one program, in a Web Worker. The page builds this worker from the module's
+// loader (which defines createAlgexec or createAlgexecLite) followed by this file, and sends:
+//   {type: 'start', wasm: WebAssembly.Module, files: [{name, bytes} or {name, dir: true}]}
+//   {type: 'line', bytes}            one typed line, code page 850, its line feed included
+// It answers:
+//   {type: 'out', bytes, omitted}    console output, code page 850, in batches; omitted: bytes
+//                                    left out before these (a program writing without end)
+//   {type: 'read'}                   the program waits for a line
+//   {type: 'exit', status, dump}     the run ended; dump is PROG.DMP's bytes or null
+//   {type: 'crash', message}         the module failed in a way the program cannot report
+
+const BATCH_BYTES = 1 << 16;
+const BATCH_MS = 40;
+
+let pending = [];
+let pendingBytes = 0;
+let lastPost = 0;
+let waiting = null;
+const typed = [];
+
+function flush() {
+  if (pendingBytes === 0) return;
+  const all = new Uint8Array(pendingBytes);
+  let at = 0;
+  for (const p of pending) {
+    all.set(p, at);
+    at += p.length;
+  }
+  pending = [];
+  pendingBytes = 0;
+  lastPost = performance.now();
+  postMessage({ type: 'out', bytes: all, omitted }, [all.buffer]);
+  omitted = 0;
+}
+
+// A program that writes without end must not flood the page: past FLOOD_BYTES in one second
+// only the newest KEEP_BYTES of each batch are passed on (the page's scroll-back is bounded
+// anyway), and the page is told how much was left out.
+const FLOOD_BYTES = 1 << 20;
+const KEEP_BYTES = 1 << 14;
+const FLOOD_MS = 100;
+let windowStart = 0;
+let windowBytes = 0;
+let omitted = 0;
+
+function consoleWrite(bytes) {
+  const now = performance.now();
+  if (now - windowStart >= 1000) {
+    windowStart = now;
+    windowBytes = 0;
+  }
+  windowBytes += bytes.length;
+  pending.push(bytes);
+  pendingBytes += bytes.length;
+  if (windowBytes > FLOOD_BYTES) {
+    while (pendingBytes - pending[0].length >= KEEP_BYTES) {
+      omitted += pending[0].length;
+      pendingBytes -= pending.shift().length;
+    }
+    if (now - lastPost >= FLOOD_MS) flush();
+    return;
+  }
+  if (pendingBytes >= BATCH_BYTES || now - lastPost >= BATCH_MS) flush();
+}
+
+function consoleRead(deliver) {
+  flush();
+  if (typed.length > 0) {
+    const line = typed.shift();
+    Promise.resolve().then(() => resume(deliver, line));
+  } else {
+    waiting = deliver;
+    postMessage({ type: 'read' });
+  }
+}
+
+let mod = null;
+let ended = false;
+
+function finish(status) {
+  if (ended) return;
+  ended = true;
+  flush();
+  let dump = null;
+  try {
+    dump = mod.FS.readFile('/run/PROG.DMP');
+  } catch (e) {
+    dump = null;
+  }
+  postMessage({ type: 'exit', status, dump }, dump ? [dump.buffer] : []);
+}
+
+function fail(e) {
+  if (e && e.name === 'ExitStatus') {
+    finish(e.status);
+    return;
+  }
+  if (ended) return;
+  ended = true;
+  flush();
+  postMessage({ type: 'crash', message: String(e && e.message ? e.message : e) });
+}
+
+function resume(deliver, line) {
+  try {
+    deliver(line);
+  } catch (e) {
+    fail(e);
+  }
+}
+
+async function start(msg) {
+  const factory = self.createAlgexec || self.createAlgexecLite;
+  try {
+    mod = await factory({
+      noInitialRun: true,
+      print: () => {},
+      printErr: () => {},
+      consoleWrite,
+      consoleRead,
+      instantiateWasm(imports, done) {
+        WebAssembly.instantiate(msg.wasm, imports).then((instance) => done(instance));
+        return {};
+      },
+    });
+    mod.FS.mkdir('/run');
+    for (const f of msg.files) {
+      if (f.dir) mod.FS.mkdir('/run/' + f.name);
+      else mod.FS.writeFile('/run/' + f.name, f.bytes);
+    }
+    mod.FS.chdir('/run');
+  } catch (e) {
+    fail(e);
+    return;
+  }
+  let result;
+  try {
+    result = mod.ccall('main', 'number', [], [], { async: true });
+  } catch (e) {
+    fail(e);
+    return;
+  }
+  Promise.resolve(result).then((status) => finish(status), (e) => fail(e));
+}
+
+self.onmessage = (ev) => {
+  const msg = ev.data;
+  if (msg.type === 'start') {
+    start(msg);
+  } else if (msg.type === 'line') {
+    if (waiting) {
+      const deliver = waiting;
+      waiting = null;
+      resume(deliver, msg.bytes);
+    } else {
+      typed.push(msg.bytes);
+    }
+  }
+};

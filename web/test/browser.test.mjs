@@ -1,0 +1,371 @@
+// The page in a real browser (Debian's chromium through playwright-core): every example run
+// through the page's own controls and every program case run with its typed input give the
+// console output and the PROG.DMP bytes of the cases; the error mark, Stop, a program that
+// writes without end, files, the browser's storage and the screenshot.
+//
+//   node test/browser.test.mjs           (after node build.mjs)
+// CHROMIUM names the browser (default /usr/bin/chromium).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import os from 'node:os';
+import { spawnSync } from 'node:child_process';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { serve } from './server.mjs';
+import { readCp850Table } from '../build.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '..', '..');
+const dist = path.resolve(here, '..', 'dist');
+
+const upper = readCp850Table();
+const toText = (bytes) => Array.from(bytes, (b) => (b < 128 ? String.fromCharCode(b) : String.fromCodePoint(upper[b - 128]))).join('');
+const toCp850 = (text) => Buffer.from(Array.from(text, (ch) => {
+  const cp = ch.codePointAt(0);
+  return cp < 128 ? cp : 128 + upper.indexOf(cp);
+}));
+
+let server;
+let browser;
+let context;
+let page;
+let base;
+const requests = [];
+
+async function openPage() {
+  const p = await context.newPage();
+  p.on('request', (r) => { if (/^https?:/.test(r.url())) requests.push(r.url()); });
+  p.on('pageerror', (e) => { throw new Error('page error: ' + e.message); });
+  await p.goto(base);
+  await p.waitForFunction(() => window.algPage && window.algPage.ready, null, { timeout: 30000 });
+  return p;
+}
+
+before(async () => {
+  assert.ok(fs.existsSync(path.join(dist, 'index.html')), 'build the page first: node build.mjs');
+  server = await serve(dist);
+  base = `http://127.0.0.1:${server.address().port}/`;
+  browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    args: ['--no-sandbox'],
+  });
+  context = await browser.newContext({ viewport: { width: 1400, height: 900 }, acceptDownloads: true });
+  page = await openPage();
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+// The case's expected files for a dialect (the -lite variant when there is one).
+function expected(dir, dialect) {
+  const pick = (base, ext) => {
+    const lite = path.join(dir, `${base}-lite${ext}`);
+    return dialect === 'algexec-lite' && fs.existsSync(lite) ? lite : path.join(dir, base + ext);
+  };
+  const read = (f) => (fs.existsSync(f) ? fs.readFileSync(f) : null);
+  const status = read(pick('status', ''));
+  return {
+    out: read(pick('expected', '.out')),
+    dump: read(pick('expected', '.dmp')),
+    input: read(pick('input', '')) ?? Buffer.alloc(0),
+    status: status ? Number(status.toString().trim()) : 0,
+  };
+}
+
+function caseFiles(dir) {
+  const files = [];
+  const filesDir = path.join(dir, 'files');
+  if (!fs.existsSync(filesDir)) return files;
+  for (const name of fs.readdirSync(filesDir)) {
+    const full = path.join(filesDir, name);
+    if (fs.statSync(full).isDirectory()) files.push({ name, dir: true });
+    else files.push({ name, bytes: [...fs.readFileSync(full)] });
+  }
+  return files;
+}
+
+const sha256 = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
+
+// got.dump is the SHA-256 of the PROG.DMP bytes (a dump may be tens of megabytes).
+function checkRun(name, got, want, oldDump) {
+  assert.equal(got.crash, null, `${name}: the module failed: ${got.crash}`);
+  assert.equal(got.status, want.status, `${name}: exit status`);
+  assert.equal(toText(got.stdout), toText(want.out), `${name}: console output`);
+  if (want.dump) {
+    assert.ok(got.dump, `${name}: no PROG.DMP`);
+    assert.equal(got.dump, sha256(want.dump), `${name}: PROG.DMP differs`);
+  } else if (oldDump) {
+    assert.equal(got.dump, sha256(oldDump), `${name}: the old PROG.DMP was changed`);
+  } else {
+    assert.equal(got.dump, null, `${name}: PROG.DMP written, none expected`);
+  }
+}
+
+async function lastRun(p) {
+  await p.waitForFunction(() => document.querySelector('#parar').disabled, null, { timeout: 30000 });
+  return p.evaluate(() => {
+    const l = window.algPage.last;
+    return window.algPage.digest(l);
+  });
+}
+
+test('every example, run through the page, gives the output and the dump of its case', async () => {
+  const examples = path.join(root, 'tests', 'examples');
+  const names = fs.readdirSync(examples).sort();
+  assert.ok(names.length >= 10, 'the examples and their cases are present');
+  const listed = await page.$$eval('#exemplos option', (os) => os.map((o) => o.value).filter(Boolean));
+  for (const name of names) {
+    const dir = path.join(examples, name);
+    assert.ok(listed.includes(`${name}.alg`), `${name}.alg is offered among the examples`);
+    for (const dialect of ['algexec', 'algexec-lite']) {
+      if (dialect === 'algexec-lite' && !fs.existsSync(path.join(dir, 'expected-lite.out'))) continue;
+      const want = expected(dir, dialect);
+      await page.selectOption('#exemplos', `${name}.alg`);
+      await page.selectOption('#dialeto', dialect);
+      await page.click('#executar');
+      // The page types the file name; the person types the rest, line after line.
+      const lines = toText(want.input).split('\n').slice(1);
+      if (lines.length > 0 && lines[lines.length - 1] === '') lines.pop();
+      for (const line of lines) {
+        await page.keyboard.type(line);
+        await page.keyboard.press('Enter');
+      }
+      checkRun(`${name} (${dialect})`, await lastRun(page), want, null);
+    }
+  }
+});
+
+test('every program case, with its files and typed input, gives its output, status and dump', async () => {
+  const programs = path.join(root, 'tests', 'programs');
+  let ran = 0;
+  for (const name of fs.readdirSync(programs).sort()) {
+    const dir = path.join(programs, name);
+    for (const [dialect, out] of [['algexec', 'expected.out'], ['algexec-lite', 'expected-lite.out']]) {
+      if (!fs.existsSync(path.join(dir, out))) continue;
+      const want = expected(dir, dialect);
+      const files = caseFiles(dir);
+      const old = files.find((f) => f.name === 'PROG.DMP' && !f.dir);
+      const got = await page.evaluate(async ([d, f, input]) => {
+        const r = await window.algPage.runCase(d, f.map((x) => (x.dir ? x : { name: x.name, bytes: Uint8Array.from(x.bytes) })),
+          Uint8Array.from(input));
+        return window.algPage.digest(r);
+      }, [dialect, files, [...want.input]]);
+      checkRun(`${name} (${dialect})`, got, want, old ? Buffer.from(old.bytes) : null);
+      ran++;
+    }
+  }
+  assert.ok(ran >= 12, `${ran} program cases ran`);
+});
+
+// The native program's run of the same source and input, when the native build is there.
+function nativeRun(dialect, name, source, input) {
+  const prog = path.join(root, 'build', 'release', dialect);
+  if (!fs.existsSync(prog)) return null;
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'alg-web-'));
+  try {
+    fs.writeFileSync(path.join(dir, name), source);
+    const r = spawnSync(prog, [], { cwd: dir, input, maxBuffer: 1 << 28 });
+    const dumpFile = path.join(dir, 'PROG.DMP');
+    return { status: r.status, out: r.stdout, dump: fs.existsSync(dumpFile) ? fs.readFileSync(dumpFile) : null, input: Buffer.alloc(0) };
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+test('deep programs: nested loops reading at every level and a long chained expression run as natively', async (t) => {
+  const loops = Buffer.from('ALGORITMO FUNDO\nDECLARE\nA NUMERICO\nFIM_DECLARE\n' + 'REPITA\n'.repeat(250) +
+    'A <- A + 1\n' + 'LEIA A\nATE_QUE A > 0\n'.repeat(250) + 'ESCREVA A\nFIM_ALGORITMO.\n');
+  const chain = Buffer.from('ALGORITMO CADEIA\nDECLARE\nT LITERAL\nFIM_DECLARE\nT <- "a\n"' + ' + "b\n"'.repeat(2000) +
+    '\nESCREVA T\nFIM_ALGORITMO.\n');
+  const cases = [['fundo.alg', loops, 'fundo.alg\n' + '0\n1\n'.repeat(250)], ['cadeia.alg', chain, 'cadeia.alg\n']];
+  for (const [name, source, typed] of cases) {
+    const want = nativeRun('algexec', name, source, Buffer.from(typed));
+    if (!want) {
+      t.skip('the native build (build/release) is missing');
+      return;
+    }
+    const got = await page.evaluate(async ([n, src, input]) => {
+      const r = await window.algPage.runCase('algexec', [{ name: n, bytes: Uint8Array.from(src) }], Uint8Array.from(input));
+      return window.algPage.digest(r);
+    }, [name, [...source], [...Buffer.from(typed)]]);
+    checkRun(name, got, want, null);
+  }
+});
+
+test('typed numbers are read to the same doubles as natively', async (t) => {
+  // Typed numbers whose native (extended precision) reading differs from the literal's
+  // (correctly rounded) value, then a few ordinary ones.
+  const numbers = ['67807.22019', '82790.78557', '24492.06358', '57092.46659', '82586.31106', '26815.24892',
+    '76053.16057', '73631.03557', '2179.20299', '6686.81223', '20057.53017', '25402.62392', '65428.96803',
+    '0.1', '3.14159', '123456.789', '99999.99999', '0.3333333'];
+  let source = 'ALGORITMO NUMEROS\nDECLARE\nX NUMERICO\nFIM_DECLARE\n';
+  for (const n of numbers) source += `LEIA X\nESCREVA X = ${n}, " ", X * 100000\n`;
+  source += 'FIM_ALGORITMO.\n';
+  const typed = 'numeros.alg\n' + numbers.join('\n') + '\n';
+  const want = nativeRun('algexec', 'numeros.alg', Buffer.from(source), Buffer.from(typed));
+  if (!want) {
+    t.skip('the native build (build/release) is missing');
+    return;
+  }
+  assert.match(want.out.toString(), /FALSE/, 'the table holds numbers read apart from their literal');
+  const got = await page.evaluate(async ([src, input]) => {
+    const r = await window.algPage.runCase('algexec', [{ name: 'numeros.alg', bytes: new TextEncoder().encode(src) }],
+      new TextEncoder().encode(input));
+    return window.algPage.digest(r);
+  }, [source, typed]);
+  checkRun('numeros', got, want, null);
+});
+
+test('a rejected program is explained and its error line marked', async () => {
+  const source = 'ALGORITMO ERRO\nDECLARE\nX NUMERICO\nFIM_DECLARE\nX <- 1\nESCREVA Y\nFIM_ALGORITMO.\n';
+  await setEditor(page, source, 'erro.alg');
+  await page.selectOption('#dialeto', 'algexec');
+  await page.click('#executar');
+  const run = await lastRun(page);
+  assert.match(toText(run.stdout), /Erro na linha 6: Identificador desconhecido/);
+  const marked = await page.$$eval('.cm-linha-erro', (ls) => ls.map((l) => l.textContent));
+  assert.deepEqual(marked, ['ESCREVA Y']);
+  const box = await page.textContent('#resultado');
+  assert.match(box, /erro na linha 6/);
+  assert.match(box, /Significado: Um nome usado no programa não foi declarado/);
+  assert.match(box, /O que fazer: /);
+});
+
+test('the editor marks the reserved words of the chosen program', async () => {
+  await setEditor(page, 'ENQUANTO PARA PASSO ATE X\n', 'palavras.alg');
+  // The class of the span that holds each word.
+  const classes = () => page.$$eval('.cm-line span', (spans) => Object.fromEntries(spans.map((s) => [s.textContent, s.className])));
+  await page.selectOption('#dialeto', 'algexec');
+  let c = await classes();
+  assert.ok(c.ENQUANTO && c.ENQUANTO === c.PARA && c.PARA === c.ATE, JSON.stringify(c));
+  await page.selectOption('#dialeto', 'algexec-lite');
+  c = await classes();
+  assert.ok(c.ENQUANTO, 'ENQUANTO stays reserved');
+  assert.ok(c.PARA !== c.ENQUANTO && c.PASSO !== c.ENQUANTO && c.ATE !== c.ENQUANTO, JSON.stringify(c));
+  await page.selectOption('#dialeto', 'algexec');
+});
+
+test('after each "?" the cursor stands on it, and typing overwrites it', async () => {
+  await setEditor(page, 'ALGORITMO P\nDECLARE\nX NUMERICO\nFIM_DECLARE\nLEIA X\nESCREVA X * 2\nFIM_ALGORITMO.\n', 'p.alg');
+  await page.click('#executar');
+  await page.waitForFunction(() => window.algPage.terminalLine().text.startsWith('?'));
+  const at = await page.evaluate(() => window.algPage.terminalLine());
+  assert.equal(at.text.trimEnd(), '?');
+  assert.equal(at.cursorX, 0);
+  await page.keyboard.type('21');
+  await page.keyboard.press('Enter');
+  const run = await lastRun(page);
+  assert.match(toText(run.stdout), /Executando\.\.\.\n\?\x0842\n/);
+  const screen = await page.evaluate(() => window.algPage.terminalText());
+  assert.match(screen, /\n21\s*\n42\s*\n/);
+});
+
+test('Ctrl+D at a prompt ends the input: the run-time report 100, explained', async () => {
+  await page.selectOption('#exemplos', 'media.alg');
+  await page.click('#executar');
+  await page.waitForFunction(() => window.algPage.terminalLine().text.startsWith('?'));
+  await page.keyboard.press('Control+D');
+  const run = await lastRun(page);
+  assert.equal(run.status, 100);
+  assert.match(toText(run.stdout), /Primeira nota:\n\?\x08Runtime error 100 at 0x00000000\n$/);
+  const box = await page.textContent('#resultado');
+  assert.match(box, /Erro de execução 100/);
+  assert.match(box, /Significado: Falha de leitura/);
+  assert.equal(await page.textContent('#dump-texto'), 'Esta execução não escreveu o PROG.DMP.');
+});
+
+test('Stop ends an endless loop, and an endless writer leaves the page responsive', async () => {
+  await setEditor(page, 'ALGORITMO SEMFIM\nDECLARE\nX NUMERICO\nFIM_DECLARE\nX <- 0\nENQUANTO X >= 0\nX <- X + 1\nFIM_ENQUANTO\nFIM_ALGORITMO.\n', 'semfim.alg');
+  await page.click('#executar');
+  await page.waitForTimeout(500);
+  assert.equal(await page.isDisabled('#parar'), false);
+  await page.click('#parar');
+  assert.equal(await page.isDisabled('#executar'), false);
+  assert.match(await page.textContent('#resultado'), /interrompida/);
+
+  await setEditor(page, 'ALGORITMO ESCREVE\nDECLARE\nX NUMERICO\nFIM_DECLARE\nX <- 0\nENQUANTO X >= 0\nX <- X + 1\nESCREVA "linha ", X\nFIM_ENQUANTO\nFIM_ALGORITMO.\n', 'escreve.alg');
+  await page.click('#executar');
+  await page.waitForTimeout(1500);
+  for (let i = 0; i < 5; i++) {
+    const t0 = Date.now();
+    await page.evaluate(() => 1);
+    assert.ok(Date.now() - t0 < 500, 'the page answers while the program writes');
+    await page.waitForTimeout(200);
+  }
+  const rows = await page.evaluate(() => window.algPage.terminalRows());
+  assert.ok(rows <= 5000 + 18, `the scroll-back stays bounded (${rows} rows)`);
+  const shown = await page.evaluate(() => window.algPage.terminalLine(-1).text);
+  await page.click('#parar');
+  assert.match(shown, /^linha \d+/);
+});
+
+test('a file is opened from and saved to code page 850', async () => {
+  const text = 'ALGORITMO ACENTO\n{ ação e lição }\nESCREVA "Olá, você"\nFIM_ALGORITMO.\n';
+  await page.setInputFiles('#arquivo', { name: 'acento.alg', mimeType: 'application/octet-stream', buffer: toCp850(text) });
+  await page.waitForFunction(() => document.querySelector('#nome').value === 'acento.alg');
+  assert.equal(await page.evaluate(() => window.algPage.editorText()), text);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#salvar')]);
+  assert.equal(download.suggestedFilename(), 'acento.alg');
+  const saved = fs.readFileSync(await download.path());
+  assert.ok(saved.equals(toCp850(text)), 'saved in code page 850');
+  await page.click('#executar');
+  const run = await lastRun(page);
+  assert.match(toText(run.stdout), /Olá, você\n/);
+});
+
+test('programs are kept in the browser and nothing is fetched after the load', async () => {
+  await setEditor(page, 'ALGORITMO GUARDADO\nFIM_ALGORITMO.\n', 'guardado.alg');
+  await page.click('#guardar');
+  const second = await openPage();
+  try {
+    await second.selectOption('#guardados', 'guardado.alg');
+    assert.equal(await second.evaluate(() => window.algPage.editorText()), 'ALGORITMO GUARDADO\nFIM_ALGORITMO.\n');
+    const before = requests.length;
+    await second.selectOption('#exemplos', 'media.alg');
+    await second.click('#executar');
+    await second.keyboard.type('7\n5\n');
+    await lastRun(second);
+    assert.deepEqual(requests.slice(before), [], 'no request after the load');
+  } finally {
+    await second.close();
+  }
+});
+
+test('after its first load the page opens and runs offline', async () => {
+  const p = await openPage();
+  try {
+    await p.evaluate(() => navigator.serviceWorker.ready);
+    await context.setOffline(true);
+    await p.reload();
+    await p.waitForFunction(() => window.algPage && window.algPage.ready, null, { timeout: 30000 });
+    await p.selectOption('#exemplos', 'media.alg');
+    await p.click('#executar');
+    await p.keyboard.type('7\n5\n');
+    const run = await lastRun(p);
+    assert.equal(run.status, 0);
+    assert.match(toText(run.stdout), /Média: 6\n/);
+  } finally {
+    await context.setOffline(false);
+    await p.close();
+  }
+});
+
+test('screenshot of the page running an example', async () => {
+  await page.selectOption('#exemplos', 'media.alg');
+  await page.selectOption('#dialeto', 'algexec');
+  await page.click('#executar');
+  await page.keyboard.type('6.5\n8\n');
+  await lastRun(page);
+  const file = path.join(dist, 'pagina-web.png');
+  await page.screenshot({ path: file });
+  assert.ok(fs.statSync(file).size > 10000);
+});
+
+async function setEditor(p, text, name) {
+  await p.evaluate(([t, n]) => window.algPage.setProgram(t, n), [text, name]);
+}
