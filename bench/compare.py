@@ -23,7 +23,8 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-ALGEXEC = os.path.join(ROOT, "build", "release", "algexec")
+# ALGEXEC=path compares another build (an older commit, say) with the same programs.
+ALGEXEC = os.environ.get("ALGEXEC", os.path.join(ROOT, "build", "release", "algexec"))
 READING_BENCH = os.path.join(ROOT, "build", "release", "bench", "reading_bench")
 
 HEAD = "Arquivo a ser aberto: ?\bLendo...\nExecutando...\n"
