@@ -981,6 +981,7 @@ bool RunBlock(const PBlock& block) {
 inline bool RunBranch(const PBlock& block) {
 #if !defined(ALG_FUZZ)
   if (block.count == 0) return false;
+  if (block.count == 1 && block.state == bsPrepared) return block.cmds->run(*block.cmds);
 #endif
   return RunBlock(block);
 }
