@@ -310,10 +310,13 @@ def run_once(cmd, d, infile):
 
 
 def median_time(cmd, d, infile, runs):
+    """Timed with the output going to /dev/null: a reading pipe's wake-ups would add noise."""
     times = []
     for _ in range(runs):
-        t, _ = run_once(cmd, d, infile)
-        times.append(t)
+        with open(os.path.join(d, infile), "rb") as fin:
+            t0 = time.perf_counter()
+            subprocess.run(cmd, cwd=d, stdin=fin, stdout=subprocess.DEVNULL)
+            times.append(time.perf_counter() - t0)
     return statistics.median(times)
 
 
