@@ -48,7 +48,9 @@ else
     grep -q "^$2" <<<"$text" || bad "${1#$prefix/}: no section $2"
     grep -qF "$3" <<<"$text" || bad "${1#$prefix/}: does not name $3"
   }
-  for page in algexec algexec-lite; do
+  pages="algexec algexec-lite"
+  [ -x "$build/alg" ] && pages+=" alg"
+  for page in $pages; do
     check_page "$prefix/share/man/man1/$page.1" "EXIT STATUS" "$doc/guia.md"
     check_page "$prefix/share/man/pt_BR/man1/$page.1" "CÓDIGO DE SAÍDA" "$doc/guia.md"
   done

@@ -1,7 +1,7 @@
 // Keeps the guide honest: every program in docs/guia.md is run and its screen compared, and the
 // guide's section on messages must be the one generated from data/mensagens.tsv.
 //
-//   guide_check programs GUIDE ALGEXEC ALGEXEC_LITE   run every program block of the guide
+//   guide_check programs GUIDE ALGEXEC ALGEXEC_LITE [ALG]   run every program block of the guide
 //   guide_check messages GUIDE TABLE                  the messages section matches the table
 //   guide_check update GUIDE TABLE                    rewrite that section from the table
 //   guide_check texts TABLE SOURCE_DIR                the table's texts are the programs' texts
@@ -9,6 +9,9 @@
 // Blocks of the guide that this tool reads (fenced with three backquotes):
 //   alg NAME         a source file, shown in UTF-8 (stored in code page 850 for the run)
 //   tela NAME        the screen of a run of algexec on NAME; tela-lite NAME: of algexec-lite
+//   tela-alg NAME [OPTION...]   the screen of `alg OPTION... NAME` on a UTF-8 terminal: its own
+//                    output and then its explanations; the typed lines start with NAME, which
+//                    `alg` answers for the user
 //   dump NAME        PROG.DMP after the last run of NAME, in UTF-8 with plain line ends
 // The lines typed in a run stand in an HTML comment before its screen block:
 //   <!-- entrada
@@ -71,8 +74,9 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 // ---- the guide's blocks
 
 struct Block {
-  std::string kind;  // alg, tela, tela-lite, dump
+  std::string kind;  // alg, tela, tela-lite, tela-alg, dump
   std::string name;
+  std::vector<std::string> options;  // tela-alg only
   std::vector<std::string> body;
   std::vector<std::string> typed;  // tela only
   std::size_t line = 0;            // 1-based line of the opening fence
@@ -94,9 +98,11 @@ std::vector<Block> ReadBlocks(const std::vector<std::string>& lines) {
     std::istringstream info(l.substr(3));
     Block b;
     info >> b.kind >> b.name;
+    for (std::string o; info >> o;) b.options.push_back(o);
     b.line = i + 1;
     for (++i; i < lines.size() && lines[i].rfind("```", 0) != 0; ++i) b.body.push_back(lines[i]);
-    if (b.kind == "alg" || b.kind == "tela" || b.kind == "tela-lite" || b.kind == "dump") {
+    if (b.kind == "alg" || b.kind == "tela" || b.kind == "tela-lite" || b.kind == "tela-alg" ||
+        b.kind == "dump") {
       if (b.name.empty()) {
         std::cerr << "line " << b.line << ": block " << b.kind << " without a name\n";
         std::exit(2);
@@ -112,19 +118,30 @@ std::vector<Block> ReadBlocks(const std::vector<std::string>& lines) {
 // ---- running a program the way a person at the console would see it
 
 struct Run {
-  std::string out;  // code page 850
+  std::string out;  // code page 850 (UTF-8 from alg)
   std::string dump;
   int status = 0;
 };
 
-// A name without a program block runs with no such file in the folder.
+// A name without a program block runs with no such file in the folder. Through `alg` (args not
+// empty) the name is an argument, the other typed lines are its input, and all is UTF-8.
 Run RunProgram(const std::string& prog, const std::string& name, const std::string* source,
-               const std::vector<std::string>& typed) {
+               const std::vector<std::string>& typed, const std::vector<std::string>* args = nullptr) {
   char tmpl[] = "/tmp/guide_check.XXXXXX";
   fs::path dir = mkdtemp(tmpl);
   if (source != nullptr) WriteFile(dir / name, enc::Utf8ToCp850(*source));
-  WriteFile(dir / ".input", enc::Utf8ToCp850(JoinLines(typed)));
-  std::string cmd = "cd '" + dir.string() + "' && '" + fs::absolute(prog).string() + "' < .input > .output 2>&1";
+  const std::string program = fs::absolute(prog).string();
+  std::string cmd = "cd '" + dir.string() + "' && ";
+  if (args == nullptr) {
+    WriteFile(dir / ".input", enc::Utf8ToCp850(JoinLines(typed)));
+    cmd.append("'").append(program).append("'");
+  } else {
+    std::vector<std::string> rest(typed.begin() + (typed.empty() ? 0 : 1), typed.end());
+    WriteFile(dir / ".input", JoinLines(rest));
+    cmd.append("LC_ALL=C.UTF-8 '").append(program).append("'");
+    for (const std::string& a : *args) cmd.append(" '").append(a).append("'");
+  }
+  cmd += " < .input > .output 2>&1";
   int st = std::system(cmd.c_str());
   Run r;
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
@@ -144,9 +161,9 @@ bool LogicalAnswer(const std::string& line) {
 
 // Plays the output on a text screen: the backspace after each prompt moves the cursor onto its
 // last character, and the typed line, echoed there, overwrites it.
-std::vector<std::string> Screen(const std::string& out, const std::vector<std::string>& typedUtf8) {
+std::vector<std::string> Screen(const std::string& out, const std::vector<std::string>& typedUtf8, bool utf8 = false) {
   std::vector<std::string> typed;
-  for (const std::string& t : typedUtf8) typed.push_back(enc::Utf8ToCp850(t));
+  for (const std::string& t : typedUtf8) typed.push_back(utf8 ? t : enc::Utf8ToCp850(t));
   std::vector<std::string> screen;
   std::string line;
   std::size_t col = 0, next = 0;
@@ -177,7 +194,8 @@ std::vector<std::string> Screen(const std::string& out, const std::vector<std::s
     }
   }
   if (!line.empty()) screen.push_back(line);
-  for (std::string& l : screen) l = enc::Cp850ToUtf8(l);
+  if (!utf8)
+    for (std::string& l : screen) l = enc::Cp850ToUtf8(l);
   return screen;
 }
 
@@ -201,7 +219,8 @@ bool Same(const std::string& what, const Block& b, const std::vector<std::string
   return false;
 }
 
-int CheckPrograms(const fs::path& guide, const std::string& full, const std::string& lite) {
+int CheckPrograms(const fs::path& guide, const std::string& full, const std::string& lite,
+                  const std::string& alg) {
   std::vector<Block> blocks = ReadBlocks(SplitLines(ReadFile(guide)));
   std::map<std::string, std::string> sources;
   std::map<std::string, Run> lastRun;
@@ -220,10 +239,19 @@ int CheckPrograms(const fs::path& guide, const std::string& full, const std::str
       if (!Same("PROG.DMP", b, SplitLines(enc::Cp850ToUtf8(StripCr(it->second.dump))))) ++failures;
     } else {
       auto it = sources.find(b.name);
-      Run r = RunProgram(b.kind == "tela" ? full : lite, b.name, it == sources.end() ? nullptr : &it->second,
-                         b.typed);
+      const std::string* source = it == sources.end() ? nullptr : &it->second;
+      const bool viaAlg = b.kind == "tela-alg";
+      if (viaAlg && alg.empty()) {
+        std::cerr << "line " << b.line << ": a screen of alg, but no alg was given\n";
+        ++failures;
+        continue;
+      }
+      std::vector<std::string> args = b.options;
+      args.push_back(b.name);
+      Run r = viaAlg ? RunProgram(alg, b.name, source, b.typed, &args)
+                     : RunProgram(b.kind == "tela" ? full : lite, b.name, source, b.typed);
       ++runs;
-      if (!Same("the screen", b, Screen(r.out, b.typed))) ++failures;
+      if (!Same("the screen", b, Screen(r.out, b.typed, viaAlg))) ++failures;
       lastRun[b.name] = r;
     }
   }
@@ -374,10 +402,11 @@ int Texts(const fs::path& table, const fs::path& src) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> a(argv + 1, argv + argc);
-  if (a.size() == 4 && a[0] == "programs") return CheckPrograms(a[1], a[2], a[3]);
+  if ((a.size() == 4 || a.size() == 5) && a[0] == "programs")
+    return CheckPrograms(a[1], a[2], a[3], a.size() == 5 ? a[4] : "");
   if (a.size() == 3 && (a[0] == "messages" || a[0] == "update")) return Messages(a[1], a[2], a[0] == "update");
   if (a.size() == 3 && a[0] == "texts") return Texts(a[1], a[2]);
-  std::cerr << "usage: guide_check programs GUIDE ALGEXEC ALGEXEC_LITE | messages GUIDE TABLE |"
+  std::cerr << "usage: guide_check programs GUIDE ALGEXEC ALGEXEC_LITE [ALG] | messages GUIDE TABLE |"
                " update GUIDE TABLE | texts TABLE SOURCE_DIR\n";
   return 2;
 }

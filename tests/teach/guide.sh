@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The worked example of the teachers' guide, run as it is written: each block after an
+# The worked example of the teachers' tools in the guide, run as it is written: each block after an
 # "arquivo: NAME" mark becomes that file, each block after an "exemplo" mark holds commands
-# ("$ " lines) each followed by the exact output it must print.
+# ("$ " lines) each followed by the exact output it must print. The guide's programs (blocks
+# "alg NAME") are files too, so the commands can run them.
 # Usage: guide.sh GUIDE.md ALG
 set -u
 guide=$(realpath "$1")
@@ -55,6 +56,7 @@ while IFS= read -r line; do
   case "$line" in
     '<!-- arquivo: '*' -->') mark=arquivo file=${line#<!-- arquivo: } file=${file% -->} ;;
     '<!-- exemplo -->') mark=exemplo ;;
+    '```alg '*) mark=arquivo file=${line#'```alg '} inblock=1 block=() ;;  # a program of the guide
     '```'*) [ -n "$mark" ] && { inblock=1; block=(); } ;;
   esac
 done < "$guide"
