@@ -331,13 +331,18 @@ Verdict Explain(const RunFacts& facts, const MessageTable& table) {
   }
 
   v.exitStatus = kFailed;
+  const std::string code = std::to_string(facts.status);
+  // The report ends its line, but it may follow what the program had written of that line
+  // ("A razão é Runtime error 200 at 0x00000000"): look for it at the end of a line.
+  const std::string reportText = "Runtime error " + code + " at 0x";
   long report = -1;
-  for (std::size_t i = segs.size(); i-- > 0;)
-    if (StartsWith(segs[i], "Runtime error ")) {
+  for (std::size_t i = segs.size(); i-- > 0;) {
+    const std::string& s = segs[i];
+    if (s.size() >= reportText.size() + 8 && s.compare(s.size() - reportText.size() - 8, reportText.size(), reportText) == 0) {
       report = static_cast<long>(i);
       break;
     }
-  const std::string code = std::to_string(facts.status);
+  }
   const Message* m = table.Find("execucao", code);
   if (report < 0) {
     // Its report did not arrive (its output was closed, for one): the status alone tells.

@@ -89,6 +89,11 @@ run division 2 '' d.alg
 has division .out 'Runtime error 200 at 0x00000000'
 has division .err 'durante a execução (Runtime error 200)'
 has division .err 'PROG.DMP não foi escrito'
+# The report may end a line the program had begun.
+put midline m.alg 'ALGORITMO T\nDECLARE\nX NUMERICO\nFIM_DECLARE\nESCREVA "A razao e ", 1 / X\nFIM_ALGORITMO.\n'
+run midline 2 '' m.alg
+has midline .out 'Runtime error 200 at 0x00000000'
+has midline .err 'durante a execução (Runtime error 200)'
 
 run missing 2 '' nada.alg
 has missing .err 'o arquivo-fonte "nada.alg" não pôde ser aberto (Runtime error 2)'
