@@ -78,5 +78,5 @@ int RunDriver(const Dialect& dialect) {
     }
   }
   ConsoleFlush();
-  return 0;
+  return esNormal;
 }

@@ -26,6 +26,7 @@
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -355,9 +356,10 @@ int Texts(const fs::path& table, const fs::path& src) {
   for (const Message& m : ReadTable(table)) {
     bool ok;
     if (m.tipo == "execucao") {
-      // Written from the number at run time; the number must be one of the run-time errors.
+      // Written from the number at run time; the number must be a run-time error of the
+      // exit-status table (a row "X(reName, N, ...").
       ok = m.texto == "Runtime error " + m.codigo + " at 0x00000000" &&
-           all.find("= " + m.codigo + ",") != std::string::npos;
+           std::regex_search(all, std::regex("X\\(re[A-Za-z]+, " + m.codigo + ","));
     } else {
       ok = all.find("\"" + m.texto) != std::string::npos;
     }
