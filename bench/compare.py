@@ -23,7 +23,8 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-ALGEXEC = os.path.join(ROOT, "build", "release", "algexec")
+# ALGEXEC=path compares another build (an older commit, say) with the same programs.
+ALGEXEC = os.environ.get("ALGEXEC", os.path.join(ROOT, "build", "release", "algexec"))
 READING_BENCH = os.path.join(ROOT, "build", "release", "bench", "reading_bench")
 
 HEAD = "Arquivo a ser aberto: ?\bLendo...\nExecutando...\n"
@@ -309,10 +310,13 @@ def run_once(cmd, d, infile):
 
 
 def median_time(cmd, d, infile, runs):
+    """Timed with the output going to /dev/null: a reading pipe's wake-ups would add noise."""
     times = []
     for _ in range(runs):
-        t, _ = run_once(cmd, d, infile)
-        times.append(t)
+        with open(os.path.join(d, infile), "rb") as fin:
+            t0 = time.perf_counter()
+            subprocess.run(cmd, cwd=d, stdin=fin, stdout=subprocess.DEVNULL)
+            times.append(time.perf_counter() - t0)
     return statistics.median(times)
 
 

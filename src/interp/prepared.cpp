@@ -275,21 +275,47 @@ constexpr TxtFn kConcat[3][3] = {{&Concat<0, 0>, nullptr, &Concat<0, 2>},
 
 // A step of an accumulated assignment X <- ((X op1 E1) op2 E2) ...: the value of the left
 // side comes in a register, the right side is evaluated here.
-struct AccStep;
-using AccFn = double (*)(const AccStep*, double);
+// The steps run inline, without calls, so that X stays in a register for the whole loop:
+// a right operand that is a variable, a constant, or one operator over two of those is
+// evaluated in place; any other right operand is a closure call.
+enum AccOperand : std::uint8_t { aoVar, aoImm, aoNode, aoLeafOp };
 struct AccStep {
-  AccFn fn;
-  NumArg r;
+  std::uint8_t op;       // 0..3: ekAdd..ekDiv
+  AccOperand kind;
+  std::uint8_t inner_op;  // aoLeafOp: the operator of the right operand
+  std::uint8_t lk, rk;    // aoLeafOp: akVar or akImm for each of its operands
+  NumArg r;               // aoVar, aoImm, aoNode
+  NumArg l2, r2;          // aoLeafOp
 };
-template <class Op, int R>
-double Accumulate(const AccStep* s, double x) {
-  const double b = Num<R>(s->r);
-  return Op::Apply(x, b);
+
+[[gnu::always_inline]] inline double Leaf(std::uint8_t kind, const NumArg& a) {
+  return kind == akVar ? *a.var : a.imm;
 }
-#define ALG_ACC_ROW(Op) {&Accumulate<Op, 0>, &Accumulate<Op, 1>, &Accumulate<Op, 2>}
-constexpr AccFn kAccumulate[4][3] = {ALG_ACC_ROW(OpAdd), ALG_ACC_ROW(OpSub), ALG_ACC_ROW(OpMul),
-                                     ALG_ACC_ROW(OpDiv)};
-#undef ALG_ACC_ROW
+
+[[gnu::always_inline]] inline double ApplyOp(std::uint8_t op, double a, double b) {
+  switch (op) {
+    case 0: return OpAdd::Apply(a, b);
+    case 1: return OpSub::Apply(a, b);
+    case 2: return OpMul::Apply(a, b);
+    default: return OpDiv::Apply(a, b);
+  }
+}
+
+[[gnu::always_inline]] inline double AccumulateStep(const AccStep& s, double x) {
+  double b;
+  switch (s.kind) {
+    case aoVar: b = *s.r.var; break;
+    case aoImm: b = s.r.imm; break;
+    case aoLeafOp: {
+      const double l = Leaf(s.lk, s.l2);
+      const double r = Leaf(s.rk, s.r2);
+      b = ApplyOp(s.inner_op, l, r);
+      break;
+    }
+    default: b = s.r.node->fn(s.r.node); break;
+  }
+  return ApplyOp(s.op, x, b);
+}
 
 // ---- Commands -------------------------------------------------------------------------
 
@@ -699,9 +725,19 @@ void PrepareAccumulation(Command* c, PFor& f) {
   AccStep* steps = static_cast<AccStep*>(ArenaAllocate(sizeof(AccStep) * n, alignof(AccStep)));
   std::uint32_t i = n;
   for (e = assign->Source; i > 0; e = e->Left) {
-    AccStep* st = &steps[--i];
-    const int r = NumOperand(e->Right, st->r);
-    st->fn = kAccumulate[e->Kind - ekAdd][r];
+    AccStep* st = new (&steps[--i]) AccStep();
+    st->op = static_cast<std::uint8_t>(e->Kind - ekAdd);
+    Expression* r = e->Right;
+    if (r->Kind >= ekAdd && r->Kind <= ekDiv && r->Value->VarType == vtReal && r->Left->Kind == ekValue &&
+        r->Right->Kind == ekValue) {
+      st->kind = aoLeafOp;
+      st->inner_op = static_cast<std::uint8_t>(r->Kind - ekAdd);
+      st->lk = static_cast<std::uint8_t>(NumOperand(r->Left, st->l2));
+      st->rk = static_cast<std::uint8_t>(NumOperand(r->Right, st->r2));
+    } else {
+      const int k = NumOperand(r, st->r);
+      st->kind = k == akVar ? aoVar : k == akImm ? aoImm : aoNode;
+    }
   }
   f.acc = &x->RealValue;
   f.steps = steps;
@@ -891,7 +927,7 @@ inline void AppendText(Variable* d, const std::uint8_t* t) {
 inline bool RunBranch(const PBlock& block);
 
 inline double Accumulated(const PFor& f, double x) {
-  for (const AccStep *s = f.steps, *end = f.steps + f.step_count; s != end; ++s) x = s->fn(s, x);
+  for (const AccStep *s = f.steps, *end = f.steps + f.step_count; s != end; ++s) x = AccumulateStep(*s, x);
   return x;
 }
 
@@ -981,6 +1017,7 @@ bool RunBlock(const PBlock& block) {
 inline bool RunBranch(const PBlock& block) {
 #if !defined(ALG_FUZZ)
   if (block.count == 0) return false;
+  if (block.count == 1 && block.state == bsPrepared) return block.cmds->run(*block.cmds);
 #endif
   return RunBlock(block);
 }

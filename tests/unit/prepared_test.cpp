@@ -100,6 +100,13 @@ TEST_F(PreparedTest, OwnShortcutsRunAlikeBothWays) {
       "A <- 1000000000\nPARA B DE 1 ATE 5\nA <- A * A\nFIM_PARA\nA <- A * 1000000000 * 1000000000 * 100\n"
       "PARA B DE A ATE A PASSO A\nESCREVA B\nFIM_PARA\n",
       "LEIA A, X, P\nESCREVA A * 3, X + \"!\", NAO P\nLEIA A\n",
+      // Counted loops over one accumulated assignment: X read by its own operands and by the
+      // loop's bounds, stops inside a step, descending loops.
+      "PARA B DE 1 ATE 50\nA <- A * 3 + B / 2 - (B * B) + A\nFIM_PARA\nESCREVA A, \" \", B\n",
+      "A <- 20\nPARA B DE 1 ATE A\nA <- A - 1 + 0.5\nFIM_PARA\nESCREVA A, \" \", B\n",
+      "A <- 1\nPARA B DE 1 ATE 2000\nA <- A * 2 + 1\nFIM_PARA\n",
+      "PARA B DE 3 ATE 0\nA <- A + 1 / (B - 1)\nFIM_PARA\n",
+      "PARA B DE 9 ATE 1 PASSO 2\nA <- A - B * B\nFIM_PARA\nESCREVA A, \" \", B\n",
   };
   int accepted = 0;
   for (const std::string& body : bodies)
