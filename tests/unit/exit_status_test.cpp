@@ -1,7 +1,7 @@
 // The README's list of exit statuses against the programs' table.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <set>
 #include <string>
 
@@ -13,7 +13,12 @@ namespace {
 // The README's paragraph on exit statuses, its white space made single spaces.
 std::string ReadmeStatusParagraph() {
   std::string text = ReadFile(ALG_SOURCE_DIR "/README.md");
-  std::string flat = std::regex_replace(text, std::regex("\\s+"), " ");
+  std::string flat;
+  for (char c : text) {
+    const bool space = std::isspace(static_cast<unsigned char>(c)) != 0;
+    if (!space) flat += c;
+    else if (!flat.empty() && flat.back() != ' ') flat += ' ';
+  }
   std::size_t begin = flat.find("Exit status:");
   std::size_t end = flat.find("After a run-time error", begin);
   if (begin == std::string::npos || end == std::string::npos) return "";
@@ -34,9 +39,18 @@ TEST(ExitStatus, ReadmeListsEveryStatusOfTheTableAndNoOther) {
     EXPECT_TRUE(named) << row.Name << " (" << n << " " << row.Text << ") is not in the README's list";
   }
   std::set<int> readme;
-  const std::regex number("\\b[0-9]+\\b");
-  for (auto it = std::sregex_iterator(list.begin(), list.end(), number); it != std::sregex_iterator(); ++it)
-    readme.insert(std::stoi(it->str()));
+  // Every whole number of the paragraph (not the digits of "0x...").
+  for (std::size_t i = 0; i < list.size();) {
+    auto word = [&](std::size_t k) { return k < list.size() && std::isalnum(static_cast<unsigned char>(list[k])); };
+    if (std::isdigit(static_cast<unsigned char>(list[i])) && (i == 0 || !word(i - 1))) {
+      std::size_t j = i;
+      while (j < list.size() && std::isdigit(static_cast<unsigned char>(list[j]))) ++j;
+      if (!word(j)) readme.insert(std::stoi(list.substr(i, j - i)));
+      i = j;
+    } else {
+      ++i;
+    }
+  }
   EXPECT_EQ(readme, table);
 }
 
