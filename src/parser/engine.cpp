@@ -56,6 +56,13 @@ struct DenseTables {
 };
 DenseTables Dense[2];
 
+// The column of a terminal in a dense row: end of input first, then the token codes; -1 for
+// any other code, which is looked up in the pairs.
+inline int Column(int terminal) {
+  if (terminal >= kFirstToken && terminal <= kLastToken) return terminal - kFirstToken + 1;
+  return terminal == END_OF_INPUT ? 0 : -1;
+}
+
 const DenseTables& DenseOf(const ParseTables& t) {
   for (DenseTables& d : Dense)
     if (d.source == &t) return d;
@@ -64,15 +71,17 @@ const DenseTables& DenseOf(const ParseTables& t) {
   d.source = &t;
   for (int s = 0; s < t.StateCount; ++s) {
     const StateTable& st = t.States[s];
-    for (std::uint16_t i = 0; i < st.ActionCount; ++i) d.terminals = std::max(d.terminals, st.Actions[i].Terminal + 1);
     for (std::uint16_t i = 0; i < st.GotoCount; ++i) d.nonterminals = std::max(d.nonterminals, st.Gotos[i].Nonterminal + 1);
   }
+  d.terminals = kLastToken - kFirstToken + 2;
   d.actions.assign(static_cast<std::size_t>(t.StateCount) * static_cast<std::size_t>(d.terminals), kNoEntry);
   d.gotos.assign(static_cast<std::size_t>(t.StateCount) * static_cast<std::size_t>(d.nonterminals), -1);
   for (int s = t.StateCount - 1; s >= 0; --s) {  // backwards: the first pair of a terminal wins
     const StateTable& st = t.States[s];
-    for (int i = st.ActionCount - 1; i >= 0; --i)
-      d.actions[static_cast<std::size_t>(s * d.terminals + st.Actions[i].Terminal)] = st.Actions[i].Action;
+    for (int i = st.ActionCount - 1; i >= 0; --i) {
+      const int column = Column(st.Actions[i].Terminal);
+      if (column >= 0) d.actions[static_cast<std::size_t>(s * d.terminals + column)] = st.Actions[i].Action;
+    }
     for (int i = st.GotoCount - 1; i >= 0; --i)
       d.gotos[static_cast<std::size_t>(s * d.nonterminals + st.Gotos[i].Nonterminal)] = st.Gotos[i].Target;
   }
@@ -143,8 +152,8 @@ int yyparse() {
         if (lookahead < 0) lookahead = END_OF_INPUT;
       }
       bool found = false;
-      if (lookahead >= 0 && lookahead < dense.terminals) {
-        action = dense.actions[static_cast<std::size_t>(state * dense.terminals + lookahead)];
+      if (const int column = Column(lookahead); column >= 0) {
+        action = dense.actions[static_cast<std::size_t>(state * dense.terminals + column)];
         found = action != kNoEntry;
       } else {
         action = FindAction(st, lookahead, found);
