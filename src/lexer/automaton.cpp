@@ -78,7 +78,7 @@ struct Edge {
 
 // Rule 32 (any character but line feed and NUL) accepts after every single first character
 // except the line feed, so it stands beside the specific rule of each first state.
-constexpr StateEntry kStateEntrys[] = {
+constexpr StateEntry kStateEntries[] = {
     {sStart, 0, {}},
     {sLetter, 2, {1, 32}},     {sIdent, 1, {1}},
     {sLess, 2, {15, 32}},      {sAssign, 1, {2}},      {sLessEq, 1, {13}},  {sNotEq, 1, {17}},
@@ -159,7 +159,7 @@ constexpr Edge kEdges[] = {
     {sStar, Chars("*"), sStarStar},        // rule 25: "**"
 };
 
-constexpr std::size_t kEntryCount = sizeof kStateEntrys / sizeof kStateEntrys[0];
+constexpr std::size_t kEntryCount = sizeof kStateEntries / sizeof kStateEntries[0];
 constexpr std::size_t kEdgeCount = sizeof kEdges / sizeof kEdges[0];
 
 static_assert(kStateCount <= kMaxStates);
@@ -171,7 +171,7 @@ consteval bool EntriesConsistent() {
   if (kEntryCount != kStateCount) return false;
   bool accepted[kRuleCount + 1] = {};
   for (std::size_t i = 0; i < kEntryCount; ++i) {
-    const StateEntry& s = kStateEntrys[i];
+    const StateEntry& s = kStateEntries[i];
     if (s.Id != i || s.AcceptCount < 0 || s.AcceptCount > kMaxAcceptsPerState) return false;
     for (int k = 0; k < s.AcceptCount; ++k) {
       int r = s.Accepts[k];
@@ -210,9 +210,9 @@ consteval Automaton Compile() {
     AutomatonState& s = a.States[st];
     for (int c = 0; c < 256; ++c) s.Next[c] = kNoMove;
     s.Moves = false;
-    s.AcceptCount = static_cast<std::uint8_t>(kStateEntrys[st].AcceptCount);
-    for (int k = 0; k < kStateEntrys[st].AcceptCount; ++k)
-      s.Accepts[k] = static_cast<std::int16_t>(kStateEntrys[st].Accepts[k]);
+    s.AcceptCount = static_cast<std::uint8_t>(kStateEntries[st].AcceptCount);
+    for (int k = 0; k < kStateEntries[st].AcceptCount; ++k)
+      s.Accepts[k] = static_cast<std::int16_t>(kStateEntries[st].Accepts[k]);
   }
   for (std::size_t e = 0; e < kEdgeCount; ++e) {
     AutomatonState& s = a.States[kEdges[e].From];

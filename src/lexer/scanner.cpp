@@ -76,13 +76,13 @@ Token NextToken() {
 
     if (MatchTop == 0) {
       // Only NUL stops the start state: the end of the source, or a NUL byte in it.
-      while (yytext.len > 0) lex::PutBackChar(static_cast<unsigned char>(yytext.data[--yytext.len]));
+      while (yytext.len > 0) UnreadChar(static_cast<unsigned char>(yytext.data[--yytext.len]));
       lex::EndOfInput();
       return END_OF_INPUT;
     }
     const int rule = MatchStack[MatchTop - 1];
     const std::size_t length = static_cast<std::size_t>(AcceptPosition[rule]);
-    while (yytext.len > length) lex::PutBackChar(static_cast<unsigned char>(yytext.data[--yytext.len]));
+    while (yytext.len > length) UnreadChar(static_cast<unsigned char>(yytext.data[--yytext.len]));
 
     switch (rule) {
       case lex::kRuleIdent:

@@ -76,13 +76,13 @@ std::string Generate(const Grammar& g, const LalrTables& t, const std::string& o
   o << "};\n\n";
 
   o << "constexpr StateTable kStates[] = {\n";
-  std::size_t actionAt = 0, gotoAt = 0;
+  std::size_t action_at = 0, goto_at = 0;
   for (std::size_t i = 0; i < t.States.size(); ++i) {
     const LalrState& s = t.States[i];
-    o << "    {kActions + " << actionAt << ", " << s.Actions.size() << ", kGotos + " << gotoAt
+    o << "    {kActions + " << action_at << ", " << s.Actions.size() << ", kGotos + " << goto_at
       << ", " << s.Gotos.size() << ", " << s.DefaultReduction << "},  // " << i << "\n";
-    actionAt += s.Actions.size();
-    gotoAt += s.Gotos.size();
+    action_at += s.Actions.size();
+    goto_at += s.Gotos.size();
   }
   o << "};\n\n";
 
