@@ -12,23 +12,10 @@
 namespace {
 
 constexpr const char* kActionNames[] = {
-    "actNone",           "actProgram",         "actHeader",         "actHeaderName",
-    "actHeaderNameEnter", "actDeclaration",    "actNameListJoin",   "actNameListOne",
-    "actCopy",           "actFileType",        "actTypeReal",       "actTypeLogical",
-    "actTypeString",     "actTypeStringLength", "actBreak",         "actAssign",
-    "actAdd",            "actSub",             "actMul",            "actDiv",
-    "actParen",          "actNeg",             "actEq",             "actNe",
-    "actLt",             "actGt",              "actLe",             "actGe",
-    "actAnd",            "actOr",              "actXor",            "actNot",
-    "actIntConst",       "actRealConst",       "actStringConst",    "actIdent",
-    "actOpenThen",       "actCloseIf",         "actIfCommand",      "actIfHead",
-    "actOpenElse",       "actRead",            "actOpenWrite",      "actWriteItemNext",
-    "actWriteItemFirst", "actOpenRepeat",      "actCloseRepeat",    "actRepeatCommand",
-    "actRepeatEndPlain", "actRepeatEndCond",   "actCloseFor",       "actForHead",
-    "actForStep",        "actForNoStep",       "actCloseWhile",     "actWhileHead",
+#define ALG_ACTION_NAME(name) #name,
+    ALG_ACTIONS(ALG_ACTION_NAME)
+#undef ALG_ACTION_NAME
 };
-static_assert(sizeof kActionNames / sizeof kActionNames[0] == actCount,
-              "every ActionId needs its name here, in enumeration order");
 
 // A C++ string literal of a production text (plain ASCII names, no escapes needed).
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
