@@ -52,7 +52,9 @@ TEST_F(PreparedTest, EveryAcceptedProgramCaseRunsAlikeBothWays) {
   std::sort(dirs.begin(), dirs.end());
   for (const fs::path& dir : dirs) {
     for (int lite = 0; lite < 2; ++lite) {
-      if (!fs::exists(dir / (lite != 0 ? "expected-lite.out" : "expected.out"))) continue;
+      const bool runs = lite != 0 ? fs::exists(dir / "expected-lite.out") || fs::exists(dir / "expected-lite.derived")
+                                  : fs::exists(dir / "expected.out");
+      if (!runs) continue;
       fs::path input = dir / (lite != 0 ? "input-lite" : "input");
       if (!fs::exists(input)) input = dir / "input";
       if (!fs::exists(input)) continue;
