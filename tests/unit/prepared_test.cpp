@@ -48,7 +48,10 @@ class PreparedTest : public ::testing::Test {
 TEST_F(PreparedTest, EveryAcceptedProgramCaseRunsAlikeBothWays) {
   int accepted = 0;
   std::vector<fs::path> dirs;
-  for (const auto& entry : fs::directory_iterator(ALG_PROGRAM_CASES)) dirs.push_back(entry.path());
+  // One folder per subject, one folder per case inside it.
+  for (const auto& subject : fs::directory_iterator(ALG_PROGRAM_CASES))
+    if (subject.is_directory())
+      for (const auto& entry : fs::directory_iterator(subject.path())) dirs.push_back(entry.path());
   std::sort(dirs.begin(), dirs.end());
   for (const fs::path& dir : dirs) {
     for (int lite = 0; lite < 2; ++lite) {

@@ -153,7 +153,10 @@ test('every example, run through the page, gives the output and the dump of its 
 test('every program case, with its files and typed input, gives its output, status and dump', async () => {
   const programs = path.join(root, 'tests', 'programs');
   let ran = 0;
-  for (const name of fs.readdirSync(programs).sort()) {
+  // One folder per subject, one folder per case inside it.
+  const names = fs.readdirSync(programs).sort()
+    .flatMap((subject) => fs.readdirSync(path.join(programs, subject)).sort().map((c) => `${subject}/${c}`));
+  for (const name of names) {
     const dir = path.join(programs, name);
     for (const [dialect, outs] of [['algexec', ['expected.out']], ['algexec-lite', ['expected-lite.out', 'expected-lite.derived']]]) {
       if (!outs.some((out) => fs.existsSync(path.join(dir, out)))) continue;
