@@ -10,17 +10,19 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const void* nul = std::memchr(data, 0, size);
-  std::size_t sourceSize = nul != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - data) : size;
-  std::size_t typedStart = nul != nullptr ? sourceSize + 1 : size;
-  const std::string source(reinterpret_cast<const char*>(data), sourceSize);
-  const std::string typed(reinterpret_cast<const char*>(data) + typedStart, size - typedStart);
+  std::size_t source_size = nul != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - data) : size;
+  std::size_t typed_start = nul != nullptr ? source_size + 1 : size;
+  const std::string source(reinterpret_cast<const char*>(data), source_size);
+  const std::string typed(reinterpret_cast<const char*>(data) + typed_start, size - typed_start);
   FatalExitHook = ThrowTwinStop;
   for (const Dialect* d : {&kFullDialect, &kLiteDialect}) {
     const TwinRecord walk = TwinRun(source, typed, *d, TwinMode::Walk, 20000);
     // Scanner limits (1), end of typed input (100), division by zero (200), overflow (205)
     // and the step budget are the ways a fuzzed run may end early.
     const int s = walk.status;
-    if (s != 0 && s != 1 && s != 100 && s != 200 && s != 205 && s != kStepBudgetExhausted) __builtin_trap();
+    if (s != esNormal && s != esScannerLimit && s != reReadFault && s != reDivisionByZero &&
+        s != reFloatOverflow && s != esStepBudget)
+      __builtin_trap();
     if (!walk.accepted) continue;
     const TwinRecord fast = TwinRun(source, typed, *d, TwinMode::Prepared, 20000);
     if (!fast.accepted || !fast.prepared || fast.status != walk.status || fast.output != walk.output ||

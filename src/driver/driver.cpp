@@ -2,6 +2,7 @@
 #include <cstddef>
 
 #include "driver/dialect.h"
+#include "driver/run_state.h"
 #include "dump/dump.h"
 #include "interp/interp.h"
 #include "interp/prepared.h"
@@ -16,8 +17,9 @@ namespace {
 String255 SourceName;
 
 
-#if defined(ALG_DESK_CHECK)
-// The desk-check build walks the tree: the walker's hooks report every command.
+#if defined(ALG_DESK_CHECK) || (defined(ALG_EXEC_TRACE) && ALG_EXEC_TRACE)
+// The desk-check build and the traced build walk the tree: the walker's hooks report every
+// command.
 void RunProgramJob(void*) { RunProgram(ProgramRoot); }
 #else
 void RunProgramJob(void*) { RunProgramFast(ProgramRoot); }
@@ -28,8 +30,7 @@ void DumpJob(void*) { DumpProgram(ProgramRoot, "PROG.DMP"); }
 
 int RunDriver(const Dialect& dialect) {
   InstallFailureHandlers();
-  Keywords = &dialect.Keywords;
-  ActiveTables = dialect.Tables;
+  ResetRunState(dialect);
   bool rejected = false;
   for (int i = 0; i < dialect.StepCount; ++i) {
     const RunStep& step = dialect.Steps[i];
@@ -78,5 +79,5 @@ int RunDriver(const Dialect& dialect) {
     }
   }
   ConsoleFlush();
-  return 0;
+  return esNormal;
 }

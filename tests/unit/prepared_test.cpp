@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -48,11 +49,16 @@ class PreparedTest : public ::testing::Test {
 TEST_F(PreparedTest, EveryAcceptedProgramCaseRunsAlikeBothWays) {
   int accepted = 0;
   std::vector<fs::path> dirs;
-  for (const auto& entry : fs::directory_iterator(ALG_PROGRAM_CASES)) dirs.push_back(entry.path());
+  // One folder per subject, one folder per case inside it.
+  for (const auto& subject : fs::directory_iterator(ALG_PROGRAM_CASES))
+    if (subject.is_directory())
+      for (const auto& entry : fs::directory_iterator(subject.path())) dirs.push_back(entry.path());
   std::sort(dirs.begin(), dirs.end());
   for (const fs::path& dir : dirs) {
     for (int lite = 0; lite < 2; ++lite) {
-      if (!fs::exists(dir / (lite != 0 ? "expected-lite.out" : "expected.out"))) continue;
+      const bool runs = lite != 0 ? fs::exists(dir / "expected-lite.out") || fs::exists(dir / "expected-lite.derived")
+                                  : fs::exists(dir / "expected.out");
+      if (!runs) continue;
       fs::path input = dir / (lite != 0 ? "input-lite" : "input");
       if (!fs::exists(input)) input = dir / "input";
       if (!fs::exists(input)) continue;
@@ -65,9 +71,19 @@ TEST_F(PreparedTest, EveryAcceptedProgramCaseRunsAlikeBothWays) {
       if (name.empty()) {
         source = typed;  // the program comes from standard input; nothing is left to type
       } else {
-        const fs::path file = dir / "files" / name;
-        if (!fs::is_regular_file(file)) continue;
-        source = Slurp(file);
+        fs::path file = dir / "files" / name;
+        if (fs::exists(dir / "generate")) {  // the case writes its large input itself
+          const fs::path work = fs::temp_directory_path() / ("prepared-case-" + std::to_string(::getpid()));
+          fs::create_directories(work);
+          const std::string command = "cd '" + work.string() + "' && bash '" + (dir / "generate").string() + "'";
+          ASSERT_EQ(std::system(command.c_str()), 0) << dir;
+          file = work / name;
+          source = Slurp(file);
+          fs::remove_all(work);
+        } else {
+          if (!fs::is_regular_file(file)) continue;
+          source = Slurp(file);
+        }
       }
       if (ExpectSame(source, name.empty() ? std::string() : typed, lite != 0 ? kLiteDialect : kFullDialect,
                      dir.filename().string() + (lite != 0 ? " (lite)" : "")))
