@@ -10,7 +10,7 @@
 
 namespace {
 
-// The README's paragraph on exit statuses, its white space made single spaces.
+// The README's paragraph on the interpreters' exit statuses, its white space made single spaces.
 std::string ReadmeStatusParagraph() {
   std::string text = ReadFile(ALG_SOURCE_DIR "/README.md");
   std::string flat;
@@ -19,7 +19,7 @@ std::string ReadmeStatusParagraph() {
     if (!space) flat += c;
     else if (!flat.empty() && flat.back() != ' ') flat += ' ';
   }
-  std::size_t begin = flat.find("Exit status:");
+  std::size_t begin = flat.find("Exit status of the interpreters:");
   std::size_t end = flat.find("After a run-time error", begin);
   if (begin == std::string::npos || end == std::string::npos) return "";
   return flat.substr(begin, end - begin);
@@ -27,7 +27,7 @@ std::string ReadmeStatusParagraph() {
 
 TEST(ExitStatus, ReadmeListsEveryStatusOfTheTableAndNoOther) {
   const std::string list = ReadmeStatusParagraph();
-  ASSERT_FALSE(list.empty()) << "README.md has no paragraph beginning \"Exit status:\"";
+  ASSERT_FALSE(list.empty()) << "README.md has no paragraph beginning \"Exit status of the interpreters:\"";
   std::set<int> table;
   for (const ExitStatusRow& row : kExitStatuses) {
     if (!IsProgramStatus(row.Status)) continue;
