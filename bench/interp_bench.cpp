@@ -11,11 +11,7 @@ namespace {
 
 constexpr double kPasses = 10000000;
 
-Expression* Leaf(Variable* v) {
-  Expression* e = ArenaNew<Expression>();
-  e->Value = v;
-  return e;
-}
+Expression* Leaf(Variable* v) { return NewValueNode(v); }
 
 Expression* Constant(double x) {
   Variable* v = NewVariable(vtReal);
@@ -24,13 +20,7 @@ Expression* Constant(double x) {
 }
 
 Expression* Op(ExprKind kind, VarType slot, Expression* l, Expression* r) {
-  Expression* e = ArenaNew<Expression>();
-  e->Kind = kind;
-  e->Left = l;
-  e->Right = r;
-  e->Depth = 1 + (l->Depth > r->Depth ? l->Depth : r->Depth);
-  e->Value = NewVariable(slot);
-  return e;
+  return NewOperatorNode(kind, NewVariable(slot), l, r);
 }
 
 void Assign(Routine* block, Variable* destination, Expression* source) {

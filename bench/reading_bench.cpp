@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "driver/dialect.h"
+#include "driver/run_state.h"
 #include "dump/dump.h"
 #include "lexer/scanner.h"
 #include "model/arena.h"
@@ -44,16 +45,7 @@ double Seconds(std::chrono::steady_clock::time_point t0) {
 
 // Parses the file once from a fresh state; returns the seconds taken.
 double Parse(const std::string& path) {
-  ArenaReleaseAll();
-  ClearVariableIndex();
-  ResetScanner();
-  Keywords = &kFullDialect.Keywords;
-  ActiveTables = kFullDialect.Tables;
-  ProgramRoot = CreateRootRoutine();
-  CurrentRoutine = ProgramRoot;
-  CurrentWriteList = nullptr;
-  TypeParam = 0;
-  MaxExprDepth = 1;
+  BeginRun(kFullDialect);
   auto t0 = std::chrono::steady_clock::now();
   SourceFile = OpenSourceFile(path);
   int result = yyparse();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "driver/dialect.h"
+#include "driver/run_state.h"
 #include "interp/interp.h"
 #include "lexer/scanner.h"
 #include "model/arena.h"
@@ -69,17 +70,7 @@ inline InputStream* StreamOf(const std::uint8_t* data, std::size_t size) {
 
 // Program-start state for a new input in the dialect.
 inline void BeginInput(const Dialect& dialect) {
-  ArenaReleaseAll();
-  ClearVariableIndex();
-  ResetScanner();
-  Keywords = &dialect.Keywords;
-  ActiveTables = dialect.Tables;
-  ProgramRoot = CreateRootRoutine();
-  CurrentRoutine = ProgramRoot;
-  CurrentWriteList = nullptr;
-  TypeParam = 0;
-  MaxExprDepth = 1;
-  BreakFlag = false;
+  BeginRun(dialect);
 }
 
 inline void EndStream(InputStream*& s) {

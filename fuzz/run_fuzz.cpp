@@ -20,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Scanner limits (1), end of typed input (100), division by zero (200), overflow (205)
     // and the step budget are the ways a fuzzed run may end early.
     const int s = walk.status;
-    if (s != 0 && s != 1 && s != 100 && s != 200 && s != 205 && s != kStepBudgetExhausted) __builtin_trap();
+    if (s != esNormal && s != esScannerLimit && s != reReadFault && s != reDivisionByZero &&
+        s != reFloatOverflow && s != esStepBudget)
+      __builtin_trap();
     if (!walk.accepted) continue;
     const TwinRecord fast = TwinRun(source, typed, *d, TwinMode::Prepared, 20000);
     if (!fast.accepted || !fast.prepared || fast.status != walk.status || fast.output != walk.output ||

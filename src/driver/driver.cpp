@@ -2,6 +2,7 @@
 #include <cstddef>
 
 #include "driver/dialect.h"
+#include "driver/run_state.h"
 #include "dump/dump.h"
 #include "interp/interp.h"
 #include "interp/prepared.h"
@@ -28,8 +29,7 @@ void DumpJob(void*) { DumpProgram(ProgramRoot, "PROG.DMP"); }
 
 int RunDriver(const Dialect& dialect) {
   InstallFailureHandlers();
-  Keywords = &dialect.Keywords;
-  ActiveTables = dialect.Tables;
+  ResetRunState(dialect);
   bool rejected = false;
   for (int i = 0; i < dialect.StepCount; ++i) {
     const RunStep& step = dialect.Steps[i];
@@ -78,5 +78,5 @@ int RunDriver(const Dialect& dialect) {
     }
   }
   ConsoleFlush();
-  return 0;
+  return esNormal;
 }

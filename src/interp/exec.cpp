@@ -94,7 +94,7 @@ void RunProgram(Routine* root) {
 void ExecBlock(Routine* block) {
 #if defined(ALG_FUZZ)
   // Every pass of every loop runs a block, also an empty one: counting blocks bounds any run.
-  if (StepBudget >= 0 && --StepBudget < 0) FatalRuntime(kStepBudgetExhausted);
+  if (StepBudget >= 0 && --StepBudget < 0) FatalRuntime(esStepBudget);
 #endif
   for (Command* c = block->Commands->First; c != nullptr && !BreakFlag; c = c->Next) ExecCommand(c);
 }

@@ -15,10 +15,9 @@ void AssignValue(Variable* destination, Variable* source);
 // ---- Execution ----
 extern bool BreakFlag;
 #if defined(ALG_FUZZ)
-// Fuzzing only: blocks left to run before the run is stopped with kStepBudgetExhausted
+// Fuzzing only: blocks left to run before the run is stopped with esStepBudget
 // (negative: no limit). Absent from the programs, so it costs them nothing.
 extern std::int64_t StepBudget;
-inline constexpr int kStepBudgetExhausted = 250;
 #endif
 void RunProgram(Routine* root);
 void ExecBlock(Routine* block);

@@ -941,7 +941,7 @@ void RunAccumulatedFor(const PFor& f, const double* fv, const double* sv) {
   if (*fv >= i) {
     while (!(*fv < i)) {
 #if defined(ALG_FUZZ)
-      if (StepBudget >= 0 && --StepBudget < 0) FatalRuntime(kStepBudgetExhausted);
+      if (StepBudget >= 0 && --StepBudget < 0) FatalRuntime(esStepBudget);
 #endif
       x = Accumulated(f, x);
       *acc = x;
@@ -951,7 +951,7 @@ void RunAccumulatedFor(const PFor& f, const double* fv, const double* sv) {
   } else {
     while (!(*fv > i)) {
 #if defined(ALG_FUZZ)
-      if (StepBudget >= 0 && --StepBudget < 0) FatalRuntime(kStepBudgetExhausted);
+      if (StepBudget >= 0 && --StepBudget < 0) FatalRuntime(esStepBudget);
 #endif
       x = Accumulated(f, x);
       *acc = x;
@@ -1006,7 +1006,7 @@ bool RunBlock(const PBlock& block) {
     }
   }
 #if defined(ALG_FUZZ)
-  if (StepBudget >= 0 && --StepBudget < 0) FatalRuntime(kStepBudgetExhausted);
+  if (StepBudget >= 0 && --StepBudget < 0) FatalRuntime(esStepBudget);
 #endif
   for (const PCmd* c = block.cmds, *end = block.cmds + block.count; c != end; ++c)
     if (c->run(*c)) [[unlikely]] return true;

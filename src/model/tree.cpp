@@ -52,6 +52,26 @@ Routine* CreateRootRoutine() {
   return r;
 }
 
+Expression* NewValueNode(Variable* value) {
+  Expression* e = ArenaNew<Expression>();
+  e->Kind = ekValue;
+  e->Value = value;
+  return e;
+}
+
+Expression* NewOperatorNode(ExprKind kind, Variable* result, Expression* left, Expression* right) {
+  Expression* e = ArenaNew<Expression>();
+  e->Kind = kind;
+  e->Value = result;
+  e->Left = left;
+  e->Right = right;
+  const std::uint32_t l = left != nullptr ? left->Depth : 0;
+  const std::uint32_t r = right != nullptr ? right->Depth : 0;
+  e->Depth = 1 + (l > r ? l : r);
+  if (e->Depth > MaxExprDepth) MaxExprDepth = e->Depth;
+  return e;
+}
+
 Command* AddCommand(CommandList* list, CommandKind kind) {
   Command* c = ArenaNew<Command>();
   c->Kind = kind;

@@ -171,6 +171,12 @@ Routine* CreateRootRoutine();
 Routine* AddRoutine(RoutineList* list, std::string_view name);
 Command* AddCommand(CommandList* list, CommandKind kind);
 
+// The expression nodes. A leaf holds value (a variable, or a constant in no list); an operator
+// node holds its operands (right absent for the prefix forms) and its result slot, and both
+// keep Depth and MaxExprDepth up to date.
+Expression* NewValueNode(Variable* value);
+Expression* NewOperatorNode(ExprKind kind, Variable* result, Expression* left, Expression* right);
+
 void EnterBlock(Routine* routine);
 void EnterElse();
 void LeaveBlock();

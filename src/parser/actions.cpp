@@ -43,17 +43,10 @@ Variable* Anonymous(VarType type) {
   return v;
 }
 
-Expression* ValueNode(Variable* value) {
-  Expression* e = ArenaNew<Expression>();
-  e->Kind = ekValue;
-  e->Value = value;
-  return e;
-}
-
 Expression* NumberNode(double x) {
   Variable* v = Anonymous(vtReal);
   v->RealValue = x;
-  return ValueNode(v);
+  return NewValueNode(v);
 }
 
 // The type rule of an operator node; on acceptance the result slot gets its type and its
@@ -116,17 +109,10 @@ void CheckExpr(Expression* e) {
   }
 }
 
-std::uint32_t DepthOf(const Expression* e) { return e != nullptr ? e->Depth : 0; }
-
-// expr -> expr OP expr, and the prefix forms with right absent.
+// expr -> expr OP expr, and the prefix forms with right absent. The result slot's type is
+// meaningful only once the type rule accepts.
 Expression* OperatorNode(ExprKind kind, Expression* left, Expression* right) {
-  Expression* e = ArenaNew<Expression>();
-  e->Kind = kind;
-  e->Value = Anonymous(vtReal);  // its type is meaningful only once the type rule accepts
-  e->Left = left;
-  e->Right = right;
-  e->Depth = 1 + std::max(DepthOf(left), DepthOf(right));
-  MaxExprDepth = std::max(MaxExprDepth, e->Depth);
+  Expression* e = NewOperatorNode(kind, Anonymous(vtReal), left, right);
   CheckExpr(e);
   return e;
 }
@@ -269,12 +255,12 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
       TypeParam = static_cast<std::int32_t>(v[1].StrVal.size());
       InitValue(holder);
       holder->SetText(v[1].StrVal.view());
-      r.ExprVal = ValueNode(holder);
+      r.ExprVal = NewValueNode(holder);
       break;
     }
     // expr -> IDENT  (the declared variable itself, shared)
     case actIdent:
-      r.ExprVal = ValueNode(FindVar(CurrentRoutine->Vars, v[1].StrVal.view()));
+      r.ExprVal = NewValueNode(FindVar(CurrentRoutine->Vars, v[1].StrVal.view()));
       if (r.ExprVal->Value == nullptr) Report(kUnknownIdent);
       break;
 

@@ -48,7 +48,7 @@ void FatalLex(std::string_view message) {
   RawWrite("LexLib: ");
   RawWrite(message);
   RawWrite("\n");
-  EndProcess(1);
+  EndProcess(esScannerLimit);
 }
 
 void FatalInternal(std::string_view message) {
@@ -60,7 +60,7 @@ void FatalInternal(std::string_view message) {
   String255 line;
   ConsoleTryReadLine(line);  // the user presses Enter; the end of input also goes on
   if (terminal) RawWrite("\x1b[0m");
-  EndProcess(255);
+  EndProcess(esInternal);
 }
 
 void InstallFailureHandlers() {

@@ -3,27 +3,16 @@
 #pragma once
 #include <string_view>
 
-// Error numbers of the run-time report; the process exits with the number.
-enum RuntimeError : int {
-  reFileNotFound = 2,
-  rePathNotFound = 3,
-  reTooManyOpenFiles = 4,
-  reAccessDenied = 5,
-  reReadFault = 100,
-  reWriteFault = 101,
-  reDivisionByZero = 200,
-  reHeapOverflow = 203,
-  reFloatOverflow = 205,
-};
+#include "platform/exit_status.h"
 
 // Writes "Runtime error N at 0x00000000" and a line end to standard output, exits with N.
 [[noreturn]] void FatalRuntime(int number);
 
-// Writes "LexLib: " + message and a line end to standard output, exits with 1.
+// Writes "LexLib: " + message and a line end to standard output, exits with esScannerLimit.
 [[noreturn]] void FatalLex(std::string_view message);
 
 // On a terminal clears the screen and sets red text, writes the message and a line end,
-// waits for one line of input, exits with 255.
+// waits for one line of input, exits with esInternal.
 [[noreturn]] void FatalInternal(std::string_view message);
 
 // When set, a fatal stop calls this with its exit status instead of ending the process (the

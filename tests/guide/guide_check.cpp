@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -347,6 +348,17 @@ int Messages(const fs::path& guide, const fs::path& table, bool update) {
 
 // ---- the table against the programs' sources
 
+// Whether the sources hold an exit-status row "X(reName, number,".
+bool HasRuntimeRow(const std::string& all, const std::string& number) {
+  const std::string tail = ", " + number + ",";
+  for (std::size_t at = all.find("X(re"); at != std::string::npos; at = all.find("X(re", at + 1)) {
+    std::size_t name_end = at + 4;
+    while (name_end < all.size() && std::isalpha(static_cast<unsigned char>(all[name_end]))) ++name_end;
+    if (all.compare(name_end, tail.size(), tail) == 0) return true;
+  }
+  return false;
+}
+
 int Texts(const fs::path& table, const fs::path& src) {
   std::string all;
   for (const auto& e : fs::recursive_directory_iterator(src))
@@ -355,9 +367,10 @@ int Texts(const fs::path& table, const fs::path& src) {
   for (const Message& m : ReadTable(table)) {
     bool ok;
     if (m.tipo == "execucao") {
-      // Written from the number at run time; the number must be one of the run-time errors.
+      // Written from the number at run time; the number must be a run-time error of the
+      // exit-status table (a row "X(reName, N, ...").
       ok = m.texto == "Runtime error " + m.codigo + " at 0x00000000" &&
-           all.find("= " + m.codigo + ",") != std::string::npos;
+           HasRuntimeRow(all, m.codigo);
     } else {
       ok = all.find("\"" + m.texto) != std::string::npos;
     }

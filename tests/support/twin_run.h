@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "driver/dialect.h"
+#include "driver/run_state.h"
 #include "dump/dump.h"
 #include "interp/interp.h"
 #include "interp/prepared.h"
@@ -175,17 +176,7 @@ inline void DumpJob(void* p) {
 inline TwinRecord TwinRun(const std::string& source, const std::string& typed, const Dialect& dialect,
                           TwinMode mode, [[maybe_unused]] std::int64_t step_budget = -1) {
   TwinRecord record;
-  ArenaReleaseAll();
-  ClearVariableIndex();
-  ResetScanner();
-  Keywords = &dialect.Keywords;
-  ActiveTables = dialect.Tables;
-  ProgramRoot = CreateRootRoutine();
-  CurrentRoutine = ProgramRoot;
-  CurrentWriteList = nullptr;
-  TypeParam = 0;
-  MaxExprDepth = 1;
-  BreakFlag = false;
+  BeginRun(dialect);
 
   std::fflush(stdout);
   ConsoleFlushQuietly();

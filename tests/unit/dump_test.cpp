@@ -11,25 +11,15 @@
 namespace {
 
 Expression* Const(double x) {
-  Expression* e = ArenaNew<Expression>();
-  e->Value = ArenaNew<Variable>();
-  e->Value->RealValue = x;
-  return e;
+  Variable* v = NewVariable(vtReal);
+  v->RealValue = x;
+  return NewValueNode(v);
 }
 
-Expression* Use(Variable* v) {
-  Expression* e = ArenaNew<Expression>();
-  e->Value = v;
-  return e;
-}
+Expression* Use(Variable* v) { return NewValueNode(v); }
 
 Expression* Op(ExprKind k, Expression* l, Expression* r, VarType result) {
-  Expression* e = ArenaNew<Expression>();
-  e->Kind = k;
-  e->Left = l;
-  e->Right = r;
-  e->Value = NewVariable(result);
-  return e;
+  return NewOperatorNode(k, NewVariable(result), l, r);
 }
 
 std::string Dump(Routine* root) {

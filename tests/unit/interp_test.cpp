@@ -43,23 +43,14 @@ Variable* Bool(std::uint8_t byte) {
   return v;
 }
 
-Expression* Leaf(Variable* v) {
-  Expression* e = ArenaNew<Expression>();
-  e->Value = v;
-  return e;
-}
+Expression* Leaf(Variable* v) { return NewValueNode(v); }
 
 Expression* Leaf(double x) { return Leaf(Num(x)); }
 
 // An operator node with a fresh result slot of the given type (strings: capacity 255).
 Expression* Op(ExprKind kind, VarType slot, Expression* l, Expression* r = nullptr) {
-  Expression* e = ArenaNew<Expression>();
-  e->Kind = kind;
-  e->Left = l;
-  e->Right = r;
   TypeParam = 255;
-  e->Value = NewVariable(slot);
-  return e;
+  return NewOperatorNode(kind, NewVariable(slot), l, r);
 }
 
 Expression* Arith(ExprKind kind, Expression* l, Expression* r) { return Op(kind, vtReal, l, r); }
@@ -452,10 +443,8 @@ TEST(Eval, DeepTreesFitTheStackSizedForThem) {
   constexpr std::uint32_t kDepth = 200000;
   for (bool left : {true, false}) {
     Expression* e = Leaf(0.0);
-    for (std::uint32_t k = 1; k < kDepth; ++k) {
-      e = left ? Arith(ekAdd, e, Leaf(1)) : Arith(ekAdd, Leaf(1), e);
-      e->Depth = k + 1;
-    }
+    for (std::uint32_t k = 1; k < kDepth; ++k) e = left ? Arith(ekAdd, e, Leaf(1)) : Arith(ekAdd, Leaf(1), e);
+    ASSERT_EQ(e->Depth, kDepth) << "the node constructors keep the height";
     RunWithStack(WalkStackBytes(kDepth),
                  [](void* p) { EvalExpr(static_cast<Expression*>(p)); }, e);
     EXPECT_EQ(e->Value->RealValue, kDepth - 1) << left;

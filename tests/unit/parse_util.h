@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "driver/dialect.h"
+#include "driver/run_state.h"
 #include "lexer/scanner.h"
 #include "model/tree.h"
 #include "parser/engine.h"
@@ -42,12 +43,7 @@ inline ParseOutcome ParseText(const std::string& source, const Dialect& dialect 
     std::ofstream f(path, std::ios::binary);
     f << source;
   }
-  ResetScanner();
-  Keywords = &dialect.Keywords;
-  ActiveTables = dialect.Tables;
-  ProgramRoot = CreateRootRoutine();
-  CurrentRoutine = ProgramRoot;
-  MaxExprDepth = 1;
+  BeginRun(dialect);
   SourceFile = OpenSourceFile(path);
   ParseOutcome o{};
   o.output = CaptureStdout([&] { o.result = yyparse(); });
