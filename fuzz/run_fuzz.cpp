@@ -10,10 +10,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const void* nul = std::memchr(data, 0, size);
-  std::size_t sourceSize = nul != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - data) : size;
-  std::size_t typedStart = nul != nullptr ? sourceSize + 1 : size;
-  const std::string source(reinterpret_cast<const char*>(data), sourceSize);
-  const std::string typed(reinterpret_cast<const char*>(data) + typedStart, size - typedStart);
+  std::size_t source_size = nul != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - data) : size;
+  std::size_t typed_start = nul != nullptr ? source_size + 1 : size;
+  const std::string source(reinterpret_cast<const char*>(data), source_size);
+  const std::string typed(reinterpret_cast<const char*>(data) + typed_start, size - typed_start);
   FatalExitHook = ThrowTwinStop;
   for (const Dialect* d : {&kFullDialect, &kLiteDialect}) {
     const TwinRecord walk = TwinRun(source, typed, *d, TwinMode::Walk, 20000);

@@ -1,4 +1,4 @@
-// The full language: all 55 reserved words, the grammar with the while and counted loops,
+// The full language: every reserved word, the grammar with the while and counted loops,
 // and the run sequence that writes "Lendo..." before it opens the source.
 #include "driver/dialect.h"
 #include "lexer/keyword_list.h"
@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr const KeywordEntry (&kWords)[55] = kAllKeywords;
 
 constexpr auto kExecuting = "Executando..."_cp850;
 constexpr auto kReading = "Lendo..."_cp850;
@@ -28,7 +27,7 @@ constexpr RunStep kSteps[] = {
 
 }  // namespace
 
-const KeywordTable kFullKeywords = {kWords, 55};
+const KeywordTable kFullKeywords = {kAllKeywords.data(), static_cast<int>(kAllKeywords.size())};
 
 const Dialect kFullDialect = {
     kFullKeywords,

@@ -215,8 +215,8 @@ void DumpRoutine(const Routine* r, Level l) {
 
 }  // namespace
 
-void DumpProgram(Routine* root, std::string_view fileName) {
-  OutputFile file(fileName);
+void DumpProgram(Routine* root, std::string_view file_name) {
+  OutputFile file(file_name);
   DumpFile = &file;
   DumpRoutine(root, 0);
   DumpFile = nullptr;

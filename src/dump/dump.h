@@ -5,4 +5,4 @@
 #include "model/tree.h"
 
 // Writes the tree below root into the named file (created or emptied) and closes it.
-void DumpProgram(Routine* root, std::string_view fileName);
+void DumpProgram(Routine* root, std::string_view file_name);

@@ -7,6 +7,7 @@
 
 #include "interp/extended.h"
 #include "interp/interp.h"
+#include "platform/decimal.h"
 #include "platform/console.h"
 
 namespace {
@@ -232,14 +233,7 @@ std::size_t FormatNumberTo(char* out, double x) {
   }
   std::size_t at = 0;
   if (negative && (whole != 0 || fraction != 0)) out[at++] = '-';
-  char digits[20];
-  int d = 20;
-  do {
-    digits[--d] = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  } while (whole != 0);
-  std::memcpy(out + at, digits + d, static_cast<std::size_t>(20 - d));
-  at += static_cast<std::size_t>(20 - d);
+  at += WriteDecimal(out + at, whole);
   if (fraction != 0) {
     int used = 7;
     while (fraction % 10 == 0) {

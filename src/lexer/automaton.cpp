@@ -3,7 +3,9 @@
 // and the guards below reject a table whose sets overlap or leave a character out.
 #include "lexer/automaton.h"
 
+#include <array>
 #include <cstddef>
+#include <iterator>
 #include <string_view>
 
 namespace lex {
@@ -64,10 +66,17 @@ enum State : std::uint8_t {
   kStateCount
 };
 
+// What the table states of each state: the rule it accepts by itself (kRuleNone for none).
+struct StateRule {
+  State Id;
+  Rule Own;
+};
+
+// The accepting rules of a state as the automaton holds them, ascending.
 struct StateEntry {
   State Id;
   int AcceptCount;
-  int Accepts[kMaxAcceptsPerState];  // ascending
+  int Accepts[kMaxAcceptsPerState];
 };
 
 struct Edge {
@@ -76,24 +85,25 @@ struct Edge {
   State To;
 };
 
-// Rule 32 (any character but line feed and NUL) accepts after every single first character
-// except the line feed, so it stands beside the specific rule of each first state.
-constexpr StateEntry kStateEntrys[] = {
-    {sStart, 0, {}},
-    {sLetter, 2, {1, 32}},     {sIdent, 1, {1}},
-    {sLess, 2, {15, 32}},      {sAssign, 1, {2}},      {sLessEq, 1, {13}},  {sNotEq, 1, {17}},
-    {sQuote, 1, {32}},         {sQuotePair, 0, {}},    {sStrBody, 0, {}},   {sStrEnd, 1, {3}},
-    {sColon, 2, {4, 32}},      {sComma, 2, {5, 32}},
-    {sDigit, 2, {6, 32}},      {sDigits, 1, {6}},      {sDigitsDot, 0, {}}, {sReal, 1, {20}},
-    {sDot, 2, {7, 32}},        {sDotDot, 1, {8}},
-    {sEq, 2, {9, 32}},         {sGreater, 2, {11, 32}}, {sGreaterEq, 1, {10}},
-    {sLBracket, 2, {12, 32}},  {sLParen, 2, {14, 32}}, {sParenStar, 1, {29}},
-    {sMinus, 2, {16, 32}},     {sMinusGreater, 1, {26}},
-    {sPlus, 2, {18, 32}},      {sRBracket, 2, {19, 32}}, {sRParen, 2, {21, 32}},
-    {sSemicolon, 2, {22, 32}}, {sSlash, 2, {23, 32}},
-    {sStar, 2, {24, 32}},      {sStarStar, 1, {25}},   {sCaret, 2, {27, 32}},
-    {sLineFeed, 1, {28}},      {sBrace, 2, {30, 32}},  {sBlank, 2, {31, 32}},
-    {sOther, 1, {32}},
+constexpr StateRule kStateRules[] = {
+    {sStart, kRuleNone},
+    {sLetter, kRuleIdent},         {sIdent, kRuleIdent},
+    {sLess, kRuleLess},            {sAssign, kRuleAssign},     {sLessEq, kRuleLessEq},
+    {sNotEq, kRuleNotEq},
+    {sQuote, kRuleNone},           {sQuotePair, kRuleNone},    {sStrBody, kRuleNone},
+    {sStrEnd, kRuleString},
+    {sColon, kRuleColon},          {sComma, kRuleComma},
+    {sDigit, kRuleInteger},        {sDigits, kRuleInteger},    {sDigitsDot, kRuleNone},
+    {sReal, kRuleReal},
+    {sDot, kRuleDot},              {sDotDot, kRuleDotDot},
+    {sEq, kRuleEq},                {sGreater, kRuleGreater},   {sGreaterEq, kRuleGreaterEq},
+    {sLBracket, kRuleLBracket},    {sLParen, kRuleLParen},     {sParenStar, kRuleParenComment},
+    {sMinus, kRuleMinus},          {sMinusGreater, kRuleArrow},
+    {sPlus, kRulePlus},            {sRBracket, kRuleRBracket}, {sRParen, kRuleRParen},
+    {sSemicolon, kRuleSemicolon},  {sSlash, kRuleSlash},
+    {sStar, kRuleStar},            {sStarStar, kRuleStarStar}, {sCaret, kRuleCaret},
+    {sLineFeed, kRuleLineBreak},   {sBrace, kRuleBraceComment}, {sBlank, kRuleBlank},
+    {sOther, kRuleNone},
 };
 
 // Every first character that some state other than sOther takes.
@@ -159,8 +169,27 @@ constexpr Edge kEdges[] = {
     {sStar, Chars("*"), sStarStar},        // rule 25: "**"
 };
 
-constexpr std::size_t kEntryCount = sizeof kStateEntrys / sizeof kStateEntrys[0];
 constexpr std::size_t kEdgeCount = sizeof kEdges / sizeof kEdges[0];
+
+// The accept lists. The bad-character rule (any character but line feed and NUL) accepts
+// after every single first character except the line feed, so it stands beside the state's
+// own rule in each state that the start state enters on such a character.
+consteval auto DeriveEntries() {
+  std::array<StateEntry, std::size(kStateRules)> out{};
+  for (std::size_t i = 0; i < std::size(kStateRules); ++i) {
+    const StateRule& r = kStateRules[i];
+    StateEntry& e = out[i];
+    e.Id = r.Id;
+    if (r.Own != kRuleNone) e.Accepts[e.AcceptCount++] = r.Own;
+    bool first_character = false;
+    for (const Edge& edge : kEdges)
+      if (edge.From == kStartState && edge.To == r.Id && !edge.On.Has('\n')) first_character = true;
+    if (first_character && r.Own != kRuleBadChar) e.Accepts[e.AcceptCount++] = kRuleBadChar;
+  }
+  return out;
+}
+constexpr auto kStateEntries = DeriveEntries();
+constexpr std::size_t kEntryCount = kStateEntries.size();
 
 static_assert(kStateCount <= kMaxStates);
 static_assert(kStateCount < kNoMove);
@@ -171,7 +200,7 @@ consteval bool EntriesConsistent() {
   if (kEntryCount != kStateCount) return false;
   bool accepted[kRuleCount + 1] = {};
   for (std::size_t i = 0; i < kEntryCount; ++i) {
-    const StateEntry& s = kStateEntrys[i];
+    const StateEntry& s = kStateEntries[i];
     if (s.Id != i || s.AcceptCount < 0 || s.AcceptCount > kMaxAcceptsPerState) return false;
     for (int k = 0; k < s.AcceptCount; ++k) {
       int r = s.Accepts[k];
@@ -210,9 +239,9 @@ consteval Automaton Compile() {
     AutomatonState& s = a.States[st];
     for (int c = 0; c < 256; ++c) s.Next[c] = kNoMove;
     s.Moves = false;
-    s.AcceptCount = static_cast<std::uint8_t>(kStateEntrys[st].AcceptCount);
-    for (int k = 0; k < kStateEntrys[st].AcceptCount; ++k)
-      s.Accepts[k] = static_cast<std::int16_t>(kStateEntrys[st].Accepts[k]);
+    s.AcceptCount = static_cast<std::uint8_t>(kStateEntries[st].AcceptCount);
+    for (int k = 0; k < kStateEntries[st].AcceptCount; ++k)
+      s.Accepts[k] = static_cast<std::int16_t>(kStateEntries[st].Accepts[k]);
   }
   for (std::size_t e = 0; e < kEdgeCount; ++e) {
     AutomatonState& s = a.States[kEdges[e].From];

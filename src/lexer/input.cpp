@@ -16,7 +16,6 @@ int PushBackTop = 0;
 namespace {
 
 unsigned char LineText[kLineMax];  // the line most recently read
-int LineLength = 0;
 
 // The source is at its end when no byte is left or the next one is the end-of-file mark;
 // this is asked only where a new line would begin.
@@ -37,7 +36,6 @@ void ReadLine() {
     c = in.Get();
   }
   if (c == '\r' && in.Peek() == '\n') in.Get();
-  LineLength = n;
   ++LineNumber;
   // The buffer is empty: the line feed goes at the bottom, the first character on top.
   PushBack[0] = '\n';
@@ -54,7 +52,7 @@ int ReadLineAndChar() {
 }
 
 void EndOfInput() {
-  NextChar();  // the NUL that stopped the automaton
+  ReadChar();  // the NUL that stopped the automaton
   CloseSourceFile(SourceFile);
   PushBackTop = 0;
   yytext.clear();
@@ -62,13 +60,8 @@ void EndOfInput() {
 
 void ResetInput() {
   PushBackTop = 0;
-  LineLength = 0;
   LineNumber = 0;
   yytext.clear();
 }
 
 }  // namespace lex
-
-int ReadChar() { return lex::NextChar(); }
-
-void UnreadChar(int c) { lex::PutBackChar(c); }

@@ -1,5 +1,5 @@
 // The scanner's character source, internal to the lexer: the push-back stack that holds the
-// rest of the current line and the characters put back, with the fast path of ReadChar inline.
+// rest of the current line and the characters put back, with ReadChar and UnreadChar inline.
 #pragma once
 #include <cstdint>
 
@@ -19,17 +19,6 @@ extern int PushBackTop;
 // when the source is exhausted.
 int ReadLineAndChar();
 
-inline int NextChar() {
-  if (PushBackTop > 0) return PushBack[--PushBackTop];
-  return ReadLineAndChar();
-}
-
-// Puts c back; it is read again first. The stack is fixed in size.
-inline void PutBackChar(int c) {
-  if (PushBackTop >= kPushBackSize) FatalLex("input buffer overflow");
-  PushBack[PushBackTop++] = static_cast<unsigned char>(c);
-}
-
 // Reads the NUL that stopped the automaton, closes the source, empties the buffer and yytext.
 void EndOfInput();
 
@@ -37,3 +26,17 @@ void EndOfInput();
 void ResetInput();
 
 }  // namespace lex
+
+// The character source with push-back, the scanner's run-time support.
+// The next character; 0 at the end of the source.
+inline int ReadChar() {
+  if (lex::PushBackTop > 0) return lex::PushBack[--lex::PushBackTop];
+  return lex::ReadLineAndChar();
+}
+
+// Puts c back; it is read again first. The stack is fixed in size: when it is full the run
+// stops with "input buffer overflow".
+inline void UnreadChar(int c) {
+  if (lex::PushBackTop >= lex::kPushBackSize) FatalLex("input buffer overflow");
+  lex::PushBack[lex::PushBackTop++] = static_cast<unsigned char>(c);
+}

@@ -2,73 +2,45 @@
 // Each dialect builds its own table from this list at compile time.
 #pragma once
 #include <array>
+#include <iterator>
 
 #include "lexer/keywords.h"
 
-inline constexpr KeywordEntry kAllKeywords[] = {
-    {"ABRA", ABRA},
-    {"ABS", ABS},
-    {"ALGORITMO", ALGORITMO},
-    {"ARQUIVO", ARQUIVO},
-    {"ARREDONDA", ARREDONDA},
-    {"ATE", ATE},
-    {"ATE_QUE", ATE_QUE},
-    {"BYTE", BYTE},
-    {"DE", DE},
-    {"DECLARE", DECLARE},
-    {"E", E},
-    {"ENQUANTO", ENQUANTO},
-    {"ENTAO", ENTAO},
-    {"ESCREVA", ESCREVA},
-    {"ESCRITA", ESCRITA},
-    {"EXP", EXP},
-    {"FECHE", FECHE},
-    {"FIM_ALGORITMO", FIM_ALGORITMO},
-    {"FIM_DECLARE", FIM_DECLARE},
-    {"FIM_ENQUANTO", FIM_ENQUANTO},
-    {"FIM_FUNCAO", FIM_FUNCAO},
-    {"FIM_PARA", FIM_PARA},
-    {"FIM_REPITA", FIM_REPITA},
-    {"FIM_SE", FIM_SE},
-    {"FIM_SUBROTINA", FIM_SUBROTINA},
-    {"FUNCAO", FUNCAO},
-    {"INTEIRO", INTEIRO},
-    {"INTERROMPA", INTERROMPA},
-    {"ITEM", ITEM},
-    {"LEIA", LEIA},
-    {"LEITURA", LEITURA},
-    {"LETRA", LETRA},
-    {"LITERAL", LITERAL},
-    {"LN", LN},
-    {"LOG", LOG},
-    {"LOGICO", LOGICO},
-    {"NAO", NAO},
-    {"NUMERICO", NUMERICO},
-    {"OU", OU},
-    {"PARA", PARA},
-    {"PASSO", PASSO},
-    {"QUOCIENTE", QUOCIENTE},
+// Spellings of reserved words other than their token's name.
+inline constexpr KeywordEntry kOtherSpellings[] = {
     {"REAL", NUMERICO},
-    {"REPITA", REPITA},
-    {"RESTO", RESTO},
-    {"SE", SE},
-    {"SENAO", SENAO},
-    {"SENAO_SE", SENAO_SE},
-    {"SINAL", SINAL},
-    {"SUB_ROTINA", SUB_ROTINA},
-    {"TRUNCA", TRUNCA},
-    {"UBYTE", UBYTE},
-    {"UWORD", UWORD},
-    {"WORD", WORD},
-    {"XOR", XOR},
 };
-static_assert(sizeof kAllKeywords / sizeof kAllKeywords[0] == 55);
+
+// Every reserved word of the token list and every other spelling, sorted at compile time.
+inline constexpr auto kAllKeywords = [] {
+  constexpr std::size_t kWords = 0
+#define ALG_COUNT_WORD(name, code) +1
+#define ALG_SKIP_SYMBOL(name, code)
+      ALG_TOKENS(ALG_COUNT_WORD, ALG_SKIP_SYMBOL)
+#undef ALG_COUNT_WORD
+      ;
+  std::array<KeywordEntry, kWords + std::size(kOtherSpellings)> all{};
+  std::size_t n = 0;
+#define ALG_ADD_WORD(name, code) all[n++] = KeywordEntry{#name, name};
+  ALG_TOKENS(ALG_ADD_WORD, ALG_SKIP_SYMBOL)
+#undef ALG_ADD_WORD
+#undef ALG_SKIP_SYMBOL
+  for (const KeywordEntry& e : kOtherSpellings) all[n++] = e;
+  // Insertion sort in ascending byte order.
+  for (std::size_t i = 1; i < all.size(); ++i)
+    for (std::size_t j = i; j > 0 && KeywordBefore(all[j], all[j - 1]); --j) {
+      KeywordEntry t = all[j];
+      all[j] = all[j - 1];
+      all[j - 1] = t;
+    }
+  return all;
+}();
 static_assert(KeywordsSorted(kAllKeywords));
 static_assert(KeywordsShort(kAllKeywords));
 
 // The list without the given words, in the same order.
 template <std::size_t N, std::size_t K>
-constexpr auto KeywordsWithout(const KeywordEntry (&all)[N], const std::string_view (&dropped)[K]) {
+constexpr auto KeywordsWithout(const std::array<KeywordEntry, N>& all, const std::string_view (&dropped)[K]) {
   std::array<KeywordEntry, N - K> out{};
   std::size_t n = 0;
   for (const KeywordEntry& e : all) {

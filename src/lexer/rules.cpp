@@ -2,7 +2,6 @@
 // comments and the run of blank lines after a line break.
 #include "lexer/rules.h"
 
-#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -32,13 +31,6 @@ int HexValue(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return 0;
-}
-
-void WriteDecimal(LineCount value) {
-  char digits[24];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-  (void)ec;  // 24 characters hold every 64-bit value
-  ConsoleWrite(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
 }  // namespace
@@ -130,18 +122,18 @@ void ConvertReal() { TokenValue.RealVal = LiteralValue(yytext.data, yytext.len);
 
 void SkipComment() {
   for (;;) {
-    int c = NextChar();
+    int c = ReadChar();
     if (c == '}') return;
     if (c == '*') {
-      int d = NextChar();
+      int d = ReadChar();
       if (d == ')') return;
-      PutBackChar(d);  // examined again: "**)" closes too
+      UnreadChar(d);  // examined again: "**)" closes too
     } else if (c == 0) {
       // The source ended inside the comment. The NUL goes back, so the next match ends the
       // token stream there, also for a NUL byte inside a line.
-      PutBackChar(0);
+      UnreadChar(0);
       ConsoleWrite(kUnterminatedComment.view());
-      WriteDecimal(LineNumber);
+      ConsoleWriteDecimal(LineNumber);
       ConsoleWriteChar('\n');
       return;
     }
@@ -149,21 +141,21 @@ void SkipComment() {
 }
 
 bool LineBreakRun() {
-  int c = NextChar();
-  while (c == ' ' || c == '\t' || c == '\n') c = NextChar();
+  int c = ReadChar();
+  while (c == ' ' || c == '\t' || c == '\n') c = ReadChar();
   if (c == '{') {
     SkipComment();
     return false;
   }
   if (c == '(') {
-    int d = NextChar();
+    int d = ReadChar();
     if (d == '*') {
       SkipComment();
       return false;
     }
-    PutBackChar(d);
+    UnreadChar(d);
   }
-  PutBackChar(c);
+  UnreadChar(c);
   return true;
 }
 

@@ -2,6 +2,8 @@
 // (the lowest rule number among equally long ones) and runs the chosen rule's action.
 #include "lexer/scanner.h"
 
+#include <array>
+
 #include "lexer/automaton.h"
 #include "lexer/input.h"
 #include "lexer/rules.h"
@@ -30,16 +32,14 @@ inline void RecordAccept(int rule, std::size_t length, int& top) {
   MatchStack[top++] = static_cast<std::int16_t>(rule);
 }
 
-// The token of each rule whose action only returns it.
-constexpr Token kFixedToken[lex::kRuleCount + 1] = {
-    END_OF_INPUT,
-    IDENT,        ASSIGN,     STRING_CONST, COLON,    COMMA,    INT_CONST, DOT,      DOTDOT,
-    EQ,           GE,         GT,           LBRACKET, LE,       LPAREN,    LT,       MINUS,
-    NE,           PLUS,       RBRACKET,     REAL_CONST, RPAREN, SEMICOLON, SLASH,    STAR,
-    STARSTAR,     ARROW,      ARROW,        NEWLINE,  END_OF_INPUT, END_OF_INPUT, END_OF_INPUT,
-    BAD_CHAR,
-};
-static_assert(kFixedToken[25] == STARSTAR && kFixedToken[27] == ARROW && kFixedToken[32] == BAD_CHAR);
+// The token of each rule whose action only returns it, by rule number.
+constexpr auto kFixedToken = [] {
+  std::array<Token, lex::kRuleCount + 1> t{};
+#define ALG_RULE_TOKEN(name, number, token) t[number] = token;
+  ALG_SCANNER_RULES(ALG_RULE_TOKEN)
+#undef ALG_RULE_TOKEN
+  return t;
+}();
 
 }  // namespace
 
@@ -76,13 +76,13 @@ Token NextToken() {
 
     if (MatchTop == 0) {
       // Only NUL stops the start state: the end of the source, or a NUL byte in it.
-      while (yytext.len > 0) lex::PutBackChar(static_cast<unsigned char>(yytext.data[--yytext.len]));
+      while (yytext.len > 0) UnreadChar(static_cast<unsigned char>(yytext.data[--yytext.len]));
       lex::EndOfInput();
       return END_OF_INPUT;
     }
     const int rule = MatchStack[MatchTop - 1];
     const std::size_t length = static_cast<std::size_t>(AcceptPosition[rule]);
-    while (yytext.len > length) lex::PutBackChar(static_cast<unsigned char>(yytext.data[--yytext.len]));
+    while (yytext.len > length) UnreadChar(static_cast<unsigned char>(yytext.data[--yytext.len]));
 
     switch (rule) {
       case lex::kRuleIdent:

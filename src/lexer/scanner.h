@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "lexer/input.h"
 #include "lexer/tokens.h"
 #include "platform/files.h"
 
@@ -20,10 +21,6 @@ bool LookupKeyword(const KeywordTable& table, std::string_view word, Token& code
 
 // The next token; END_OF_INPUT once the source is exhausted (which also closes SourceFile).
 Token NextToken();
-
-// Character source with push-back (the scanner's run-time support).
-int ReadChar();          // next character, 0 at the end of the source
-void UnreadChar(int c);  // stops with "input buffer overflow" when the buffer is full
 
 // Back to the state at program start (LineNumber 0, buffers empty); for tests and fuzzing.
 void ResetScanner();

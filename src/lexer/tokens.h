@@ -6,95 +6,115 @@
 #include "model/tree.h"
 #include "platform/shortstring.h"
 
+// Every token with its code: RESERVED for a reserved word written as its name, OTHER for
+// the rest. The enumeration, the token names and the keyword list are made from this one list.
+#define ALG_TOKENS(RESERVED, OTHER) \
+  OTHER(END_OF_INPUT, 0) \
+  RESERVED(ABRA, 257) \
+  RESERVED(ABS, 258) \
+  RESERVED(ALGORITMO, 259) \
+  RESERVED(ARQUIVO, 260) \
+  RESERVED(ARREDONDA, 261) \
+  RESERVED(ATE_QUE, 262) \
+  RESERVED(DE, 263) \
+  RESERVED(DECLARE, 264) \
+  RESERVED(E, 265) \
+  RESERVED(ENQUANTO, 266) \
+  RESERVED(ESCREVA, 267) \
+  RESERVED(ESCRITA, 268) \
+  RESERVED(EXP, 269) \
+  RESERVED(FECHE, 270) \
+  RESERVED(FIM_ALGORITMO, 271) \
+  RESERVED(FIM_ENQUANTO, 272) \
+  RESERVED(INTERROMPA, 273) \
+  RESERVED(FIM_FUNCAO, 274) \
+  RESERVED(FIM_REPITA, 275) \
+  RESERVED(FIM_SE, 276) \
+  RESERVED(FIM_SUBROTINA, 277) \
+  RESERVED(FUNCAO, 278) \
+  RESERVED(ITEM, 279) \
+  RESERVED(LEIA, 280) \
+  RESERVED(LEITURA, 281) \
+  RESERVED(LN, 282) \
+  RESERVED(LOG, 283) \
+  RESERVED(NAO, 284) \
+  RESERVED(OU, 285) \
+  RESERVED(QUOCIENTE, 286) \
+  RESERVED(REPITA, 287) \
+  RESERVED(RESTO, 288) \
+  RESERVED(SE, 289) \
+  RESERVED(ENTAO, 290) \
+  RESERVED(SENAO, 291) \
+  RESERVED(SENAO_SE, 292) \
+  RESERVED(SINAL, 293) \
+  RESERVED(SUB_ROTINA, 294) \
+  RESERVED(TRUNCA, 295) \
+  RESERVED(XOR, 296) \
+  RESERVED(FIM_DECLARE, 297) \
+  RESERVED(PARA, 298) \
+  RESERVED(ATE, 299) \
+  RESERVED(PASSO, 300) \
+  RESERVED(FIM_PARA, 301) \
+  RESERVED(NUMERICO, 302) /* also written REAL */ \
+  RESERVED(LOGICO, 303) \
+  RESERVED(LITERAL, 304) \
+  RESERVED(INTEIRO, 305) \
+  RESERVED(BYTE, 306) \
+  RESERVED(UBYTE, 307) \
+  RESERVED(WORD, 308) \
+  RESERVED(UWORD, 309) \
+  RESERVED(LETRA, 310) \
+  OTHER(IDENT, 311) \
+  OTHER(ASSIGN, 312) \
+  OTHER(STRING_CONST, 313) \
+  OTHER(COLON, 314) \
+  OTHER(COMMA, 315) \
+  OTHER(INT_CONST, 316) \
+  OTHER(DOT, 317) \
+  OTHER(DOTDOT, 318) \
+  OTHER(EQ, 319) \
+  OTHER(GE, 320) \
+  OTHER(GT, 321) \
+  OTHER(LBRACKET, 322) \
+  OTHER(LE, 323) \
+  OTHER(LPAREN, 324) \
+  OTHER(LT, 325) \
+  OTHER(MINUS, 326) \
+  OTHER(NE, 327) \
+  OTHER(PLUS, 328) \
+  OTHER(RBRACKET, 329) \
+  OTHER(REAL_CONST, 330) \
+  OTHER(RPAREN, 331) \
+  OTHER(SEMICOLON, 332) \
+  OTHER(SLASH, 333) \
+  OTHER(STAR, 334) \
+  OTHER(STARSTAR, 335) \
+  OTHER(ARROW, 336) \
+  OTHER(NEWLINE, 337) \
+  /* 338 is never produced */ \
+  OTHER(BAD_CHAR, 339) \
+
 enum Token : std::int16_t {
-  END_OF_INPUT = 0,
-  ABRA = 257,
-  ABS = 258,
-  ALGORITMO = 259,
-  ARQUIVO = 260,
-  ARREDONDA = 261,
-  ATE_QUE = 262,
-  DE = 263,
-  DECLARE = 264,
-  E = 265,
-  ENQUANTO = 266,
-  ESCREVA = 267,
-  ESCRITA = 268,
-  EXP = 269,
-  FECHE = 270,
-  FIM_ALGORITMO = 271,
-  FIM_ENQUANTO = 272,
-  INTERROMPA = 273,
-  FIM_FUNCAO = 274,
-  FIM_REPITA = 275,
-  FIM_SE = 276,
-  FIM_SUBROTINA = 277,
-  FUNCAO = 278,
-  ITEM = 279,
-  LEIA = 280,
-  LEITURA = 281,
-  LN = 282,
-  LOG = 283,
-  NAO = 284,
-  OU = 285,
-  QUOCIENTE = 286,
-  REPITA = 287,
-  RESTO = 288,
-  SE = 289,
-  ENTAO = 290,
-  SENAO = 291,
-  SENAO_SE = 292,
-  SINAL = 293,
-  SUB_ROTINA = 294,
-  TRUNCA = 295,
-  XOR = 296,
-  FIM_DECLARE = 297,
-  PARA = 298,
-  ATE = 299,
-  PASSO = 300,
-  FIM_PARA = 301,
-  NUMERICO = 302,  // also written REAL
-  LOGICO = 303,
-  LITERAL = 304,
-  INTEIRO = 305,
-  BYTE = 306,
-  UBYTE = 307,
-  WORD = 308,
-  UWORD = 309,
-  LETRA = 310,
-  IDENT = 311,
-  ASSIGN = 312,
-  STRING_CONST = 313,
-  COLON = 314,
-  COMMA = 315,
-  INT_CONST = 316,
-  DOT = 317,
-  DOTDOT = 318,
-  EQ = 319,
-  GE = 320,
-  GT = 321,
-  LBRACKET = 322,
-  LE = 323,
-  LPAREN = 324,
-  LT = 325,
-  MINUS = 326,
-  NE = 327,
-  PLUS = 328,
-  RBRACKET = 329,
-  REAL_CONST = 330,
-  RPAREN = 331,
-  SEMICOLON = 332,
-  SLASH = 333,
-  STAR = 334,
-  STARSTAR = 335,
-  ARROW = 336,
-  NEWLINE = 337,
-  // 338 is never produced
-  BAD_CHAR = 339,
+#define ALG_TOKEN_ENUM(name, code) name = code,
+  ALG_TOKENS(ALG_TOKEN_ENUM, ALG_TOKEN_ENUM)
+#undef ALG_TOKEN_ENUM
 };
 
-inline constexpr int kFirstToken = 257;
-inline constexpr int kLastToken = 339;
+// The lowest and highest codes after END_OF_INPUT.
+inline constexpr int kFirstToken = [] {
+  int least = 1 << 15;
+#define ALG_TOKEN_MIN(name, code) if (code != 0 && code < least) least = code;
+  ALG_TOKENS(ALG_TOKEN_MIN, ALG_TOKEN_MIN)
+#undef ALG_TOKEN_MIN
+  return least;
+}();
+inline constexpr int kLastToken = [] {
+  int most = 0;
+#define ALG_TOKEN_MAX(name, code) if (code > most) most = code;
+  ALG_TOKENS(ALG_TOKEN_MAX, ALG_TOKEN_MAX)
+#undef ALG_TOKEN_MAX
+  return most;
+}();
 
 // The value of a token (the global TokenValue holds the one just scanned) and the parser's
 // semantic value. The scanner sets

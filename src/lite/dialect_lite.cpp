@@ -9,7 +9,6 @@ namespace {
 
 constexpr std::string_view kLoopWords[] = {"ATE", "FIM_PARA", "PARA", "PASSO"};
 constexpr auto kWords = KeywordsWithout(kAllKeywords, kLoopWords);
-static_assert(kWords.size() == 51);
 
 constexpr auto kExecuting = "Executando..."_cp850;
 constexpr auto kReading = "Lendo..."_cp850;
@@ -31,7 +30,7 @@ constexpr RunStep kSteps[] = {
 
 }  // namespace
 
-const KeywordTable kLiteKeywords = {kWords.data(), 51};
+const KeywordTable kLiteKeywords = {kWords.data(), static_cast<int>(kWords.size())};
 
 const Dialect kLiteDialect = {
     kLiteKeywords,

@@ -1,8 +1,6 @@
 // The grammar of the reduced dialect: the full grammar without the while loop and the
-// counted loop (69 productions, same order, renumbered), whose header rules enter the root.
+// counted loop (the same order, renumbered), whose header rules enter the root.
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "parser/grammar.h"
 
@@ -35,10 +33,6 @@ Grammar Build() {
     // The driver of this dialect does not enter the root before the parse: the header does.
     if (q.Lhs == ntHeader) q.Action = q.Rhs.size() == 1 ? actHeader : actHeaderNameEnter;
     g.Rules.push_back(q);
-  }
-  if (g.Rules.size() != 69) {
-    std::fprintf(stderr, "reduced grammar: %zu productions, expected 69\n", g.Rules.size());
-    std::abort();
   }
   return g;
 }

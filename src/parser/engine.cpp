@@ -8,7 +8,6 @@
 #include "parser/engine.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -39,12 +38,6 @@ PendingRequest Pending = prNone;
 // The stacks live for the whole run so that a call does not put them on the machine stack.
 std::int16_t StateStack[kStackSize];
 SemanticValue ValueStack[kStackSize];
-
-void WriteNumber(LineCount n) {
-  char buf[24];
-  auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
-  ConsoleWrite(std::string_view(buf, static_cast<std::size_t>(end - buf)));
-}
 
 // The action and goto pairs spread into dense rows, built once per dialect on first use, so
 // that each step of the parse is one indexed load instead of a search.
@@ -113,13 +106,13 @@ void ReportError(std::string_view message) {
   ConsoleWrite("Erro na linha ");
   if (yytext.view() == "\n") {
     // The token was a line break: the error belongs to the line that it ended.
-    WriteNumber(LineNumber - 1);
+    ConsoleWriteDecimal(LineNumber - 1);
     ConsoleWrite(": ");
     ConsoleWrite(message);
     ConsoleWrite(".\n");
     return;
   }
-  WriteNumber(LineNumber);
+  ConsoleWriteDecimal(LineNumber);
   ConsoleWrite(": ");
   ConsoleWrite(message);
   ConsoleWrite(" em, ou antes de `");

@@ -119,8 +119,8 @@ inline const std::vector<PrecedenceLevel>& OperatorPrecedence() {
   return table;
 }
 
-const Grammar& FullGrammar();  // 79 productions
-const Grammar& LiteGrammar();  // 69 productions: no while loop, no counted loop
+const Grammar& FullGrammar();
+const Grammar& LiteGrammar();  // no while loop, no counted loop
 
 // The name of a symbol as the grammar writes it ("IDENT", "PLUS", "expr", ...).
 inline std::string_view SymbolName(Symbol s) {

@@ -1,4 +1,4 @@
-// The grammar of the full language: 79 productions, numbered in the order of the rule table.
+// The grammar of the full language, its productions numbered in the order of the rule table.
 #include "parser/grammar.h"
 
 namespace {

@@ -23,14 +23,14 @@ struct Rule {
 class Builder {
  public:
   explicit Builder(const Grammar& g) : g_(g) {
-    acceptRhs_ = {Nt(g.Start), END_OF_INPUT};
-    rules_.push_back({kAcceptSymbol, &acceptRhs_});
+    accept_rhs_ = {Nt(g.Start), END_OF_INPUT};
+    rules_.push_back({kAcceptSymbol, &accept_rhs_});
     for (const Production& p : g.Rules) rules_.push_back({Nt(p.Lhs), &p.Rhs});
-    byLhs_.resize(ntCount + 1);
+    by_lhs_.resize(ntCount + 1);
     for (int r = 0; r < static_cast<int>(rules_.size()); ++r)
-      byLhs_[Index(rules_[r].Lhs)].push_back(r);
+      by_lhs_[Index(rules_[r].Lhs)].push_back(r);
     for (const PrecedenceLevel& level : g.Precedence)
-      for (Token t : level.Operators) tokenLevel_[t] = &level;
+      for (Token t : level.Operators) token_level_[t] = &level;
   }
 
   Builder(const Builder&) = delete;  // rules_ points into this object
@@ -80,7 +80,7 @@ class Builder {
       Symbol s = Next(items[i]);
       if (s < 0 || !IsNonterminal(s) || added[Index(s)]) continue;
       added[Index(s)] = true;
-      for (int r : byLhs_[Index(s)]) items.push_back({r, 0});
+      for (int r : by_lhs_[Index(s)]) items.push_back({r, 0});
     }
     return items;
   }
@@ -154,12 +154,12 @@ class Builder {
 
   void ComputeLookaheads() {
     // The nonterminal transitions (p, A).
-    std::map<std::pair<int, Symbol>, int> transIndex;
+    std::map<std::pair<int, Symbol>, int> trans_index;
     std::vector<std::pair<int, Symbol>> trans;
     for (int p = 0; p < static_cast<int>(states_.size()); ++p)
       for (const auto& [s, to] : states_[p].Transitions)
         if (IsNonterminal(s)) {
-          transIndex.emplace(std::make_pair(p, s), static_cast<int>(trans.size()));
+          trans_index.emplace(std::make_pair(p, s), static_cast<int>(trans.size()));
           trans.emplace_back(p, s);
         }
     const int n = static_cast<int>(trans.size());
@@ -174,7 +174,7 @@ class Builder {
         if (s >= 0 && !IsNonterminal(s)) read[x].set(static_cast<std::size_t>(s));
       }
       for (const auto& [s, to] : states_[r].Transitions)
-        if (Nullable(s)) reads[x].push_back(transIndex.at({r, s}));
+        if (Nullable(s)) reads[x].push_back(trans_index.at({r, s}));
     }
     Digraph(reads, read);
 
@@ -183,7 +183,7 @@ class Builder {
     std::vector<std::vector<int>> includes(n);
     for (int x = 0; x < n; ++x) {
       const auto [start, lhs] = trans[x];
-      for (int rule : byLhs_[Index(lhs)]) {
+      for (int rule : by_lhs_[Index(lhs)]) {
         const std::vector<Symbol>& rhs = *rules_[rule].Rhs;
         int q = start;
         for (std::size_t i = 0; i < rhs.size(); ++i) {
@@ -191,7 +191,7 @@ class Builder {
           if (IsNonterminal(s) &&
               std::all_of(rhs.begin() + static_cast<long>(i) + 1, rhs.end(),
                           [&](Symbol t) { return Nullable(t); }))
-            includes[transIndex.at({q, s})].push_back(x);
+            includes[trans_index.at({q, s})].push_back(x);
           q = Target(q, s);
         }
         lookback_[{q, rule}].push_back(x);
@@ -210,8 +210,8 @@ class Builder {
   }
 
   int TokenLevel(Symbol t, Assoc* assoc) const {
-    auto found = tokenLevel_.find(t);
-    if (found == tokenLevel_.end()) return 0;
+    auto found = token_level_.find(t);
+    if (found == token_level_.end()) return 0;
     if (assoc != nullptr) *assoc = found->second->Associativity;
     return found->second->Level;
   }
@@ -222,11 +222,6 @@ class Builder {
     for (auto s = p.Rhs.rbegin(); s != p.Rhs.rend(); ++s)
       if (!IsNonterminal(*s)) return TokenLevel(*s, nullptr);
     return 0;
-  }
-
-  std::string Describe(int state, Symbol t, const std::string& what) const {
-    return "state " + std::to_string(state) + ", lookahead " + std::string(TokenName(t)) + ": " +
-           what;
   }
 
   static constexpr int kErrorEntry = 1 << 20;  // a non-associative pair: no action at all
@@ -248,12 +243,12 @@ class Builder {
     if (held == kErrorEntry) return conflict("a non-associative error entry");
     if (held < 0) return conflict("reduce by rule " + std::to_string(-held));
     Assoc assoc = Assoc::Left;
-    const int tokenLevel = TokenLevel(t, &assoc), ruleLevel = RuleLevel(rule);
-    if (tokenLevel == 0 || ruleLevel == 0 || (tokenLevel == ruleLevel && assoc == Assoc::Prefix))
+    const int token_level = TokenLevel(t, &assoc), rule_level = RuleLevel(rule);
+    if (token_level == 0 || rule_level == 0 || (token_level == rule_level && assoc == Assoc::Prefix))
       return conflict("shift " + std::to_string(held));  // left as the shift
     ++out.ResolvedByPrecedence;
-    if (tokenLevel > ruleLevel) return;
-    if (tokenLevel < ruleLevel || assoc == Assoc::Left) {
+    if (token_level > rule_level) return;
+    if (token_level < rule_level || assoc == Assoc::Left) {
       entry->second = -rule;
     } else {
       entry->second = kErrorEntry;
@@ -297,10 +292,10 @@ class Builder {
   }
 
   const Grammar& g_;
-  std::vector<Symbol> acceptRhs_;
+  std::vector<Symbol> accept_rhs_;
   std::vector<Rule> rules_;                  // rules_[0] is the accepting production
-  std::vector<std::vector<int>> byLhs_;      // rule numbers per nonterminal
-  std::map<Symbol, const PrecedenceLevel*> tokenLevel_;
+  std::vector<std::vector<int>> by_lhs_;      // rule numbers per nonterminal
+  std::map<Symbol, const PrecedenceLevel*> token_level_;
   std::vector<bool> nullable_;
   std::vector<State> states_;
   std::map<std::vector<LrItem>, int> index_;  // kernel -> state

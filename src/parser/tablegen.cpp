@@ -12,23 +12,10 @@
 namespace {
 
 constexpr const char* kActionNames[] = {
-    "actNone",           "actProgram",         "actHeader",         "actHeaderName",
-    "actHeaderNameEnter", "actDeclaration",    "actNameListJoin",   "actNameListOne",
-    "actCopy",           "actFileType",        "actTypeReal",       "actTypeLogical",
-    "actTypeString",     "actTypeStringLength", "actBreak",         "actAssign",
-    "actAdd",            "actSub",             "actMul",            "actDiv",
-    "actParen",          "actNeg",             "actEq",             "actNe",
-    "actLt",             "actGt",              "actLe",             "actGe",
-    "actAnd",            "actOr",              "actXor",            "actNot",
-    "actIntConst",       "actRealConst",       "actStringConst",    "actIdent",
-    "actOpenThen",       "actCloseIf",         "actIfCommand",      "actIfHead",
-    "actOpenElse",       "actRead",            "actOpenWrite",      "actWriteItemNext",
-    "actWriteItemFirst", "actOpenRepeat",      "actCloseRepeat",    "actRepeatCommand",
-    "actRepeatEndPlain", "actRepeatEndCond",   "actCloseFor",       "actForHead",
-    "actForStep",        "actForNoStep",       "actCloseWhile",     "actWhileHead",
+#define ALG_ACTION_NAME(name) #name,
+    ALG_ACTIONS(ALG_ACTION_NAME)
+#undef ALG_ACTION_NAME
 };
-static_assert(sizeof kActionNames / sizeof kActionNames[0] == actCount,
-              "every ActionId needs its name here, in enumeration order");
 
 // A C++ string literal of a production text (plain ASCII names, no escapes needed).
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
@@ -76,13 +63,13 @@ std::string Generate(const Grammar& g, const LalrTables& t, const std::string& o
   o << "};\n\n";
 
   o << "constexpr StateTable kStates[] = {\n";
-  std::size_t actionAt = 0, gotoAt = 0;
+  std::size_t action_at = 0, goto_at = 0;
   for (std::size_t i = 0; i < t.States.size(); ++i) {
     const LalrState& s = t.States[i];
-    o << "    {kActions + " << actionAt << ", " << s.Actions.size() << ", kGotos + " << gotoAt
+    o << "    {kActions + " << action_at << ", " << s.Actions.size() << ", kGotos + " << goto_at
       << ", " << s.Gotos.size() << ", " << s.DefaultReduction << "},  // " << i << "\n";
-    actionAt += s.Actions.size();
-    gotoAt += s.Gotos.size();
+    action_at += s.Actions.size();
+    goto_at += s.Gotos.size();
   }
   o << "};\n\n";
 

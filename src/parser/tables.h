@@ -3,7 +3,7 @@
 //
 // Per state: an ordered list of action pairs (terminal code, action), searched linearly; the
 // action is > 0 for a shift (the target state), < 0 for a reduction (minus the rule number)
-// and 0 for accept. defaultReduction is 0 for none, else minus the number of the only rule
+// and 0 for accept. DefaultReduction is 0 for none, else minus the number of the only rule
 // the state can reduce; a state with one is reduced without reading a lookahead. Per state
 // also an ordered list of goto pairs (nonterminal, target state). Per rule (numbered from 1):
 // the length of its right side, its left-side nonterminal and its semantic action.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "platform/decimal.h"
 #include "platform/fatal.h"
 #include "platform/fdio.h"
 #include "platform/files.h"
@@ -55,6 +56,11 @@ void ConsoleWriteChar(char c) {
   if (out_len == sizeof out_buf) ConsoleFlush();
   out_buf[out_len++] = c;
   if (c == '\n' && OutputIsTerminal()) ConsoleFlush();
+}
+
+void ConsoleWriteDecimal(std::uint64_t value) {
+  char digits[kDecimalMax];
+  ConsoleWrite(std::string_view(digits, WriteDecimal(digits, value)));
 }
 
 bool ConsoleTryReadLine(String255& line) {

@@ -1,12 +1,14 @@
 // The console: buffered writing to standard output and line reading from standard input.
 // All output is flushed before input is awaited and at every exit.
 #pragma once
+#include <cstdint>
 #include <string_view>
 
 #include "platform/shortstring.h"
 
 void ConsoleWrite(std::string_view text);
 void ConsoleWriteChar(char c);
+void ConsoleWriteDecimal(std::uint64_t value);
 // Writes the pending output; a failure ends the run with the write fault report (101).
 void ConsoleFlush();
 // Best-effort flush for the fatal paths: never reports, never recurses.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/console.h"
+#include "platform/decimal.h"
 #include "platform/fdio.h"
 #include "platform/files.h"
 
@@ -30,14 +31,7 @@ void FatalRuntime(int number) {
   ConsoleFlushQuietly();
   char text[64] = "Runtime error ";
   std::size_t n = 14;
-  char digits[12];
-  int d = 0;
-  unsigned v = static_cast<unsigned>(number);
-  do {
-    digits[d++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  while (d > 0) text[n++] = digits[--d];
+  n += WriteDecimal(text + n, static_cast<unsigned>(number));
   for (char c : std::string_view(" at 0x00000000\n")) text[n++] = c;
   RawWrite(std::string_view(text, n));
   EndProcess(number);

@@ -67,11 +67,11 @@ TEST(Model, NameListsAndLookup) {
   EXPECT_EQ(FindVar(inner->Blocks->First->Vars, "C"), FindVar(root->Vars, "C"));
 
   // Names are significant to 32 characters, also in lookups.
-  std::string longName(40, 'N');
-  Variable* v = AddVar(root->Vars, longName, vtReal);
+  std::string long_name(40, 'N');
+  Variable* v = AddVar(root->Vars, long_name, vtReal);
   EXPECT_EQ(v->Name.size(), 32u);
-  EXPECT_EQ(FindVar(root->Vars, longName), v);
-  EXPECT_EQ(FindVar(root->Vars, longName.substr(0, 32) + "XYZ"), v);
+  EXPECT_EQ(FindVar(root->Vars, long_name), v);
+  EXPECT_EQ(FindVar(root->Vars, long_name.substr(0, 32) + "XYZ"), v);
 }
 
 TEST(Model, InitialValuesAndReadBinding) {

@@ -82,10 +82,10 @@ TEST(Tree, ResultTypesAndHolders) {
 }
 
 TEST(Tree, NamesAreCut) {
-  std::string longName(40, 'P');
-  ParseOutcome o = ParseText("ALGORITMO " + longName + "\nFIM_ALGORITMO.");
+  std::string long_name(40, 'P');
+  ParseOutcome o = ParseText("ALGORITMO " + long_name + "\nFIM_ALGORITMO.");
   ASSERT_EQ(o.result, 0) << o.output;
-  EXPECT_EQ(o.root->Name.view(), longName.substr(0, 32));
+  EXPECT_EQ(o.root->Name.view(), long_name.substr(0, 32));
 
   // A declaration whose joined names pass 255 characters loses the rest. Source lines keep
   // 255 characters, so the list runs on over lines joined by comments.
