@@ -1127,8 +1127,9 @@ enum FlatOp : std::uint8_t {
   foLt, foGt, foLe, foGe, foEq, foNe,                // byte result of a number comparison
   foBoolEq, foBoolNe, foAnd, foOr, foXor, foNot, foBoolMov,
   foBoolCall,                                          // byte result of a prepared closure
-  foJump, foJumpIfZero,
+  foJump, foJumpIfZero, foJumpIfNonZero,
   foJumpUnlessLt, foJumpUnlessGt, foJumpUnlessLe, foJumpUnlessGe, foJumpUnlessEq, foJumpUnlessNe,
+  foJumpIfLt, foJumpIfGt, foJumpIfLe, foJumpIfGe, foJumpIfEq, foJumpIfNe,
   foCommand,     // a prepared command; a loop break out of it jumps to target
   foBreak,       // sets BreakFlag and jumps to its loop's break path
   foClearBreak,
@@ -1136,9 +1137,14 @@ enum FlatOp : std::uint8_t {
   foEnd,
 };
 
+// An instruction holds the address of its operation's code, so that dispatch is one
+// indirect jump through the instruction itself.
 struct FlatIns {
-  FlatOp op = foEnd;
-  std::uint32_t target = 0;  // instruction index of a jump
+  const void* label = nullptr;
+  union {
+    std::uint32_t target;  // a jump's destination: its index while the code is built
+    const FlatIns* to;
+  };
   union {
     double* d;
     std::uint8_t* bd;
@@ -1153,7 +1159,7 @@ struct FlatIns {
     const double* b;
     const std::uint8_t* bb;
   };
-  FlatIns() : d(nullptr), a(nullptr), b(nullptr) {}
+  FlatIns() : to(nullptr), d(nullptr), a(nullptr), b(nullptr) {}
 };
 
 constexpr std::uint32_t kFlatSlots = 64;  // an expression deeper than this is left as closures
@@ -1172,19 +1178,27 @@ class FlatBuilder {
  public:
   explicit FlatBuilder(FlatCode* code) : code_(code) {}
 
+  // The test comes first and again after the body, which jumps back while it holds; the
+  // break path is placed before the loop, out of the way.
   void While(Command* c) {
     Expression* cond = c->Condition;
-    const std::uint32_t top = Here();
-    const std::uint32_t exit_jump = CondJumpFalse(cond);
-    FlatLoop loop;
-    Block(c->Blocks->First, &loop);
-    Emit(foJump).target = top;
+    const std::uint32_t skip = Here();
+    Emit(foJump);
     // After a break the condition is still evaluated once, as the test follows every pass.
     const std::uint32_t break_path = Here();
-    for (std::uint32_t i : loop.breaks) ins_[i].target = break_path;
     Bool(cond, true, 0);
     Emit(foClearBreak);
+    const std::uint32_t break_exit = Here();
+    Emit(foJump);
+    ins_[skip].target = Here();
+    const std::uint32_t exit_jump = CondJump(cond, false);
+    const std::uint32_t body = Here();
+    FlatLoop loop;
+    Block(c->Blocks->First, &loop);
+    ins_[CondJump(cond, true)].target = body;
+    for (std::uint32_t i : loop.breaks) ins_[i].target = break_path;
     ins_[exit_jump].target = Here();
+    ins_[break_exit].target = Here();
   }
 
   void Block(Routine* block, FlatLoop* loop) {
@@ -1195,10 +1209,14 @@ class FlatBuilder {
     for (Command* c = block->Commands->First; c != nullptr && !Unprepared; c = c->Next) Command_(c, loop);
   }
 
-  FlatIns* Finish() {
+  FlatIns* Finish(const void* const* labels) {
     Emit(foEnd);
     FlatIns* out = static_cast<FlatIns*>(ArenaAllocate(sizeof(FlatIns) * ins_.size(), alignof(FlatIns)));
-    for (std::size_t i = 0; i < ins_.size(); ++i) new (&out[i]) FlatIns(ins_[i]);
+    for (std::size_t i = 0; i < ins_.size(); ++i) {
+      FlatIns* n = new (&out[i]) FlatIns(ins_[i]);
+      n->label = labels[ops_[i]];
+      n->to = out + ins_[i].target;
+    }
     return out;
   }
 
@@ -1206,7 +1224,7 @@ class FlatBuilder {
   std::uint32_t Here() const { return static_cast<std::uint32_t>(ins_.size()); }
   FlatIns& Emit(FlatOp op) {
     ins_.emplace_back();
-    ins_.back().op = op;
+    ops_.push_back(op);
     return ins_.back();
   }
 
@@ -1216,7 +1234,7 @@ class FlatBuilder {
         if (Assign(c)) return;
         break;
       case ckIf: {
-        const std::uint32_t to_else = CondJumpFalse(c->Condition);
+        const std::uint32_t to_else = CondJump(c->Condition, false);
         Block(c->ThenBlock, loop);
         const std::uint32_t to_end = Here();
         Emit(foJump);
@@ -1264,7 +1282,7 @@ class FlatBuilder {
       const std::uint32_t before = Here();
       const std::uint8_t* v = Bool(s, true, 0);
       if (Here() > before && v == &code_->flag[0] && ins_.back().bd == &code_->flag[0] &&
-          ins_.back().op != foBoolCall) {
+          ops_.back() != foBoolCall) {
         ins_.back().bd = &d->BoolValue;
       } else {
         FlatIns& m = Emit(foBoolMov);
@@ -1279,8 +1297,7 @@ class FlatBuilder {
   static bool NumberComparison(const Expression* e) {
     return e->Kind >= ekEq && e->Kind <= ekGe && TypeOf(e->Left) == vtReal && TypeOf(e->Right) == vtReal;
   }
-  static FlatOp CompareOp(ExprKind k, bool branch) {
-    FlatOp base = branch ? foJumpUnlessLt : foLt;
+  static FlatOp CompareOp(ExprKind k, FlatOp base) {
     switch (k) {
       case ekLt: return static_cast<FlatOp>(base + 0);
       case ekGt: return static_cast<FlatOp>(base + 1);
@@ -1291,21 +1308,21 @@ class FlatBuilder {
     }
   }
 
-  // Emits a jump taken when the condition is false; returns its index.
-  std::uint32_t CondJumpFalse(Expression* e) {
+  // Emits a jump taken when the condition is as given; returns its index.
+  std::uint32_t CondJump(Expression* e, bool when) {
     if (NumberComparison(e)) {
       if (e->Value->VarType != vtBoolean) Unprepared = true;
       const double* a = Num(e->Left, false, 0);
       const double* b = Num(e->Right, false, 1);
       const std::uint32_t at = Here();
-      FlatIns& j = Emit(CompareOp(e->Kind, true));
+      FlatIns& j = Emit(CompareOp(e->Kind, when ? foJumpIfLt : foJumpUnlessLt));
       j.a = a;
       j.b = b;
       return at;
     }
     const std::uint8_t* v = Bool(e, true, 0);
     const std::uint32_t at = Here();
-    Emit(foJumpIfZero).ba = v;
+    Emit(when ? foJumpIfNonZero : foJumpIfZero).ba = v;
     return at;
   }
 
@@ -1370,7 +1387,7 @@ class FlatBuilder {
         if (lt == vtReal) {
           const double* a = Num(e->Left, false, slot);
           const double* b = Num(e->Right, false, slot + 1);
-          FlatIns& i = Emit(CompareOp(e->Kind, false));
+          FlatIns& i = Emit(CompareOp(e->Kind, foLt));
           i.bd = out;
           i.a = a;
           i.b = b;
@@ -1415,7 +1432,10 @@ class FlatBuilder {
 
   FlatCode* code_;
   std::vector<FlatIns> ins_;
+  std::vector<FlatOp> ops_;
 };
+
+const void* const* RunFlat(const FlatCode* code);
 
 // The loop as flat code, or null when some part of it is a shape left to the closures.
 const FlatCode* TranslateWhile(Command* c) {
@@ -1425,32 +1445,34 @@ const FlatCode* TranslateWhile(Command* c) {
   FlatBuilder builder(code);
   builder.While(c);
   const bool ok = !Unprepared;
-  if (ok) code->ins = builder.Finish();
+  if (ok) code->ins = builder.Finish(RunFlat(nullptr));
   Unprepared = outer;
   return ok ? code : nullptr;
 }
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"  // labels as values
-void RunFlat(const FlatCode* code) {
+// Runs the code; given none, returns the address of each operation's code.
+const void* const* RunFlat(const FlatCode* code) {
   static const void* const kLabel[] = {
       &&add, &&sub, &&mul, &&div, &&neg, &&mov,
       &&lt, &&gt, &&le, &&ge, &&eq, &&ne,
       &&bool_eq, &&bool_ne, &&and_, &&or_, &&xor_, &&not_, &&bool_mov, &&bool_call,
-      &&jump, &&jump_if_zero,
+      &&jump, &&jump_if_zero, &&jump_if_nonzero,
       &&jump_unless_lt, &&jump_unless_gt, &&jump_unless_le, &&jump_unless_ge, &&jump_unless_eq,
       &&jump_unless_ne,
+      &&jump_if_lt, &&jump_if_gt, &&jump_if_le, &&jump_if_ge, &&jump_if_eq, &&jump_if_ne,
       &&command, &&break_, &&clear_break, &&budget, &&end};
   static_assert(sizeof kLabel / sizeof kLabel[0] == foEnd + 1);
-  const FlatIns* const base = code->ins;
-  const FlatIns* ip = base;
-#define ALG_NEXT goto* kLabel[(++ip)->op]
-#define ALG_JUMP                   \
-  do {                             \
-    ip = base + ip->target;        \
-    goto* kLabel[ip->op];          \
+  if (code == nullptr) return kLabel;
+  const FlatIns* ip = code->ins;
+#define ALG_NEXT goto* (++ip)->label
+#define ALG_JUMP          \
+  do {                    \
+    ip = ip->to;          \
+    goto* ip->label;      \
   } while (0)
-  goto* kLabel[ip->op];
+  goto* ip->label;
 add : { const double a = *ip->a, b = *ip->b; *ip->d = OpAdd::Apply(a, b); ALG_NEXT; }
 sub : { const double a = *ip->a, b = *ip->b; *ip->d = OpSub::Apply(a, b); ALG_NEXT; }
 mul : { const double a = *ip->a, b = *ip->b; *ip->d = OpMul::Apply(a, b); ALG_NEXT; }
@@ -1479,6 +1501,13 @@ jump_unless_le : if (!(*ip->a <= *ip->b)) ALG_JUMP; ALG_NEXT;
 jump_unless_ge : if (!(*ip->a >= *ip->b)) ALG_JUMP; ALG_NEXT;
 jump_unless_eq : if (!(*ip->a == *ip->b)) ALG_JUMP; ALG_NEXT;
 jump_unless_ne : if (!(*ip->a != *ip->b)) ALG_JUMP; ALG_NEXT;
+jump_if_nonzero : if (*ip->ba != 0) ALG_JUMP; ALG_NEXT;
+jump_if_lt : if (*ip->a < *ip->b) ALG_JUMP; ALG_NEXT;
+jump_if_gt : if (*ip->a > *ip->b) ALG_JUMP; ALG_NEXT;
+jump_if_le : if (*ip->a <= *ip->b) ALG_JUMP; ALG_NEXT;
+jump_if_ge : if (*ip->a >= *ip->b) ALG_JUMP; ALG_NEXT;
+jump_if_eq : if (*ip->a == *ip->b) ALG_JUMP; ALG_NEXT;
+jump_if_ne : if (*ip->a != *ip->b) ALG_JUMP; ALG_NEXT;
 command : if (ip->cmd->run(*ip->cmd)) [[unlikely]] ALG_JUMP; ALG_NEXT;
 break_ : BreakFlag = true; ALG_JUMP;
 clear_break : BreakFlag = false; ALG_NEXT;
@@ -1487,7 +1516,7 @@ budget :
   if (StepBudget >= 0 && --StepBudget < 0) FatalRuntime(esStepBudget);
 #endif
   ALG_NEXT;
-end : return;
+end : return nullptr;
 #undef ALG_NEXT
 #undef ALG_JUMP
 }
