@@ -1130,6 +1130,7 @@ enum FlatOp : std::uint8_t {
   foJump, foJumpIfZero, foJumpIfNonZero,
   foJumpUnlessLt, foJumpUnlessGt, foJumpUnlessLe, foJumpUnlessGe, foJumpUnlessEq, foJumpUnlessNe,
   foJumpIfLt, foJumpIfGt, foJumpIfLe, foJumpIfGe, foJumpIfEq, foJumpIfNe,
+  foJumpUnlessOr, foJumpIfOr, foJumpUnlessAnd, foJumpIfAnd,  // on two bytes
   foCommand,     // a prepared command; a loop break out of it jumps to target
   foBreak,       // sets BreakFlag and jumps to its loop's break path
   foClearBreak,
@@ -1320,6 +1321,15 @@ class FlatBuilder {
       j.b = b;
       return at;
     }
+    if ((e->Kind == ekOr || e->Kind == ekAnd) && e->Value->VarType == vtBoolean && e->Depth <= kFlatSlots) {
+      const std::uint8_t* a = Bool(e->Left, false, 0);
+      const std::uint8_t* b = Bool(e->Right, false, 1);
+      const std::uint32_t at = Here();
+      FlatIns& j = Emit(e->Kind == ekOr ? (when ? foJumpIfOr : foJumpUnlessOr) : (when ? foJumpIfAnd : foJumpUnlessAnd));
+      j.ba = a;
+      j.bb = b;
+      return at;
+    }
     const std::uint8_t* v = Bool(e, true, 0);
     const std::uint32_t at = Here();
     Emit(when ? foJumpIfNonZero : foJumpIfZero).ba = v;
@@ -1417,6 +1427,18 @@ class FlatBuilder {
         break;
       }
       case ekNot: {
+        Expression* x = e->Left;
+        if ((x->Kind == ekEq || x->Kind == ekNe) && NumberComparison(x)) {
+          // NAO (A = B) is A <> B, and NAO (A <> B) is A = B, also for values that compare unordered.
+          if (x->Value->VarType != vtBoolean) Unprepared = true;
+          const double* a = Num(x->Left, false, slot);
+          const double* b = Num(x->Right, false, slot + 1);
+          FlatIns& i = Emit(x->Kind == ekEq ? foNe : foEq);
+          i.bd = out;
+          i.a = a;
+          i.b = b;
+          break;
+        }
         const std::uint8_t* a = Bool(e->Left, false, slot);
         FlatIns& i = Emit(foNot);
         i.bd = out;
@@ -1462,6 +1484,7 @@ const void* const* RunFlat(const FlatCode* code) {
       &&jump_unless_lt, &&jump_unless_gt, &&jump_unless_le, &&jump_unless_ge, &&jump_unless_eq,
       &&jump_unless_ne,
       &&jump_if_lt, &&jump_if_gt, &&jump_if_le, &&jump_if_ge, &&jump_if_eq, &&jump_if_ne,
+      &&jump_unless_or, &&jump_if_or, &&jump_unless_and, &&jump_if_and,
       &&command, &&break_, &&clear_break, &&budget, &&end};
   static_assert(sizeof kLabel / sizeof kLabel[0] == foEnd + 1);
   if (code == nullptr) return kLabel;
@@ -1508,6 +1531,10 @@ jump_if_le : if (*ip->a <= *ip->b) ALG_JUMP; ALG_NEXT;
 jump_if_ge : if (*ip->a >= *ip->b) ALG_JUMP; ALG_NEXT;
 jump_if_eq : if (*ip->a == *ip->b) ALG_JUMP; ALG_NEXT;
 jump_if_ne : if (*ip->a != *ip->b) ALG_JUMP; ALG_NEXT;
+jump_unless_or : if (((*ip->ba != 0) | (*ip->bb != 0)) == 0) ALG_JUMP; ALG_NEXT;
+jump_if_or : if (((*ip->ba != 0) | (*ip->bb != 0)) != 0) ALG_JUMP; ALG_NEXT;
+jump_unless_and : if (((*ip->ba != 0) & (*ip->bb != 0)) == 0) ALG_JUMP; ALG_NEXT;
+jump_if_and : if (((*ip->ba != 0) & (*ip->bb != 0)) != 0) ALG_JUMP; ALG_NEXT;
 command : if (ip->cmd->run(*ip->cmd)) [[unlikely]] ALG_JUMP; ALG_NEXT;
 break_ : BreakFlag = true; ALG_JUMP;
 clear_break : BreakFlag = false; ALG_NEXT;

@@ -138,6 +138,7 @@ TEST_F(PreparedTest, WhileLoopsRunAlikeBothWays) {
       "A <- 1000000000\nENQUANTO B < 10\nB <- B + 1\nA <- A * A\nESCREVA B\nFIM_ENQUANTO\n",
       "A <- 5\nENQUANTO A > 0\nA <- A - 1\nC <- B / A\nFIM_ENQUANTO\n",
       "ENQUANTO P = (A = 0)\nA <- A + 1\nFIM_ENQUANTO\nESCREVA A\n",
+      "ENQUANTO NAO (A <> B) OU ((A < 3) E NAO (B = 7))\nA <- A + 1\nB <- B + 0.5\nFIM_ENQUANTO\nESCREVA A, B\n",
       deep,
   };
   int accepted = 0;
