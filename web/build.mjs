@@ -33,9 +33,14 @@ export function readCp850Table() {
   return points;
 }
 
+// The reserved words: those of the token list, and their other spellings.
 function readKeywords() {
-  const text = fs.readFileSync(path.join(root, 'src', 'lexer', 'keyword_list.h'), 'utf8');
-  return [...text.matchAll(/\{"([A-Z_]+)",/g)].map((m) => m[1]);
+  const tokens = fs.readFileSync(path.join(root, 'src', 'lexer', 'tokens.h'), 'utf8');
+  const others = fs.readFileSync(path.join(root, 'src', 'lexer', 'keyword_list.h'), 'utf8');
+  const words = [...tokens.matchAll(/^\s*RESERVED\(([A-Z_]+),/gm)].map((m) => m[1]);
+  if (words.length === 0) throw new Error('tokens.h: no RESERVED entries found');
+  words.push(...[...others.matchAll(/\{"([A-Z_]+)",/g)].map((m) => m[1]));
+  return words.sort();
 }
 
 // The words the reduced dialect does not reserve (its dialect file lists them).

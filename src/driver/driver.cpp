@@ -17,8 +17,9 @@ namespace {
 String255 SourceName;
 
 
-#if defined(ALG_DESK_CHECK)
-// The desk-check build walks the tree: the walker's hooks report every command.
+#if defined(ALG_DESK_CHECK) || (defined(ALG_EXEC_TRACE) && ALG_EXEC_TRACE)
+// The desk-check build and the traced build walk the tree: the walker's hooks report every
+// command.
 void RunProgramJob(void*) { RunProgram(ProgramRoot); }
 #else
 void RunProgramJob(void*) { RunProgramFast(ProgramRoot); }

@@ -6,6 +6,14 @@
 #include "interp/interp.h"
 #include "platform/fatal.h"
 
+// Compile with -DALG_EXEC_TRACE=1 for a trace of the commands run, on standard error.
+#ifndef ALG_EXEC_TRACE
+#define ALG_EXEC_TRACE 0
+#endif
+#if ALG_EXEC_TRACE
+#include <cstdio>
+#endif
+
 bool BreakFlag = false;
 
 #if defined(ALG_FUZZ)
@@ -13,6 +21,25 @@ std::int64_t StepBudget = -1;
 #endif
 
 namespace {
+
+#if ALG_EXEC_TRACE
+void TraceCommand(const Command* c) {
+  static constexpr const char* kNames[] = {"?",  "read",   "write", "for",  "assign",
+                                           "if", "repeat", "while", "break"};
+  const int kind = c->Kind >= ckRead && c->Kind <= ckBreak ? c->Kind : 0;
+  std::fprintf(stderr, "exec: line %d: %s\n", static_cast<int>(c->Line), kNames[kind]);
+}
+
+bool TraceTest(const Command* c, bool outcome) {
+  std::fprintf(stderr, "exec: line %d: test %s\n", static_cast<int>(c->Line), outcome ? "true" : "false");
+  return outcome;
+}
+#define TRACE_COMMAND(c) TraceCommand(c)
+#define TRACE_TEST(c, outcome) TraceTest((c), (outcome))
+#else
+#define TRACE_COMMAND(c) ((void)0)
+#define TRACE_TEST(c, outcome) (outcome)
+#endif
 
 // Evaluates an expression unless it is a plain operand, which holds its value already.
 inline void Evaluate(Expression* e) {
@@ -43,12 +70,12 @@ void ExecFor(Command* c) {
   Routine* const body = c->Blocks->First;
   index->RealValue = c->InitialValue->Value->RealValue;
   if (final_value->RealValue >= index->RealValue) {
-    while (!BreakFlag && DESK_TEST(c, !(final_value->RealValue < index->RealValue))) {
+    while (!BreakFlag && TRACE_TEST(c, DESK_TEST(c, !(final_value->RealValue < index->RealValue)))) {
       ExecBlock(body);
       index->RealValue = Stepped(index->RealValue, std::fabs(step->RealValue));
     }
   } else {
-    while (!BreakFlag && DESK_TEST(c, !(final_value->RealValue > index->RealValue))) {
+    while (!BreakFlag && TRACE_TEST(c, DESK_TEST(c, !(final_value->RealValue > index->RealValue)))) {
       ExecBlock(body);
       index->RealValue = Stepped(index->RealValue, -std::fabs(step->RealValue));
     }
@@ -60,7 +87,7 @@ void ExecWhile(Command* c) {
   Expression* const condition = c->Condition;
   Routine* const body = c->Blocks->First;
   Evaluate(condition);
-  while (!BreakFlag && DESK_TEST(c, condition->Value->BoolValue != 0)) {
+  while (!BreakFlag && TRACE_TEST(c, DESK_TEST(c, condition->Value->BoolValue != 0))) {
     ExecBlock(body);
     Evaluate(condition);
   }
@@ -77,7 +104,7 @@ void ExecRepeat(Command* c) {
     for (;;) {
       ExecBlock(body);
       Evaluate(condition);
-      if (BreakFlag || DESK_TEST(c, condition->Value->BoolValue != 0)) break;
+      if (BreakFlag || TRACE_TEST(c, DESK_TEST(c, condition->Value->BoolValue != 0))) break;
     }
   }
   BreakFlag = false;
@@ -100,6 +127,7 @@ void ExecBlock(Routine* block) {
 }
 
 void ExecCommand(Command* command) {
+  TRACE_COMMAND(command);
   DESK_BEGIN(command);
   switch (command->Kind) {
     case ckRead:
@@ -121,8 +149,9 @@ void ExecCommand(Command* command) {
     }
     case ckIf:
       Evaluate(command->Condition);
-      ExecBlock(DESK_TEST(command, command->Condition->Value->BoolValue != 0) ? command->ThenBlock
-                                                                              : command->ElseBlock);
+      ExecBlock(TRACE_TEST(command, DESK_TEST(command, command->Condition->Value->BoolValue != 0))
+                    ? command->ThenBlock
+                    : command->ElseBlock);
       break;
     case ckFor:
       ExecFor(command);

@@ -6,7 +6,7 @@
 #include "lexer/tokens.h"
 
 // Every action, in the order of the enumeration. The productions that carry each one are
-// written once, in the grammar (parser/grammar_full.cpp); the parse tables hold their text.
+// written once, in the grammar (full/grammar_full.cpp); the parse tables hold their text.
 #define ALG_ACTIONS(X) \
   X(actNone) \
   X(actProgram) \

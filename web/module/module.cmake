@@ -17,7 +17,7 @@ set(ALG_WEB_LINK
   -sSTACK_OVERFLOW_CHECK=0 -sASSERTIONS=0 -sTEXTDECODER=2
   --js-library ${CMAKE_CURRENT_SOURCE_DIR}/web/module/console_lib.js)
 
-add_executable(algexec src/driver/main_full.cpp)
+add_executable(algexec src/full/main_full.cpp)
 target_link_libraries(algexec PRIVATE alg_dialect_full algcore)
 target_link_options(algexec PRIVATE ${ALG_WEB_LINK} -sEXPORT_NAME=createAlgexec)
 add_executable(algexec-lite src/lite/main_lite.cpp)
