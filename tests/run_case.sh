@@ -7,8 +7,13 @@
 #                       a symbolic link is copied as the file it points to
 #   input               what is typed, the file name line first (input-lite for the reduced program)
 #   expected.out        exact standard output of algexec (expected-lite.out: algexec-lite)
+#   expected-lite.derived  (empty) algexec-lite runs the case too, and its expected output is
+#                       expected.out with the reduced program's closing lines: a last line
+#                       "Fazendo dump" becomes "Fazendo dump..." and "Pronto."; any other
+#                       output is the same. Used in place of an expected-lite.out that says so.
 #   expected.dmp        exact PROG.DMP after the run (expected-lite.dmp overrides it); when
 #                       absent, the run must leave PROG.DMP as it found it (absent or unchanged)
+#   expected.dmp.sha256 in place of a large expected.dmp: the SHA-256 of the exact PROG.DMP
 #   status              exit status (default 0; status-lite overrides it)
 set -u
 prog=$1 dir=$2 dialect=$3
@@ -31,14 +36,26 @@ sfile=$(pick status "")
 if [ "$status" != "$want_status" ]; then
   echo "exit status $status, expected $want_status"; fail=1
 fi
-if ! cmp -s "$work/.stdout" "$(pick expected .out)"; then
-  echo "standard output differs:"; diff <(od -c "$(pick expected .out)") <(od -c "$work/.stdout") | head -40; fail=1
+want_out=$(pick expected .out)
+if [ "$dialect" = lite ] && [ ! -e "$dir/expected-lite.out" ] && [ -e "$dir/expected-lite.derived" ]; then
+  want_out=$work/.expected-lite
+  if [ "$(tail -n 1 "$dir/expected.out")" = "Fazendo dump" ]; then
+    { head -n -1 "$dir/expected.out"; printf 'Fazendo dump...\nPronto.\n'; } > "$want_out"
+  else
+    cp "$dir/expected.out" "$want_out"
+  fi
+fi
+if ! cmp -s "$work/.stdout" "$want_out"; then
+  echo "standard output differs:"; diff <(od -c "$want_out") <(od -c "$work/.stdout") | head -40; fail=1
 fi
 dump=$(pick expected .dmp)
 if [ -e "$dump" ]; then
   if ! cmp -s "$work/PROG.DMP" "$dump"; then
     echo "PROG.DMP differs:"; diff "$dump" "$work/PROG.DMP" | head -40; fail=1
   fi
+elif [ -e "$dump.sha256" ]; then
+  got=$(sha256sum < "$work/PROG.DMP" 2>/dev/null | cut -d' ' -f1)
+  [ "$got" = "$(cut -d' ' -f1 < "$dump.sha256")" ] || { echo "PROG.DMP differs: SHA-256 ${got:-none}"; fail=1; }
 elif [ -n "$before" ]; then
   [ "$(sha256sum < "$work/PROG.DMP")" = "$before" ] || { echo "PROG.DMP was changed"; fail=1; }
 elif [ -f "$work/PROG.DMP" ]; then

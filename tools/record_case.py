@@ -5,10 +5,12 @@ usage: record_case.py CASE_DIR [full|lite|both]
 
 CASE_DIR must already hold files/ (the source, usually files/prog.alg) and input (what is
 typed). The script runs the chosen programs in a scratch folder and writes expected.out,
-expected.dmp and status (with -lite variants where the reduced program differs). Every
+expected.dmp and status (with -lite variants where the reduced program differs; an empty
+expected-lite.derived where its output differs only in the closing lines; a large dump as
+expected.dmp.sha256; see tests/run_case.sh). Every
 recorded file must be read and checked by hand: a recording is only as right as the review.
 """
-import os, shutil, subprocess, sys, tempfile
+import hashlib, os, shutil, subprocess, sys, tempfile
 
 top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 progs = {"full": os.path.join(top, "build/release/algexec"),
@@ -28,6 +30,13 @@ def run(prog, case):
     finally:
         shutil.rmtree(work)
 
+BIG_DUMP = 1 << 20
+
+def derived_lite(out):
+    """The reduced program's output when it differs from the full one's only at the close."""
+    tail = b"Fazendo dump\n"
+    return out[:-len(tail)] + b"Fazendo dump...\nPronto.\n" if out.endswith(tail) else out
+
 def main():
     case = sys.argv[1]
     which = sys.argv[2] if len(sys.argv) > 2 else "both"
@@ -38,12 +47,19 @@ def main():
     suffix = "" if base == "full" else "-lite"
     open(os.path.join(case, "expected%s.out" % suffix), "wb").write(out)
     if dump is not None:
-        open(os.path.join(case, "expected%s.dmp" % ("" if base == "full" else "-lite")), "wb").write(dump)
+        name = os.path.join(case, "expected%s.dmp" % ("" if base == "full" else "-lite"))
+        if len(dump) > BIG_DUMP:  # a large dump is kept as its hash
+            open(name + ".sha256", "w").write(hashlib.sha256(dump).hexdigest() + "  expected.dmp\n")
+        else:
+            open(name, "wb").write(dump)
     if status != 0:
         open(os.path.join(case, "status" + suffix), "w").write("%d\n" % status)
     if len(names) == 2:
         lout, ldump, lstatus = results["lite"]
-        open(os.path.join(case, "expected-lite.out"), "wb").write(lout)
+        if lout == derived_lite(out):  # the closing lines are the only difference
+            open(os.path.join(case, "expected-lite.derived"), "w").close()
+        else:
+            open(os.path.join(case, "expected-lite.out"), "wb").write(lout)
         if ldump != dump and ldump is not None:
             open(os.path.join(case, "expected-lite.dmp"), "wb").write(ldump)
         if lstatus != status:

@@ -137,34 +137,36 @@ void SetProgramName(const SemanticValue& name) { CurrentRoutine->Name.assign(nam
 
 }  // namespace
 
+// Each case names the rules that carry its action by their numbers in the full grammar
+// (full/grammar_full.cpp); v[k] is the value of the k-th symbol of the rule's right side.
 void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
   switch (id) {
     case actNone:
       break;
 
-    // program -> header main_items NEWLINE FIM_ALGORITMO DOT
+    // program: rule 1
     case actProgram:
       AcceptParse();
       break;
-    // header -> ALGORITMO  (reduced dialect: the header enters the root)
+    // header: rule 2 in the reduced dialect, which enters the root here
     case actHeader:
       CurrentRoutine = ProgramRoot;
       break;
-    // header -> ALGORITMO IDENT
+    // header: rule 3
     case actHeaderName:
       SetProgramName(v[2]);
       break;
-    // header -> ALGORITMO IDENT  (reduced dialect)
+    // header: rule 3 in the reduced dialect, which enters the root here
     case actHeaderNameEnter:
       CurrentRoutine = ProgramRoot;
       SetProgramName(v[2]);
       break;
 
-    // declaration -> name_list var_type
+    // declaration: rule 11
     case actDeclaration:
       AddVarNames(CurrentRoutine->Vars, v[1].StrVal.view(), v[2].TypeVal);
       break;
-    // name_list -> IDENT COMMA name_list
+    // name_list: rule 12
     case actNameListJoin: {
       String255 joined = v[1].StrVal;
       joined.append(";");
@@ -172,44 +174,44 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
       r.StrVal = joined;
       break;
     }
-    // name_list -> IDENT
+    // name_list: rule 13
     case actNameListOne:
       r.StrVal = v[1].StrVal;
       break;
-    // var_type -> base_type, command -> ..., for_command, while_command
+    // the rules that pass their one value on: 14, 20, 21, 22, 23, 24, 25, 26, 73, 78
     case actCopy:
       r = v[1];
       break;
-    // var_type -> ARQUIVO DE base_type
+    // var_type: rule 15
     case actFileType:
       r.TypeVal = vtFile;
       TypeParam = v[3].TypeVal;  // a length stated for a string element is dropped
       break;
-    // base_type -> NUMERICO
+    // base_type: rule 16
     case actTypeReal:
       r.TypeVal = vtReal;
       break;
-    // base_type -> LOGICO
+    // base_type: rule 17
     case actTypeLogical:
       r.TypeVal = vtBoolean;
       break;
-    // base_type -> LITERAL
+    // base_type: rule 18
     case actTypeString:
       TypeParam = 255;
       r.TypeVal = vtString;
       break;
-    // base_type -> LITERAL LBRACKET INT_CONST RBRACKET
+    // base_type: rule 19
     case actTypeStringLength:
       // A stated length above 255 is taken as 255.
       TypeParam = std::min<std::int32_t>(v[3].IntVal, 255);
       r.TypeVal = vtString;
       break;
 
-    // command -> INTERROMPA
+    // command: rule 27
     case actBreak:
       NewCommand(ckBreak, v[1]);
       break;
-    // assignment -> IDENT ASSIGN expr
+    // assignment: rule 28
     case actAssign: {
       Command* c = NewCommand(ckAssign, v[1]);
       c->Source = v[3].ExprVal;
@@ -219,7 +221,7 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
       break;
     }
 
-    // expr -> expr PLUS expr, and the other infix operators
+    // expr: rule 29 (and the other infix operators below)
     case actAdd: Infix(ekAdd, v, r); break;
     case actSub: Infix(ekSub, v, r); break;
     case actMul: Infix(ekMul, v, r); break;
@@ -233,23 +235,23 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
     case actAnd: Infix(ekAnd, v, r); break;
     case actOr: Infix(ekOr, v, r); break;
     case actXor: Infix(ekXor, v, r); break;
-    // expr -> MINUS expr
+    // expr: rule 34
     case actNeg: Prefix(ekNeg, v, r); break;
-    // expr -> NAO expr
+    // expr: rule 44
     case actNot: Prefix(ekNot, v, r); break;
-    // expr -> LPAREN expr RPAREN
+    // expr: rule 33
     case actParen:
       r.ExprVal = v[2].ExprVal;
       break;
-    // expr -> INT_CONST  (the literal's exact value, also above 32767)
+    // expr: rule 45 (the literal's exact value, also above 32767)
     case actIntConst:
       r.ExprVal = NumberNode(v[1].RealVal);
       break;
-    // expr -> REAL_CONST
+    // expr: rule 46
     case actRealConst:
       r.ExprVal = NumberNode(v[1].RealVal);
       break;
-    // expr -> STRING_CONST  (a holder whose capacity is the literal's length)
+    // expr: rule 47 (a holder whose capacity is the literal's length)
     case actStringConst: {
       Variable* holder = Anonymous(vtString);
       TypeParam = static_cast<std::int32_t>(v[1].StrVal.size());
@@ -258,25 +260,25 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
       r.ExprVal = NewValueNode(holder);
       break;
     }
-    // expr -> IDENT  (the declared variable itself, shared)
+    // expr: rule 48 (the declared variable itself, shared)
     case actIdent:
       r.ExprVal = NewValueNode(FindVar(CurrentRoutine->Vars, v[1].StrVal.view()));
       if (r.ExprVal->Value == nullptr) Report(kUnknownIdent);
       break;
 
-    // open_then_block -> (empty)
+    // open_then_block: rule 49
     case actOpenThen:
       EnterBlock(v[0].CmdVal->ThenBlock);
       break;
-    // close_if_block -> (empty)
+    // close_if_block: rule 50
     case actCloseIf:
       LeaveBlock();
       break;
-    // if_command -> if_head open_then_block if_bodies close_if_block FIM_SE
+    // if_command: rule 51
     case actIfCommand:
       r.CmdVal = v[1].CmdVal;
       break;
-    // if_head -> SE expr then_keyword
+    // if_head: rule 52
     case actIfHead: {
       Command* c = NewCommand(ckIf, v[1]);
       r.CmdVal = c;
@@ -284,12 +286,12 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
       RequireLogical(c->Condition);
       break;
     }
-    // open_else_block -> (empty)
+    // open_else_block: rule 56
     case actOpenElse:
       EnterElse();
       break;
 
-    // read_command -> LEIA name_list
+    // read_command: rule 62
     case actRead: {
       Command* c = NewCommand(ckRead, v[1]);
       r.CmdVal = c;
@@ -298,23 +300,23 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
       if (TypeParam != 0) Report(kUnknownIdent);
       break;
     }
-    // open_write -> (empty)
+    // open_write: rule 63
     case actOpenWrite: {
       Command* c = NewCommand(ckWrite, v[0]);  // v[0]: ESCREVA
       r.CmdVal = c;
       CurrentWriteList = c->Items;
       break;
     }
-    // write_items -> write_items COMMA expr
+    // write_items: rule 65
     case actWriteItemNext:
       AddVar(CurrentWriteList, {}, vtExpression)->Expr = v[3].ExprVal;
       break;
-    // write_items -> expr
+    // write_items: rule 66
     case actWriteItemFirst:
       AddVar(CurrentWriteList, {}, vtExpression)->Expr = v[1].ExprVal;
       break;
 
-    // open_repeat -> (empty)
+    // open_repeat: rule 67
     case actOpenRepeat: {
       Command* c = NewCommand(ckRepeat, v[0]);  // v[0]: REPITA
       r.CmdVal = c;
@@ -322,11 +324,11 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
       EnterBlock(c->Blocks->First);
       break;
     }
-    // close_repeat_block -> (empty)
+    // close_repeat_block: rule 68
     case actCloseRepeat:
       LeaveBlock();
       break;
-    // repeat_command -> REPITA open_repeat command_list NEWLINE close_repeat_block repeat_end
+    // repeat_command: rule 69
     case actRepeatCommand: {
       Command* c = v[1].CmdVal;
       r.CmdVal = c;
@@ -337,21 +339,21 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
       }
       break;
     }
-    // repeat_end -> FIM_REPITA
+    // repeat_end: rule 70
     case actRepeatEndPlain:
       r.ExprVal = nullptr;
       break;
-    // repeat_end -> ATE_QUE expr
+    // repeat_end: rule 71
     case actRepeatEndCond:
       r.ExprVal = v[2].ExprVal;
       r.Line = v[1].Line;
       break;
 
-    // close_for_block -> (empty)
+    // close_for_block: rule 72
     case actCloseFor:
       LeaveBlock();
       break;
-    // for_head -> PARA IDENT DE expr ATE expr for_step
+    // for_head: rule 74
     case actForHead: {
       Command* c = NewCommand(ckFor, v[1]);
       c->IndexVar = FindVar(CurrentRoutine->Vars, v[2].StrVal.view());
@@ -368,19 +370,19 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
       EnterBlock(c->Blocks->First);
       break;
     }
-    // for_step -> PASSO expr
+    // for_step: rule 75
     case actForStep:
       r.ExprVal = v[2].ExprVal;
       break;
-    // for_step -> (empty)  (the constant step 1)
+    // for_step: rule 76 (the constant step 1)
     case actForNoStep:
       r.ExprVal = NumberNode(1.0);
       break;
-    // close_while_block -> (empty)
+    // close_while_block: rule 77
     case actCloseWhile:
       LeaveBlock();
       break;
-    // while_head -> ENQUANTO expr
+    // while_head: rule 79
     case actWhileHead: {
       Command* c = NewCommand(ckWhile, v[1]);
       r.CmdVal = c;

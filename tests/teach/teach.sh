@@ -87,8 +87,9 @@ corrige() {
 
 arvore() {
   cd "$work" || exit 1
-  for c in example_if all_productions dmp_values_edges; do
-    dump=$here/../programs/$c/expected.dmp
+  for case in run/example_if:example_if grammar/all_productions:all_productions dump/values_edges:dmp_values_edges; do
+    c=${case#*:}
+    dump=$here/../programs/${case%%:*}/expected.dmp
     "$alg" arvore --texto "$dump" > $c.txt || fail "arvore --texto $c: exit status"
     same "arvore --texto $c" "$here/arvore/$c.txt" $c.txt
     # The picture holds every routine and every variable name of the dump.
@@ -106,11 +107,11 @@ arvore() {
 
   # Every dump of the program cases is read back (levels that wrap past 252 included), with
   # each of its routines.
-  for dump in "$here"/../programs/*/expected*.dmp; do
+  for dump in "$here"/../programs/*/*/expected*.dmp; do
     "$alg" arvore --texto "$dump" > all.txt 2> err.txt || { fail "arvore --texto $dump: $(cat err.txt)"; continue; }
     [ "$(grep -ac '^ *Rotina ' "$dump")" = "$(grep -c 'Rotina ' all.txt)" ] || fail "arvore --texto $dump: routines lost"
   done
-  "$alg" arvore -o arvore.png "$here/../programs/example_if/expected.dmp" > /dev/null || fail "arvore -o png"
+  "$alg" arvore -o arvore.png "$here/../programs/run/example_if/expected.dmp" > /dev/null || fail "arvore -o png"
   [ "$(head -c 4 arvore.png | tail -c 3)" = PNG ] || fail "arvore -o png: not a PNG"
 
   # Anything but a dump is refused, naming the line; without Graphviz the status is 3.
@@ -121,7 +122,7 @@ arvore() {
   printf ' Rotina X\n' > lf.dmp
   "$alg" arvore --texto lf.dmp > /dev/null 2> err.txt
   [ $? = 1 ] && grep -q 'linha 1: não termina com CR LF' err.txt || fail "arvore: LF line ends not refused"
-  PATH=/nonexistent "$alg" arvore "$here/../programs/example_if/expected.dmp" > /dev/null 2> err.txt
+  PATH=/nonexistent "$alg" arvore "$here/../programs/run/example_if/expected.dmp" > /dev/null 2> err.txt
   [ $? = 3 ] && grep -q graphviz err.txt || fail "arvore without dot: not status 3 with a hint"
 }
 

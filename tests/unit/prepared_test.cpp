@@ -48,11 +48,16 @@ class PreparedTest : public ::testing::Test {
 TEST_F(PreparedTest, EveryAcceptedProgramCaseRunsAlikeBothWays) {
   int accepted = 0;
   std::vector<fs::path> dirs;
-  for (const auto& entry : fs::directory_iterator(ALG_PROGRAM_CASES)) dirs.push_back(entry.path());
+  // One folder per subject, one folder per case inside it.
+  for (const auto& subject : fs::directory_iterator(ALG_PROGRAM_CASES))
+    if (subject.is_directory())
+      for (const auto& entry : fs::directory_iterator(subject.path())) dirs.push_back(entry.path());
   std::sort(dirs.begin(), dirs.end());
   for (const fs::path& dir : dirs) {
     for (int lite = 0; lite < 2; ++lite) {
-      if (!fs::exists(dir / (lite != 0 ? "expected-lite.out" : "expected.out"))) continue;
+      const bool runs = lite != 0 ? fs::exists(dir / "expected-lite.out") || fs::exists(dir / "expected-lite.derived")
+                                  : fs::exists(dir / "expected.out");
+      if (!runs) continue;
       fs::path input = dir / (lite != 0 ? "input-lite" : "input");
       if (!fs::exists(input)) input = dir / "input";
       if (!fs::exists(input)) continue;

@@ -69,9 +69,19 @@ function expected(dir, dialect) {
   };
   const read = (f) => (fs.existsSync(f) ? fs.readFileSync(f) : null);
   const status = read(pick('status', ''));
+  let out = read(pick('expected', '.out'));
+  if (dialect === 'algexec-lite' && !fs.existsSync(path.join(dir, 'expected-lite.out')) &&
+      fs.existsSync(path.join(dir, 'expected-lite.derived'))) {
+    // The full program's output with the reduced program's closing lines (tests/run_case.sh).
+    const closing = Buffer.from('Fazendo dump\n');
+    if (out.subarray(out.length - closing.length).equals(closing))
+      out = Buffer.concat([out.subarray(0, out.length - closing.length), Buffer.from('Fazendo dump...\nPronto.\n')]);
+  }
+  const dumpHash = read(pick('expected', '.dmp.sha256'));
   return {
-    out: read(pick('expected', '.out')),
+    out,
     dump: read(pick('expected', '.dmp')),
+    dumpHash: dumpHash ? dumpHash.toString().trim().split(/\s+/)[0] : null,
     input: read(pick('input', '')) ?? Buffer.alloc(0),
     status: status ? Number(status.toString().trim()) : 0,
   };
@@ -96,9 +106,9 @@ function checkRun(name, got, want, oldDump) {
   assert.equal(got.crash, null, `${name}: the module failed: ${got.crash}`);
   assert.equal(got.status, want.status, `${name}: exit status`);
   assert.equal(toText(got.stdout), toText(want.out), `${name}: console output`);
-  if (want.dump) {
+  if (want.dump || want.dumpHash) {
     assert.ok(got.dump, `${name}: no PROG.DMP`);
-    assert.equal(got.dump, sha256(want.dump), `${name}: PROG.DMP differs`);
+    assert.equal(got.dump, want.dumpHash ?? sha256(want.dump), `${name}: PROG.DMP differs`);
   } else if (oldDump) {
     assert.equal(got.dump, sha256(oldDump), `${name}: the old PROG.DMP was changed`);
   } else {
@@ -123,7 +133,7 @@ test('every example, run through the page, gives the output and the dump of its 
     const dir = path.join(examples, name);
     assert.ok(listed.includes(`${name}.alg`), `${name}.alg is offered among the examples`);
     for (const dialect of ['algexec', 'algexec-lite']) {
-      if (dialect === 'algexec-lite' && !fs.existsSync(path.join(dir, 'expected-lite.out'))) continue;
+      if (dialect === 'algexec-lite' && !['expected-lite.out', 'expected-lite.derived'].some((f) => fs.existsSync(path.join(dir, f)))) continue;
       const want = expected(dir, dialect);
       await page.selectOption('#exemplos', `${name}.alg`);
       await page.selectOption('#dialeto', dialect);
@@ -143,10 +153,13 @@ test('every example, run through the page, gives the output and the dump of its 
 test('every program case, with its files and typed input, gives its output, status and dump', async () => {
   const programs = path.join(root, 'tests', 'programs');
   let ran = 0;
-  for (const name of fs.readdirSync(programs).sort()) {
+  // One folder per subject, one folder per case inside it.
+  const names = fs.readdirSync(programs).sort()
+    .flatMap((subject) => fs.readdirSync(path.join(programs, subject)).sort().map((c) => `${subject}/${c}`));
+  for (const name of names) {
     const dir = path.join(programs, name);
-    for (const [dialect, out] of [['algexec', 'expected.out'], ['algexec-lite', 'expected-lite.out']]) {
-      if (!fs.existsSync(path.join(dir, out))) continue;
+    for (const [dialect, outs] of [['algexec', ['expected.out']], ['algexec-lite', ['expected-lite.out', 'expected-lite.derived']]]) {
+      if (!outs.some((out) => fs.existsSync(path.join(dir, out)))) continue;
       const want = expected(dir, dialect);
       const files = caseFiles(dir);
       const old = files.find((f) => f.name === 'PROG.DMP' && !f.dir);
