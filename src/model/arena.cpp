@@ -6,6 +6,19 @@
 #include "platform/fatal.h"
 #include "platform/memory.h"
 
+// Under the address sanitizer every chunk comes from malloc: its leak check looks for
+// pointers in malloc's blocks, not in blocks mapped straight from the system.
+#if defined(__SANITIZE_ADDRESS__)
+#define ALG_ARENA_MALLOC_ONLY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ALG_ARENA_MALLOC_ONLY 1
+#endif
+#endif
+#if !defined(ALG_ARENA_MALLOC_ONLY)
+#define ALG_ARENA_MALLOC_ONLY 0
+#endif
+
 namespace {
 // The first chunk is small, so that a small program starts at once; the later ones are big
 // blocks from the system (huge pages where it has them), as a big tree fills them anyway.
@@ -22,7 +35,7 @@ std::size_t room = 0;
 
 Chunk* NewChunk(std::size_t bytes, std::size_t align) {
   const std::size_t need = bytes + align + sizeof(Chunk);
-  if (chunks != nullptr) {
+  if (!ALG_ARENA_MALLOC_ONLY && chunks != nullptr) {
     const std::size_t size = (need > kBigChunk ? need + kHugePage - 1 : kBigChunk) / kHugePage * kHugePage;
     if (void* block = MapBlock(size)) {
       auto* chunk = static_cast<Chunk*>(block);
