@@ -48,9 +48,12 @@ constexpr auto kFixedToken = [] {
 // enters the first from the start state is a run of the characters they move on (a name,
 // blanks), read straight from the push-back stack. For each state: the rule of the run that
 // it begins, 0 for none, and the state the run loops in.
+// A state that reads no further character ends a one-character match: single holds its
+// lowest rule, the one recorded last.
 struct LoopStates {
   int rule[lex::kMaxStates];
   std::uint8_t loop[lex::kMaxStates];
+  int single[lex::kMaxStates];
 };
 const LoopStates& Loops() {
   static const LoopStates loops = [] {
@@ -73,6 +76,8 @@ const LoopStates& Loops() {
       return s != lex::kStartState && st.Moves && st.AcceptCount >= 1 ? static_cast<int>(st.Accepts[0]) : 0;
     };
     for (int s = 0; s < a.StateCount; ++s) {
+      const lex::AutomatonState& st = a.States[s];
+      if (s != lex::kStartState && !st.Moves && st.AcceptCount >= 1) l.single[s] = st.Accepts[0];
       const int rule = accepts_one(s);
       const int loop = rule != 0 ? only_target(s) : -1;
       if (loop < 0 || accepts_one(loop) != rule || only_target(loop) != loop) continue;
@@ -92,8 +97,15 @@ inline int ReadRun(const lex::AutomatonState* states, const LoopStates& loops) {
   if (p == 0) return 0;
   const unsigned char first = lex::PushBack[p - 1];
   const std::uint8_t s = states[lex::kStartState].Next[first];
-  if (s == lex::kNoMove || loops.rule[s] == 0) return 0;
+  if (s == lex::kNoMove) return 0;
   char* const text = yytext.data;
+  if (loops.single[s] != 0) {
+    text[0] = static_cast<char>(first);
+    lex::PushBackTop = p - 1;
+    yytext.len = 1;
+    return loops.single[s];
+  }
+  if (loops.rule[s] == 0) return 0;
   text[0] = static_cast<char>(first);
   --p;
   std::size_t k = 1;
