@@ -91,13 +91,13 @@ int main(int argc, char** argv) {
     if (first == "arvore") return ArvoreMain(argc - 1, argv + 1);
   }
 
-  bool lite = false, quiet = false, haveFile = false, optionsEnd = false;
+  bool lite = false, quiet = false, have_file = false, options_end = false;
   alg::SourceReading reading = alg::SourceReading::Auto;
   std::string file;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
-    if (!optionsEnd && a.size() > 1 && a[0] == '-') {
-      if (a == "--") optionsEnd = true;
+    if (!options_end && a.size() > 1 && a[0] == '-') {
+      if (a == "--") options_end = true;
       else if (a == "--lite") lite = true;
       else if (a == "--silencioso" || a == "--quiet") quiet = true;
       else if (a == "--cp850") reading = alg::SourceReading::Cp850;
@@ -114,12 +114,12 @@ int main(int argc, char** argv) {
       }
       continue;
     }
-    if (haveFile) {
+    if (have_file) {
       Say("alg: só um ARQUIVO por vez (" + file + ", " + std::string(a) + ")\nExperimente: alg --ajuda\n");
       return alg::kCannotStart;
     }
     file = a;
-    haveFile = true;
+    have_file = true;
   }
 
   const char* program = lite ? "algexec-lite" : "algexec";
@@ -132,20 +132,20 @@ int main(int argc, char** argv) {
   o.convert = LocaleIsUtf8();
   o.reading = reading;
   alg::PreparedSource source;
-  if (haveFile) {
+  if (have_file) {
     source = alg::PrepareSource(file, reading);
     alg::WarnSource(file, source);
-    o.answerName = true;
-    o.shownName = file;
-    o.openName = source.openName;
+    o.answer_name = true;
+    o.shown_name = file;
+    o.open_name = source.open_name;
   }
   const bool terminal = ::isatty(0) == 1;
-  if (terminal) o.historyFile = HistoryFile();
+  if (terminal) o.history_file = HistoryFile();
 
   alg::Transcript transcript;
   alg::SessionResult r = terminal ? alg::RunOnTerminal(o, transcript) : alg::RunOnPipes(o, transcript);
   if (!r.started) {
-    Say("alg: não consegui rodar " + o.interpreter + ": " + r.startProblem + "\n");
+    Say("alg: não consegui rodar " + o.interpreter + ": " + r.start_problem + "\n");
     return alg::kCannotStart;
   }
 
@@ -154,8 +154,8 @@ int main(int argc, char** argv) {
   facts.status = r.status;
   facts.signal = r.signal;
   facts.lite = lite;
-  facts.sourceName = haveFile ? file : r.typedName;
-  facts.sourceUtf8 = SourceForQuoting(facts.sourceName, reading);
+  facts.source_name = have_file ? file : r.typed_name;
+  facts.source_utf8 = SourceForQuoting(facts.source_name, reading);
   alg::Verdict v = alg::Explain(facts, alg::MessageTable::Builtin());
   if (!quiet && !(facts.signal == SIGINT && terminal)) {
     std::string text;
@@ -163,5 +163,5 @@ int main(int argc, char** argv) {
     if (!o.convert) text = enc::Utf8ToCp850(text);
     Say(text);
   }
-  return v.exitStatus;
+  return v.exit_status;
 }

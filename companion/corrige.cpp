@@ -119,7 +119,7 @@ std::string ExpectedText(std::string_view utf8) {
   return out;
 }
 
-bool LoadFolderCase(const fs::path& dir, bool lite, bool needExpected, Case& c, std::string& why) {
+bool LoadFolderCase(const fs::path& dir, bool lite, bool need_expected, Case& c, std::string& why) {
   auto pick = [&](const char* base, const char* ext) {
     fs::path own = dir / (std::string(base) + "-lite" + ext);
     if (lite && fs::exists(own)) return own;
@@ -132,7 +132,7 @@ bool LoadFolderCase(const fs::path& dir, bool lite, bool needExpected, Case& c, 
   std::string typed = input.value_or("");
   std::size_t nl = typed.find('\n');
   c.Typed = nl == std::string::npos ? std::string() : typed.substr(nl + 1);
-  if (needExpected) {
+  if (need_expected) {
     auto out = teach::ReadWholeFile(pick("expected", ".out").string());
     if (!out) {
       why = "o caso " + c.Name + " não tem expected.out";
@@ -155,10 +155,10 @@ bool LoadCases(const std::string& where, const Options& o, std::vector<Case>& ca
     why = "a pasta de casos " + where + " não existe";
     return false;
   }
-  bool needExpected = o.Model.empty();
+  bool need_expected = o.Model.empty();
   if (IsCaseFolder(root)) {
     Case c;
-    if (!LoadFolderCase(root, o.Lite, needExpected, c, why)) return false;
+    if (!LoadFolderCase(root, o.Lite, need_expected, c, why)) return false;
     cases.push_back(std::move(c));
     return true;
   }
@@ -168,7 +168,7 @@ bool LoadCases(const std::string& where, const Options& o, std::vector<Case>& ca
   for (const auto& p : entries) {
     if (fs::is_directory(p) && IsCaseFolder(p)) {
       Case c;
-      if (!LoadFolderCase(p, o.Lite, needExpected, c, why)) return false;
+      if (!LoadFolderCase(p, o.Lite, need_expected, c, why)) return false;
       cases.push_back(std::move(c));
     } else if (p.extension() == ".entrada") {
       Case c;
@@ -179,7 +179,7 @@ bool LoadCases(const std::string& where, const Options& o, std::vector<Case>& ca
         return false;
       }
       c.Typed = TypedLines(*in);
-      if (needExpected) {
+      if (need_expected) {
         fs::path out = p;
         out.replace_extension(".saida");
         auto exp = teach::ReadWholeFile(out.string());
@@ -217,15 +217,15 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler sets St
 void OnStop(int sig) { StopSignal = sig; }
 
 // Runs the source (already cp850) on the case in a fresh folder.
-teach::RunResult RunOne(const RunSpec& spec, const std::string& sourceName, const std::string& source,
+teach::RunResult RunOne(const RunSpec& spec, const std::string& source_name, const std::string& source,
                         const Case& c) {
   std::string dir = spec.Base + "/r" + std::to_string(RunCounter++);
   std::error_code ec;
   fs::create_directory(dir, ec);
   if (!c.FilesDir.empty()) fs::copy(c.FilesDir, dir, fs::copy_options::recursive, ec);
   teach::RunResult r;
-  if (teach::WriteWholeFile(dir + "/" + sourceName, source) &&
-      teach::WriteWholeFile(dir + "/.entrada", sourceName + "\n" + c.Typed)) {
+  if (teach::WriteWholeFile(dir + "/" + source_name, source) &&
+      teach::WriteWholeFile(dir + "/.entrada", source_name + "\n" + c.Typed)) {
     r = teach::RunInFolder(spec.Interpreter, dir, dir + "/.entrada", spec.Limits);
   }
   teach::RemoveTree(dir);
@@ -293,14 +293,14 @@ char FoldCp850(char ch) {
 // The flexible reading of an output: no prompt marks ("?" and its backspace, "(S,N)?"), no
 // blanks at line ends, no empty lines at the end, letters in one case.
 std::string Flexible(std::string_view s) {
-  std::string noMarks;
+  std::string no_marks;
   for (std::size_t i = 0; i < s.size();) {
     if (s.compare(i, 7, "(S,N)?\b") == 0) i += 7;
     else if (s.compare(i, 2, "?\b") == 0) i += 2;
-    else noMarks += s[i++];
+    else no_marks += s[i++];
   }
   std::string out;
-  for (std::string line : SplitLines(noMarks)) {
+  for (std::string line : SplitLines(no_marks)) {
     // A mark written by hand without its backspace, at the start of a line.
     for (;;) {
       if (line.compare(0, 6, "(S,N)?") == 0) line.erase(0, 6);
@@ -383,14 +383,14 @@ Outcome Judge(const Options& o, const Case& c, const teach::RunResult& r) {
   }
   std::size_t begin = 0;
   bool ran = ProgramOutput(r.Output, begin);
-  bool mustRun = !c.Folder;
+  bool must_run = !c.Folder;
   if (c.Folder) {
     if (r.Output == c.Expected && r.ExitStatus == c.ExpectedStatus) {
       x.Label = "ok";
       return x;
     }
     std::size_t ignored = 0;
-    mustRun = ProgramOutput(c.Expected, ignored);
+    must_run = ProgramOutput(c.Expected, ignored);
   }
   if (r.ExitStatus == 1) {
     x.Label = "rejeitado";
@@ -407,7 +407,7 @@ Outcome Judge(const Options& o, const Case& c, const teach::RunResult& r) {
     x.Detail = RuntimeDetail(r.Output, r.ExitStatus);
     return x;
   }
-  if (!ran && mustRun) {
+  if (!ran && must_run) {
     x.Label = "rejeitado";
     std::string head = std::string(kPrompt) + std::string(kReading);
     std::string rest = r.Output.compare(0, head.size(), head) == 0 ? r.Output.substr(head.size()) : r.Output;
@@ -453,10 +453,10 @@ struct Table {
 
 Table MakeTable(const std::vector<Outcome>& outcomes) {
   Table t;
-  std::set<std::string> seenP, seenC;
+  std::set<std::string> seen_p, seen_c;
   for (const auto& x : outcomes) {
-    if (seenP.insert(x.Program).second) t.Programs.push_back(x.Program);
-    if (seenC.insert(x.CaseName).second) t.Cases.push_back(x.CaseName);
+    if (seen_p.insert(x.Program).second) t.Programs.push_back(x.Program);
+    if (seen_c.insert(x.CaseName).second) t.Cases.push_back(x.CaseName);
     t.Cells[{x.Program, x.CaseName}] = x;
   }
   std::sort(t.Programs.begin(), t.Programs.end());
@@ -473,24 +473,24 @@ std::string Indent(const std::string& text, const std::string& pad) {
   return out;
 }
 
-std::string TextReport(const Table& t, std::size_t& failedPrograms) {
+std::string TextReport(const Table& t, std::size_t& failed_programs) {
   std::string out;
-  failedPrograms = 0;
-  std::size_t okRuns = 0, runs = 0;
+  failed_programs = 0;
+  std::size_t ok_runs = 0, runs = 0;
   for (const auto& p : t.Programs) {
     std::vector<const Outcome*> bad;
     for (const auto& c : t.Cases) {
       auto it = t.Cells.find({p, c});
       if (it == t.Cells.end()) continue;
       ++runs;
-      if (it->second.Label == "ok") ++okRuns;
+      if (it->second.Label == "ok") ++ok_runs;
       else bad.push_back(&it->second);
     }
     if (bad.empty()) {
       out += p + ": ok\n";
       continue;
     }
-    ++failedPrograms;
+    ++failed_programs;
     // A program that fails every case in the same way is reported once.
     bool same = bad.size() == t.Cases.size() && bad[0]->Detail.find('\n') == std::string::npos;
     for (const auto* b : bad) same = same && b->Label == bad[0]->Label && b->Detail == bad[0]->Detail;
@@ -511,9 +511,9 @@ std::string TextReport(const Table& t, std::size_t& failedPrograms) {
       }
     }
   }
-  out += "Resumo: " + std::to_string(t.Programs.size() - failedPrograms) + " de " +
+  out += "Resumo: " + std::to_string(t.Programs.size() - failed_programs) + " de " +
          std::to_string(t.Programs.size()) + " programas passaram em todos os casos; " +
-         std::to_string(okRuns) + " de " + std::to_string(runs) + " execuções corretas.\n";
+         std::to_string(ok_runs) + " de " + std::to_string(runs) + " execuções corretas.\n";
   return out;
 }
 
@@ -740,7 +740,7 @@ int CorrigeMain(int argc, char** argv) {
     for (char ch : s.FileName) plain = plain && static_cast<unsigned char>(ch) >= 32;
     if (!plain) s.FileName = "programa.alg";
     alg::PreparedSource prepared = alg::PrepareSource(p, alg::SourceReading::Auto);
-    s.Readable = alg::ReadWholeFile(prepared.openName, s.Text);
+    s.Readable = alg::ReadWholeFile(prepared.open_name, s.Text);
     sources.push_back(std::move(s));
   }
 
@@ -748,7 +748,7 @@ int CorrigeMain(int argc, char** argv) {
   if (!o.Model.empty()) {
     alg::PreparedSource prepared = alg::PrepareSource(o.Model, alg::SourceReading::Auto);
     std::string model;
-    if (!alg::ReadWholeFile(prepared.openName, model)) {
+    if (!alg::ReadWholeFile(prepared.open_name, model)) {
       std::fprintf(stderr, "alg corrige: não foi possível ler a solução %s\n", o.Model.c_str());
       status = 3;
     } else {

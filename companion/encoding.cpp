@@ -55,10 +55,10 @@ int DecodeOne(std::string_view text, std::size_t i, char32_t& cp) {
 
 }  // namespace
 
-int Cp850Byte(char32_t codePoint) {
-  if (codePoint < 0x80) return static_cast<int>(codePoint);
+int Cp850Byte(char32_t code_point) {
+  if (code_point < 0x80) return static_cast<int>(code_point);
   for (std::size_t i = 0; i < cp850::kUpperHalf.size(); ++i) {
-    if (cp850::kUpperHalf[i] == codePoint) return static_cast<int>(0x80 + i);
+    if (cp850::kUpperHalf[i] == code_point) return static_cast<int>(0x80 + i);
   }
   return -1;
 }
@@ -77,7 +77,7 @@ std::string Cp850ToUtf8(std::string_view cp850) {
   return out;
 }
 
-std::string Utf8ToCp850(std::string_view utf8, std::vector<std::size_t>* badLines) {
+std::string Utf8ToCp850(std::string_view utf8, std::vector<std::size_t>* bad_lines) {
   std::string out;
   out.reserve(utf8.size());
   std::size_t line = 1;
@@ -87,7 +87,7 @@ std::string Utf8ToCp850(std::string_view utf8, std::vector<std::size_t>* badLine
     int byte = len > 0 ? Cp850Byte(cp) : -1;
     if (byte < 0) {
       out += '?';
-      if (badLines) badLines->push_back(line);
+      if (bad_lines) bad_lines->push_back(line);
       i += len > 0 ? static_cast<std::size_t>(len) : 1;
       continue;
     }

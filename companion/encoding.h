@@ -13,9 +13,9 @@ namespace enc {
 std::string Cp850ToUtf8(std::string_view cp850);
 
 // Converts UTF-8 to cp850. A character the code page lacks, and every byte that is not part of
-// valid UTF-8, becomes "?"; the 1-based line of each such character is appended to `badLines`
+// valid UTF-8, becomes "?"; the 1-based line of each such character is appended to `bad_lines`
 // (once per character) when it is given.
-std::string Utf8ToCp850(std::string_view utf8, std::vector<std::size_t>* badLines = nullptr);
+std::string Utf8ToCp850(std::string_view utf8, std::vector<std::size_t>* bad_lines = nullptr);
 
 // True when the text is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool IsValidUtf8(std::string_view text);
@@ -24,7 +24,7 @@ bool IsValidUtf8(std::string_view text);
 bool HasNonAscii(std::string_view text);
 
 // The cp850 byte of a code point, or -1 when the code page lacks it.
-int Cp850Byte(char32_t codePoint);
+int Cp850Byte(char32_t code_point);
 
 // Incremental UTF-8 -> cp850 for typed input that may arrive split inside a character.
 class Utf8Decoder {

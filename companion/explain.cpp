@@ -68,7 +68,7 @@ bool IsWordChar(char c) {
 // The source line without its string literals and comments, which become blanks.
 struct CodeView {
   std::string code;
-  bool emptyLiteral = false;  // a "" standing where an empty text was meant
+  bool empty_literal = false;  // a "" standing where an empty text was meant
 };
 
 CodeView StripLine(std::string_view line) {
@@ -77,7 +77,7 @@ CodeView StripLine(std::string_view line) {
   while (i < line.size()) {
     if (line[i] == '"') {
       if (i + 1 < line.size() && line[i + 1] == '"' && (i + 2 >= line.size() || line[i + 2] != '"')) {
-        v.emptyLiteral = true;
+        v.empty_literal = true;
         v.code += "  ";
         i += 2;
         continue;
@@ -141,17 +141,17 @@ std::string SourceLine(std::string_view text, long number) {
   return std::string(line);
 }
 
-void AddMeaning(std::vector<std::string>& out, const Message* m, bool withHint) {
+void AddMeaning(std::vector<std::string>& out, const Message* m, bool with_hint) {
   if (m == nullptr) return;
-  if (withHint && !m->dica.empty()) out.push_back("  Dica: " + m->dica);
+  if (with_hint && !m->dica.empty()) out.push_back("  Dica: " + m->dica);
   if (!m->acao.empty()) out.push_back("  " + m->acao);
 }
 
 bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
-void ExplainReadingError(const std::string& lineCp850, const RunFacts& facts, const MessageTable& table,
+void ExplainReadingError(const std::string& line_cp850, const RunFacts& facts, const MessageTable& table,
                          std::vector<std::string>& out) {
-  std::string_view rest = std::string_view(lineCp850).substr(std::strlen("Erro na linha "));
+  std::string_view rest = std::string_view(line_cp850).substr(std::strlen("Erro na linha "));
   long number = 0;
   std::size_t k = 0;
   while (k < rest.size() && std::isdigit(static_cast<unsigned char>(rest[k])) != 0 && number < 100000000) {
@@ -161,24 +161,24 @@ void ExplainReadingError(const std::string& lineCp850, const RunFacts& facts, co
   rest.remove_prefix(std::min(rest.size(), k + 2));  // the number and ": "
   std::string_view message = rest;
   std::string token;
-  bool hasToken = false;
+  bool has_token = false;
   std::size_t at = rest.find(" em, ou antes de `");
   if (at != std::string_view::npos) {
     message = rest.substr(0, at);
     std::string_view t = rest.substr(at + std::strlen(" em, ou antes de `"));
     if (t.ends_with("'.")) t.remove_suffix(2);
     token = Utf8(t);
-    hasToken = true;
+    has_token = true;
   } else if (message.ends_with(".")) {
     message.remove_suffix(1);
   }
-  std::string messageUtf8 = Utf8(message);
-  const Message* m = table.FindByText("sintaxe", messageUtf8);
+  std::string message_utf8 = Utf8(message);
+  const Message* m = table.FindByText("sintaxe", message_utf8);
   std::string head = "alg: erro na linha " + std::to_string(number) + ": ";
-  head += m != nullptr && !m->significado.empty() ? m->significado : messageUtf8 + ".";
+  head += m != nullptr && !m->significado.empty() ? m->significado : message_utf8 + ".";
   out.push_back(head);
-  if (hasToken && token.empty()) out.push_back("  O erro foi notado no fim do arquivo: o texto acabou antes do fim do programa.");
-  std::string line = SourceLine(facts.sourceUtf8, number);
+  if (has_token && token.empty()) out.push_back("  O erro foi notado no fim do arquivo: o texto acabou antes do fim do programa.");
+  std::string line = SourceLine(facts.source_utf8, number);
   if (!line.empty()) out.push_back("  " + std::to_string(number) + " | " + line);
   std::vector<std::string> traps = TrapHints(line, facts.lite);
   for (const auto& t : traps) out.push_back("  Dica: " + t);
@@ -231,7 +231,7 @@ std::vector<std::string> TrapHints(std::string_view line, bool lite) {
     if (condition || twice)
       hints.push_back("\"<-\" é sempre a atribuição; para comparar com um número negativo separe os sinais: X < -1.");
   }
-  if (v.emptyLiteral)
+  if (v.empty_literal)
     hints.push_back("\"\" não é um texto vazio nesta linguagem (entre aspas, \"\" é a própria aspa): "
                     "um texto precisa de ao menos um caractere.");
   bool accent = false;
@@ -265,10 +265,10 @@ Verdict Explain(const RunFacts& facts, const MessageTable& table) {
   const bool accepted = lendo >= 0 && static_cast<std::size_t>(lendo + 1) < segs.size() &&
                         segs[static_cast<std::size_t>(lendo + 1)] == "Executando...";
   auto& out = v.lines;
-  const std::string name = facts.sourceName.empty() ? std::string() : " \"" + facts.sourceName + "\"";
+  const std::string name = facts.source_name.empty() ? std::string() : " \"" + facts.source_name + "\"";
 
   if (facts.signal != 0) {
-    v.exitStatus = 128 + facts.signal;
+    v.exit_status = 128 + facts.signal;
     const char* sn = SignalName(facts.signal);
     out.push_back("alg: o interpretador foi interrompido pelo sinal " + std::to_string(facts.signal) +
                   (sn != nullptr ? std::string(" (") + sn + ")" : std::string()) + ".");
@@ -278,7 +278,7 @@ Verdict Explain(const RunFacts& facts, const MessageTable& table) {
 
   if (facts.status == 0) {
     if (accepted) return v;
-    v.exitStatus = kRejected;
+    v.exit_status = kRejected;
     bool explained = false;
     // The reading phase: everything after "Lendo..." up to the dump line.
     for (std::size_t i = lendo < 0 ? 0 : static_cast<std::size_t>(lendo + 1); i < segs.size(); ++i) {
@@ -305,7 +305,7 @@ Verdict Explain(const RunFacts& facts, const MessageTable& table) {
   if (facts.status == 1) {
     for (const auto& s : segs) {
       if (!StartsWith(s, "LexLib: ")) continue;
-      v.exitStatus = kFailed;
+      v.exit_status = kFailed;
       std::string limit = Utf8(std::string_view(s).substr(8));
       const Message* m = table.FindByText("lexlib", limit);
       out.push_back("alg: o leitor do programa atingiu um limite (" + limit + ")" +
@@ -320,7 +320,7 @@ Verdict Explain(const RunFacts& facts, const MessageTable& table) {
     for (const auto& s : segs) {
       std::size_t at = s.find("Erro interno no procedimento");
       if (at == std::string::npos) continue;
-      v.exitStatus = kFailed;
+      v.exit_status = kFailed;
       std::string text = Utf8(std::string_view(s).substr(at));
       const Message* m = table.FindByText("interno", text);
       out.push_back("alg: " + text + (m != nullptr && !m->significado.empty() ? ": " + m->significado : "."));
@@ -330,7 +330,7 @@ Verdict Explain(const RunFacts& facts, const MessageTable& table) {
     }
   }
 
-  v.exitStatus = kFailed;
+  v.exit_status = kFailed;
   long report = -1;
   for (std::size_t i = segs.size(); i-- > 0;)
     if (StartsWith(segs[i], "Runtime error ")) {
@@ -347,8 +347,8 @@ Verdict Explain(const RunFacts& facts, const MessageTable& table) {
   }
   const std::string meaning = m != nullptr && !m->significado.empty() ? m->significado : "erro " + code + ".";
   const std::string prev = report > 0 ? segs[static_cast<std::size_t>(report - 1)] : std::string();
-  const bool fileError = facts.status == 2 || facts.status == 3 || facts.status == 5 || facts.status == 4;
-  if (fileError && (lendo < 0 || report == lendo + 1)) {
+  const bool file_error = facts.status == 2 || facts.status == 3 || facts.status == 5 || facts.status == 4;
+  if (file_error && (lendo < 0 || report == lendo + 1)) {
     out.push_back("alg: o arquivo-fonte" + name + " não pôde ser aberto (Runtime error " + code + "): " + meaning);
     AddMeaning(out, m, true);
     out.push_back("  Nada foi lido nem executado; nenhum PROG.DMP foi escrito (um PROG.DMP antigo ficou como estava).");

@@ -42,12 +42,12 @@ struct RunFacts {
   int status = 0;         // the interpreter's exit status, when it exited
   int signal = 0;         // the signal that killed it, else 0
   bool lite = false;      // algexec-lite ran
-  std::string sourceName; // the source as the user named it (empty: unknown or standard input)
-  std::string sourceUtf8; // the source text in UTF-8, for quoting its lines (may be empty)
+  std::string source_name; // the source as the user named it (empty: unknown or standard input)
+  std::string source_utf8; // the source text in UTF-8, for quoting its lines (may be empty)
 };
 
 struct Verdict {
-  int exitStatus = kRan;
+  int exit_status = kRan;
   std::vector<std::string> lines;  // the explanation, UTF-8, one entry per line, no line ends
 };
 

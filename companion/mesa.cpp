@@ -139,20 +139,20 @@ std::string CsvTable(const std::vector<Row>& rows) {
 
 int MesaMain(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  bool lite = false, quiet = false, optionsEnd = false;
+  bool lite = false, quiet = false, options_end = false;
   std::uint64_t limit = 1000;
   std::string file, saida, csv;
   alg::SourceReading reading = alg::SourceReading::Auto;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (!optionsEnd && a.size() > 1 && a[0] == '-') {
+    if (!options_end && a.size() > 1 && a[0] == '-') {
       auto value = [&](std::string& out) {
         if (i + 1 >= argc) return false;
         out = argv[++i];
         return true;
       };
       std::string v;
-      if (a == "--") optionsEnd = true;
+      if (a == "--") options_end = true;
       else if (a == "--lite") lite = true;
       else if (a == "--silencioso" || a == "--quiet") quiet = true;
       else if (a == "--cp850") reading = alg::SourceReading::Cp850;
@@ -199,14 +199,14 @@ int MesaMain(int argc, char** argv) {
   o.reading = reading;
   alg::PreparedSource source = alg::PrepareSource(file, reading);
   alg::WarnSource(file, source);
-  o.answerName = true;
-  o.shownName = file;
-  o.openName = source.openName;
+  o.answer_name = true;
+  o.shown_name = file;
+  o.open_name = source.open_name;
   const bool terminal = ::isatty(0) == 1;
   alg::Transcript transcript;
   alg::SessionResult r = terminal ? alg::RunOnTerminal(o, transcript) : alg::RunOnPipes(o, transcript);
   if (!r.started) {
-    std::fprintf(stderr, "alg mesa: não consegui rodar %s: %s\n", o.interpreter.c_str(), r.startProblem.c_str());
+    std::fprintf(stderr, "alg mesa: não consegui rodar %s: %s\n", o.interpreter.c_str(), r.start_problem.c_str());
     ::close(fd);
     return alg::kCannotStart;
   }
@@ -215,10 +215,10 @@ int MesaMain(int argc, char** argv) {
   facts.status = r.status;
   facts.signal = r.signal;
   facts.lite = lite;
-  facts.sourceName = file;
+  facts.source_name = file;
   std::string text;
   if (alg::ReadWholeFile(file, text))
-    facts.sourceUtf8 = reading == alg::SourceReading::Utf8 || (reading == alg::SourceReading::Auto && enc::IsValidUtf8(text))
+    facts.source_utf8 = reading == alg::SourceReading::Utf8 || (reading == alg::SourceReading::Auto && enc::IsValidUtf8(text))
                            ? text
                            : enc::Cp850ToUtf8(text);
   alg::Verdict v = alg::Explain(facts, alg::MessageTable::Builtin());
@@ -234,7 +234,7 @@ int MesaMain(int argc, char** argv) {
   std::vector<Row> rows = ReadRows(fd);
   ::close(fd);
   bool started = header.Started != 0;
-  int status = v.exitStatus;
+  int status = v.exit_status;
   bool wrote = false;
   if (!saida.empty()) {
     wrote = true;

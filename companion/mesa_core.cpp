@@ -194,9 +194,9 @@ std::string CommandText(const Command* c) {
       std::string s = "PARA " + std::string(c->IndexVar->Name.view()) + " DE " +
                       ExprText(c->InitialValue, kExprBudget) + " ATE " + ExprText(c->FinalValue, kExprBudget);
       const Expression* step = c->Step;
-      bool plainOne = step->Kind == ekValue && step->Value != nullptr && step->Value->Name.size() == 0 &&
+      bool plain_one = step->Kind == ekValue && step->Value != nullptr && step->Value->Name.size() == 0 &&
                       step->Value->VarType == vtReal && step->Value->RealValue == 1.0;
-      if (!plainOne) s += " PASSO " + ExprText(step, kExprBudget);
+      if (!plain_one) s += " PASSO " + ExprText(step, kExprBudget);
       return s;
     }
     case ckBreak:

@@ -77,7 +77,7 @@ void InstallHandlers() {
 
 void RememberTempCopy(const PreparedSource& p) {
   gTempCopy[0] = '\0';
-  if (p.converted && p.openName.size() < sizeof gTempCopy) std::memcpy(gTempCopy, p.openName.c_str(), p.openName.size() + 1);
+  if (p.converted && p.open_name.size() < sizeof gTempCopy) std::memcpy(gTempCopy, p.open_name.c_str(), p.open_name.size() + 1);
 }
 
 void Finish(pid_t pid, SessionResult& r) {
@@ -207,16 +207,16 @@ void WarnUnmapped(std::size_t count) {
   WriteAll(2, text);
 }
 
-void WarnSource(const std::string& shownName, const PreparedSource& source) {
+void WarnSource(const std::string& shown_name, const PreparedSource& source) {
   std::size_t last = 0;
-  for (std::size_t line : source.unmappedLines) {
+  for (std::size_t line : source.unmapped_lines) {
     if (line == last) continue;
     last = line;
-    WriteAll(2, "alg: aviso: " + shownName + ", linha " + std::to_string(line) +
+    WriteAll(2, "alg: aviso: " + shown_name + ", linha " + std::to_string(line) +
                     ": caractere sem equivalente no código 850 trocado por \"?\".\n");
   }
   if (!source.problem.empty())
-    WriteAll(2, "alg: aviso: não foi possível converter " + shownName + " para o código 850 (" +
+    WriteAll(2, "alg: aviso: não foi possível converter " + shown_name + " para o código 850 (" +
                     source.problem + "); o arquivo é lido como está.\n");
 }
 
@@ -225,13 +225,13 @@ SessionResult RunOnPipes(const SessionOptions& o, Transcript& transcript) {
   InstallHandlers();
   int in[2], out[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
-    r.startProblem = std::strerror(errno);
+    r.start_problem = std::strerror(errno);
     return r;
   }
   pid_t pid = Spawn(o.interpreter, [&] {
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
-  }, r.startProblem);
+  }, r.start_problem);
   ::close(in[0]);
   ::close(out[1]);
   if (pid < 0) {
@@ -240,21 +240,21 @@ SessionResult RunOnPipes(const SessionOptions& o, Transcript& transcript) {
     return r;
   }
   r.started = true;
-  int childIn = in[1], childOut = out[0];
-  ::fcntl(childIn, F_SETFL, ::fcntl(childIn, F_GETFL) | O_NONBLOCK);
+  int child_in = in[1], child_out = out[0];
+  ::fcntl(child_in, F_SETFL, ::fcntl(child_in, F_GETFL) | O_NONBLOCK);
 
-  OutputPump pump(transcript, o.convert, o.answerName && ::isatty(1) ? o.shownName : std::string());
+  OutputPump pump(transcript, o.convert, o.answer_name && ::isatty(1) ? o.shown_name : std::string());
   std::string pending;
-  if (o.answerName) pending = o.openName + "\n";
-  bool nameLine = !o.answerName;  // the first typed line is the file name
+  if (o.answer_name) pending = o.open_name + "\n";
+  bool name_line = !o.answer_name;  // the first typed line is the file name
   std::string name;
   PreparedSource typed;
   enc::Utf8Decoder decoder;
-  bool stdinOpen = true, outputOpen = true;
+  bool stdin_open = true, output_open = true;
   char buf[65536];
 
-  auto takeInput = [&](std::string_view bytes) {
-    while (nameLine && !bytes.empty()) {
+  auto take_input = [&](std::string_view bytes) {
+    while (name_line && !bytes.empty()) {
       std::size_t nl = bytes.find('\n');
       if (nl == std::string_view::npos) {
         name.append(bytes);
@@ -262,13 +262,13 @@ SessionResult RunOnPipes(const SessionOptions& o, Transcript& transcript) {
       }
       name.append(bytes.substr(0, nl));
       bytes.remove_prefix(nl + 1);
-      nameLine = false;
-      r.nameTyped = true;
-      r.typedName = name;
+      name_line = false;
+      r.name_typed = true;
+      r.typed_name = name;
       typed = PrepareSource(name, o.reading);
       WarnSource(name, typed);
       RememberTempCopy(typed);
-      pending += typed.openName + "\n";
+      pending += typed.open_name + "\n";
     }
     if (bytes.empty()) return;
     if (!o.convert) {
@@ -280,34 +280,34 @@ SessionResult RunOnPipes(const SessionOptions& o, Transcript& transcript) {
     WarnUnmapped(bad);
   };
 
-  while (outputOpen) {
-    pollfd fds[3] = {{childOut, POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLOUT, 0}};
-    if (stdinOpen && pending.size() < sizeof buf) fds[1].fd = 0;
-    if (childIn >= 0 && !pending.empty()) fds[2].fd = childIn;
+  while (output_open) {
+    pollfd fds[3] = {{child_out, POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLOUT, 0}};
+    if (stdin_open && pending.size() < sizeof buf) fds[1].fd = 0;
+    if (child_in >= 0 && !pending.empty()) fds[2].fd = child_in;
     if (::poll(fds, 3, -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (fds[0].revents != 0) {
-      ssize_t n = ::read(childOut, buf, sizeof buf);
+      ssize_t n = ::read(child_out, buf, sizeof buf);
       if (n > 0) {
         if (!pump.Take(std::string_view(buf, static_cast<std::size_t>(n)))) {
-          ::close(childOut);  // the interpreter meets the closed output itself
-          childOut = -1;
-          outputOpen = false;
+          ::close(child_out);  // the interpreter meets the closed output itself
+          child_out = -1;
+          output_open = false;
         }
       } else if (n == 0 || errno != EINTR) {
-        outputOpen = false;
+        output_open = false;
       }
     }
     if (fds[1].fd >= 0 && fds[1].revents != 0) {
       ssize_t n = ::read(0, buf, sizeof buf);
       if (n > 0) {
-        takeInput(std::string_view(buf, static_cast<std::size_t>(n)));
+        take_input(std::string_view(buf, static_cast<std::size_t>(n)));
       } else if (n == 0 || errno != EINTR) {
-        stdinOpen = false;
-        if (nameLine && !name.empty()) pending += name;  // a name without a line end goes as it is
-        nameLine = false;
+        stdin_open = false;
+        if (name_line && !name.empty()) pending += name;  // a name without a line end goes as it is
+        name_line = false;
         if (o.convert) {
           std::size_t bad = 0;
           pending += decoder.Finish(&bad);
@@ -316,23 +316,23 @@ SessionResult RunOnPipes(const SessionOptions& o, Transcript& transcript) {
       }
     }
     if (fds[2].fd >= 0 && fds[2].revents != 0) {
-      ssize_t n = ::write(childIn, pending.data(), pending.size());
+      ssize_t n = ::write(child_in, pending.data(), pending.size());
       if (n > 0) {
         pending.erase(0, static_cast<std::size_t>(n));
       } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
         pending.clear();
-        ::close(childIn);
-        childIn = -1;
-        stdinOpen = false;
+        ::close(child_in);
+        child_in = -1;
+        stdin_open = false;
       }
     }
-    if (childIn >= 0 && !stdinOpen && pending.empty()) {
-      ::close(childIn);
-      childIn = -1;
+    if (child_in >= 0 && !stdin_open && pending.empty()) {
+      ::close(child_in);
+      child_in = -1;
     }
   }
-  if (childIn >= 0) ::close(childIn);
-  if (childOut >= 0) ::close(childOut);
+  if (child_in >= 0) ::close(child_in);
+  if (child_out >= 0) ::close(child_out);
   Finish(pid, r);
   gTempCopy[0] = '\0';
   return r;
@@ -343,11 +343,11 @@ SessionResult RunOnTerminal(const SessionOptions& o, Transcript& transcript) {
   InstallHandlers();
   int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-    r.startProblem = std::strerror(errno);
+    r.start_problem = std::strerror(errno);
     if (master >= 0) ::close(master);
     return r;
   }
-  std::string slaveName = ::ptsname(master);
+  std::string slave_name = ::ptsname(master);
   struct termios tty {};
   gHaveSavedTty = ::tcgetattr(0, &gSavedTty) == 0;
   if (gHaveSavedTty) tty = gSavedTty;
@@ -358,20 +358,20 @@ SessionResult RunOnTerminal(const SessionOptions& o, Transcript& transcript) {
   // does what is right with them.
   tty.c_oflag &= static_cast<tcflag_t>(~ONLCR);
   struct winsize ws {};
-  bool haveSize = ::ioctl(1, TIOCGWINSZ, &ws) == 0 || ::ioctl(0, TIOCGWINSZ, &ws) == 0;
+  bool have_size = ::ioctl(1, TIOCGWINSZ, &ws) == 0 || ::ioctl(0, TIOCGWINSZ, &ws) == 0;
 
   pid_t pid = Spawn(o.interpreter, [&] {
     ::setsid();
-    int fd = ::open(slaveName.c_str(), O_RDWR);
+    int fd = ::open(slave_name.c_str(), O_RDWR);
     if (fd < 0) ::_exit(127);
     ::ioctl(fd, TIOCSCTTY, 0);
     ::tcsetattr(fd, TCSANOW, &tty);
-    if (haveSize) ::ioctl(fd, TIOCSWINSZ, &ws);
+    if (have_size) ::ioctl(fd, TIOCSWINSZ, &ws);
     ::dup2(fd, 0);
     ::dup2(fd, 1);
     ::dup2(fd, 2);
     if (fd > 2) ::close(fd);
-  }, r.startProblem);
+  }, r.start_problem);
   if (pid < 0) {
     ::close(master);
     return r;
@@ -380,25 +380,25 @@ SessionResult RunOnTerminal(const SessionOptions& o, Transcript& transcript) {
 
   rl_readline_name = const_cast<char*>("alg");
   // The line being edited belongs on the terminal, also when the output goes elsewhere.
-  FILE* editorOut = ::isatty(1) ? nullptr : std::fopen("/dev/tty", "w");
-  if (editorOut != nullptr) rl_outstream = editorOut;
+  FILE* editor_out = ::isatty(1) ? nullptr : std::fopen("/dev/tty", "w");
+  if (editor_out != nullptr) rl_outstream = editor_out;
   using_history();
   stifle_history(1000);
-  if (!o.historyFile.empty()) read_history(o.historyFile.c_str());
+  if (!o.history_file.empty()) read_history(o.history_file.c_str());
 
-  const bool screenOut = ::isatty(1) == 1;
+  const bool screen_out = ::isatty(1) == 1;
   // What is typed ahead while the program computes shows once, when the editor takes it up.
   if (gHaveSavedTty) {
     struct termios quiet = gSavedTty;
     quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
     ::tcsetattr(0, TCSANOW, &quiet);
   }
-  OutputPump pump(transcript, o.convert, o.answerName && screenOut ? o.shownName : std::string());
-  if (o.answerName) WriteAll(master, o.openName + "\n");
+  OutputPump pump(transcript, o.convert, o.answer_name && screen_out ? o.shown_name : std::string());
+  if (o.answer_name) WriteAll(master, o.open_name + "\n");
   gTempCopy[0] = '\0';
-  if (o.answerName && o.openName != o.shownName && o.openName.size() < sizeof gTempCopy)
-    std::memcpy(gTempCopy, o.openName.c_str(), o.openName.size() + 1);
-  bool nameAsked = o.answerName;
+  if (o.answer_name && o.open_name != o.shown_name && o.open_name.size() < sizeof gTempCopy)
+    std::memcpy(gTempCopy, o.open_name.c_str(), o.open_name.size() + 1);
+  bool name_asked = o.answer_name;
   PreparedSource typed;
   bool reaped = false;
   char buf[65536];
@@ -436,8 +436,8 @@ SessionResult RunOnTerminal(const SessionOptions& o, Transcript& transcript) {
 
     // The interpreter waits for a line: edit it, with what the current line shows as prompt.
     std::string shown = pump.Partial();
-    const bool filePrompt = !nameAsked && shown == "Arquivo a ser aberto: ?\b";
-    nameAsked = true;
+    const bool file_prompt = !name_asked && shown == "Arquivo a ser aberto: ?\b";
+    name_asked = true;
     std::string prompt;
     if (shown.size() >= 2 && shown.back() == '\b') {
       // The cursor stands on the prompt's last character: draw it, but let typing start on it.
@@ -448,9 +448,9 @@ SessionResult RunOnTerminal(const SessionOptions& o, Transcript& transcript) {
     } else {
       prompt = o.convert ? enc::Cp850ToUtf8(shown) : shown;
     }
-    rl_inhibit_completion = filePrompt ? 0 : 1;
+    rl_inhibit_completion = file_prompt ? 0 : 1;
     rl_completion_append_character = '\0';  // a blank after the name would become part of it
-    WriteAll(editorOut != nullptr ? ::fileno(editorOut) : 1, "\r");
+    WriteAll(editor_out != nullptr ? ::fileno(editor_out) : 1, "\r");
     gEditing = 1;
     char* line = readline(prompt.c_str());
     gEditing = 0;
@@ -464,22 +464,22 @@ SessionResult RunOnTerminal(const SessionOptions& o, Transcript& transcript) {
     std::free(line);
     if (!text.empty()) {
       add_history(text.c_str());
-      if (!o.historyFile.empty()) write_history(o.historyFile.c_str());
+      if (!o.history_file.empty()) write_history(o.history_file.c_str());
     }
-    if (filePrompt) {
-      r.nameTyped = true;
-      r.typedName = text;
+    if (file_prompt) {
+      r.name_typed = true;
+      r.typed_name = text;
       typed = PrepareSource(text, o.reading);
       WarnSource(text, typed);
       RememberTempCopy(typed);
-      WriteAll(master, typed.openName + "\n");
+      WriteAll(master, typed.open_name + "\n");
     } else {
       WriteAll(master, ToCp850(o.convert, text) + "\n");
     }
   }
   ::close(master);
   if (gHaveSavedTty) ::tcsetattr(0, TCSANOW, &gSavedTty);
-  if (editorOut != nullptr) std::fclose(editorOut);
+  if (editor_out != nullptr) std::fclose(editor_out);
   if (!reaped) Finish(pid, r);
   gTempCopy[0] = '\0';
   return r;

@@ -11,20 +11,20 @@ namespace alg {
 struct SessionOptions {
   std::string interpreter;  // the path of the program to run
   bool convert = false;     // the locale is UTF-8: convert the dialogue both ways
-  bool answerName = false;  // the file prompt is answered with `openName`
-  std::string shownName;    // the name as the user gave it (shown after the prompt)
-  std::string openName;     // the name the interpreter opens
+  bool answer_name = false;  // the file prompt is answered with `open_name`
+  std::string shown_name;    // the name as the user gave it (shown after the prompt)
+  std::string open_name;     // the name the interpreter opens
   SourceReading reading = SourceReading::Auto;  // for a name typed at the prompt
-  std::string historyFile;  // terminal runs: where the typed lines are kept across runs
+  std::string history_file;  // terminal runs: where the typed lines are kept across runs
 };
 
 struct SessionResult {
   bool started = false;
-  std::string startProblem;  // why the interpreter could not be started
+  std::string start_problem;  // why the interpreter could not be started
   int status = 0;            // its exit status
   int signal = 0;            // the signal that ended it, else 0
-  std::string typedName;     // the file name typed at the prompt (when no name was given)
-  bool nameTyped = false;
+  std::string typed_name;     // the file name typed at the prompt (when no name was given)
+  bool name_typed = false;
 };
 
 SessionResult RunOnPipes(const SessionOptions& options, Transcript& transcript);
@@ -34,6 +34,6 @@ SessionResult RunOnTerminal(const SessionOptions& options, Transcript& transcrip
 void WarnUnmapped(std::size_t count);
 // Writes the warnings of a converted source: one line per source line that lost characters,
 // and a note when the copy could not be made.
-void WarnSource(const std::string& shownName, const PreparedSource& source);
+void WarnSource(const std::string& shown_name, const PreparedSource& source);
 
 }  // namespace alg

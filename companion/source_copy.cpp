@@ -42,10 +42,10 @@ PreparedSource::PreparedSource(PreparedSource&& other) noexcept { *this = std::m
 PreparedSource& PreparedSource::operator=(PreparedSource&& other) noexcept {
   if (this != &other) {
     Remove();
-    openName = std::move(other.openName);
+    open_name = std::move(other.open_name);
     converted = other.converted;
-    droppedBom = other.droppedBom;
-    unmappedLines = std::move(other.unmappedLines);
+    dropped_bom = other.dropped_bom;
+    unmapped_lines = std::move(other.unmapped_lines);
     problem = std::move(other.problem);
     tempDir_ = std::move(other.tempDir_);
     other.tempDir_.clear();
@@ -57,14 +57,14 @@ PreparedSource::~PreparedSource() { Remove(); }
 
 void PreparedSource::Remove() {
   if (tempDir_.empty()) return;
-  if (converted) ::unlink(openName.c_str());
+  if (converted) ::unlink(open_name.c_str());
   ::rmdir(tempDir_.c_str());
   tempDir_.clear();
 }
 
 PreparedSource PrepareSource(const std::string& name, SourceReading reading) {
   PreparedSource p;
-  p.openName = name;
+  p.open_name = name;
   if (reading == SourceReading::Cp850 || name.empty()) return p;
   std::string text;
   if (!ReadWholeFile(name, text)) return p;
@@ -73,29 +73,29 @@ PreparedSource PrepareSource(const std::string& name, SourceReading reading) {
   std::string_view body = text;
   if (body.starts_with("\xEF\xBB\xBF")) {
     body.remove_prefix(3);
-    p.droppedBom = true;
+    p.dropped_bom = true;
   }
-  std::string cp850 = enc::Utf8ToCp850(body, &p.unmappedLines);
+  std::string cp850 = enc::Utf8ToCp850(body, &p.unmapped_lines);
 
   const char* tmp = std::getenv("TMPDIR");
-  std::string dirTemplate = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/alg-XXXXXX";
-  std::vector<char> dirBuf(dirTemplate.begin(), dirTemplate.end());
-  dirBuf.push_back('\0');
-  if (::mkdtemp(dirBuf.data()) == nullptr) {
+  std::string dir_template = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/alg-XXXXXX";
+  std::vector<char> dir_buf(dir_template.begin(), dir_template.end());
+  dir_buf.push_back('\0');
+  if (::mkdtemp(dir_buf.data()) == nullptr) {
     p.problem = std::strerror(errno);
-    p.droppedBom = false;
-    p.unmappedLines.clear();
+    p.dropped_bom = false;
+    p.unmapped_lines.clear();
     return p;
   }
-  std::string dir = dirBuf.data();
+  std::string dir = dir_buf.data();
   std::size_t slash = name.rfind('/');
   std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
   std::string copy = dir + "/" + base;
   if (copy.size() > 255) {  // the interpreters keep 255 characters of a name
     ::rmdir(dir.c_str());
     p.problem = "o nome da cópia temporária passaria de 255 caracteres";
-    p.droppedBom = false;
-    p.unmappedLines.clear();
+    p.dropped_bom = false;
+    p.unmapped_lines.clear();
     return p;
   }
   int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -112,12 +112,12 @@ PreparedSource PrepareSource(const std::string& name, SourceReading reading) {
     p.problem = std::strerror(errno);
     ::unlink(copy.c_str());
     ::rmdir(dir.c_str());
-    p.droppedBom = false;
-    p.unmappedLines.clear();
+    p.dropped_bom = false;
+    p.unmapped_lines.clear();
     return p;
   }
   p.tempDir_ = dir;
-  p.openName = copy;
+  p.open_name = copy;
   p.converted = true;
   return p;
 }

@@ -23,10 +23,10 @@ class PreparedSource {
   PreparedSource& operator=(PreparedSource&& other) noexcept;
   ~PreparedSource();
 
-  std::string openName;                    // the name to give the interpreter
-  bool converted = false;                  // openName is a temporary code page 850 copy
-  bool droppedBom = false;                 // the copy lost a leading byte-order mark
-  std::vector<std::size_t> unmappedLines;  // 1-based line of each character the code page lacks
+  std::string open_name;                    // the name to give the interpreter
+  bool converted = false;                  // open_name is a temporary code page 850 copy
+  bool dropped_bom = false;                 // the copy lost a leading byte-order mark
+  std::vector<std::size_t> unmapped_lines;  // 1-based line of each character the code page lacks
   std::string problem;                     // why no copy could be made (the original is used)
 
  private:

@@ -57,13 +57,13 @@ std::string BaseName(const std::string& path) {
 }
 
 RunResult RunInFolder(const std::string& program, const std::string& folder,
-                      const std::string& inputPath, const RunLimits& limits) {
+                      const std::string& input_path, const RunLimits& limits) {
   RunResult r;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return r;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, inputPath.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, input_path.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());

@@ -35,10 +35,10 @@ struct RunResult {
   std::string Output;     // standard output, cp850 as written
 };
 
-// Runs `program` in `folder` with standard input read from `inputPath` and standard error
+// Runs `program` in `folder` with standard input read from `input_path` and standard error
 // discarded. Safe to call from several threads at once.
 RunResult RunInFolder(const std::string& program, const std::string& folder,
-                      const std::string& inputPath, const RunLimits& limits);
+                      const std::string& input_path, const RunLimits& limits);
 
 // ---- Texts ----
 // Number of characters (code points) of UTF-8 text.

@@ -5,6 +5,8 @@
 # A case folder holds:
 #   files/              copied into the working folder (the source, maybe an old PROG.DMP);
 #                       a symbolic link is copied as the file it points to
+#   generate            a shell script run in the working folder after files/ is copied,
+#                       writing a large input there (in place of committing it whole)
 #   input               what is typed, the file name line first (input-lite for the reduced program)
 #   expected.out        exact standard output of algexec (expected-lite.out: algexec-lite)
 #   expected-lite.derived  (empty) algexec-lite runs the case too, and its expected output is
@@ -23,6 +25,7 @@ pick() {  # pick BASE EXT: the reduced program's own file when it has one
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 if [ -d "$dir/files" ]; then cp -aL "$dir/files/." "$work/"; fi
+if [ -f "$dir/generate" ]; then (cd "$work" && bash "$dir/generate") || { echo "generate failed"; exit 1; }; fi
 before=""
 [ -f "$work/PROG.DMP" ] && before=$(sha256sum < "$work/PROG.DMP")
 input=$(pick input "")

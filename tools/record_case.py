@@ -21,6 +21,8 @@ def run(prog, case):
     try:
         if os.path.isdir(os.path.join(case, "files")):
             shutil.copytree(os.path.join(case, "files"), work, dirs_exist_ok=True)
+        if os.path.isfile(os.path.join(case, "generate")):
+            subprocess.run(["bash", os.path.join(case, "generate")], cwd=work, check=True)
         inp = os.path.join(case, "input")
         data = open(inp, "rb").read() if os.path.exists(inp) else b""
         p = subprocess.run([prog], input=data, cwd=work, capture_output=True, timeout=60)

@@ -29,8 +29,8 @@ alg::Verdict ExplainOutput(const std::string& output, int status, int signal = 0
   f.status = status;
   f.signal = signal;
   f.lite = lite;
-  f.sourceName = "p.alg";
-  f.sourceUtf8 = source;
+  f.source_name = "p.alg";
+  f.source_utf8 = source;
   return alg::Explain(f, alg::MessageTable::Builtin());
 }
 
@@ -100,7 +100,7 @@ TEST(Explain, ExitStatusFollowsThePhase) {
   };
   for (const auto& c : cases) {
     alg::Verdict v = ExplainOutput(c.output, c.status, c.signal);
-    EXPECT_EQ(v.exitStatus, c.want) << c.name;
+    EXPECT_EQ(v.exit_status, c.want) << c.name;
     std::string text = Joined(v.lines);
     if (*c.says == '\0') EXPECT_EQ(text, "") << c.name;
     else EXPECT_NE(text.find(c.says), std::string::npos) << c.name << ":\n" << text;
@@ -137,7 +137,7 @@ TEST(Explain, LongRunKeepsTheEndOfTheOutput) {
   f.output = &t;
   f.status = 205;
   alg::Verdict v = alg::Explain(f, alg::MessageTable::Builtin());
-  EXPECT_EQ(v.exitStatus, 2);
+  EXPECT_EQ(v.exit_status, 2);
   EXPECT_NE(Joined(v.lines).find("durante a execução (Runtime error 205)"), std::string::npos);
 }
 
@@ -204,12 +204,12 @@ TEST_F(SourceCopy, Utf8SourceBecomesATemporaryCp850Copy) {
   {
     alg::PreparedSource p = alg::PrepareSource(path, alg::SourceReading::Auto);
     ASSERT_TRUE(p.converted);
-    EXPECT_TRUE(p.droppedBom);
-    EXPECT_NE(p.openName, path);
-    EXPECT_EQ(p.openName.substr(p.openName.rfind('/')), "/p.alg");
-    EXPECT_EQ(Read(p.openName), "ESCREVA \"Jo\xC6o\"\nESCREVA \"5? ?x?\"\n");
-    EXPECT_EQ(p.unmappedLines, (std::vector<std::size_t>{2, 2, 2}));
-    copy = p.openName;
+    EXPECT_TRUE(p.dropped_bom);
+    EXPECT_NE(p.open_name, path);
+    EXPECT_EQ(p.open_name.substr(p.open_name.rfind('/')), "/p.alg");
+    EXPECT_EQ(Read(p.open_name), "ESCREVA \"Jo\xC6o\"\nESCREVA \"5? ?x?\"\n");
+    EXPECT_EQ(p.unmapped_lines, (std::vector<std::size_t>{2, 2, 2}));
+    copy = p.open_name;
   }
   EXPECT_NE(access(copy.c_str(), F_OK), 0) << "the copy outlives its owner";
   EXPECT_NE(access(copy.substr(0, copy.rfind('/')).c_str(), F_OK), 0);
@@ -232,10 +232,10 @@ TEST_F(SourceCopy, OtherSourcesAreUsedAsTheyAre) {
     alg::PreparedSource p = alg::PrepareSource(path, c.reading);
     EXPECT_EQ(p.converted, c.converted) << c.bytes;
     if (!c.converted) {
-      EXPECT_EQ(p.openName, path);
+      EXPECT_EQ(p.open_name, path);
     }
   }
   alg::PreparedSource missing = alg::PrepareSource(dir_ + "/nada.alg", alg::SourceReading::Utf8);
   EXPECT_FALSE(missing.converted);
-  EXPECT_EQ(missing.openName, dir_ + "/nada.alg");
+  EXPECT_EQ(missing.open_name, dir_ + "/nada.alg");
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -70,9 +71,19 @@ TEST_F(PreparedTest, EveryAcceptedProgramCaseRunsAlikeBothWays) {
       if (name.empty()) {
         source = typed;  // the program comes from standard input; nothing is left to type
       } else {
-        const fs::path file = dir / "files" / name;
-        if (!fs::is_regular_file(file)) continue;
-        source = Slurp(file);
+        fs::path file = dir / "files" / name;
+        if (fs::exists(dir / "generate")) {  // the case writes its large input itself
+          const fs::path work = fs::temp_directory_path() / ("prepared-case-" + std::to_string(::getpid()));
+          fs::create_directories(work);
+          const std::string command = "cd '" + work.string() + "' && bash '" + (dir / "generate").string() + "'";
+          ASSERT_EQ(std::system(command.c_str()), 0) << dir;
+          file = work / name;
+          source = Slurp(file);
+          fs::remove_all(work);
+        } else {
+          if (!fs::is_regular_file(file)) continue;
+          source = Slurp(file);
+        }
       }
       if (ExpectSame(source, name.empty() ? std::string() : typed, lite != 0 ? kLiteDialect : kFullDialect,
                      dir.filename().string() + (lite != 0 ? " (lite)" : "")))

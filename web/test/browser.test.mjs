@@ -90,11 +90,24 @@ function expected(dir, dialect) {
 function caseFiles(dir) {
   const files = [];
   const filesDir = path.join(dir, 'files');
-  if (!fs.existsSync(filesDir)) return files;
-  for (const name of fs.readdirSync(filesDir)) {
-    const full = path.join(filesDir, name);
-    if (fs.statSync(full).isDirectory()) files.push({ name, dir: true });
-    else files.push({ name, bytes: [...fs.readFileSync(full)] });
+  if (fs.existsSync(filesDir)) {
+    for (const name of fs.readdirSync(filesDir)) {
+      const full = path.join(filesDir, name);
+      if (fs.statSync(full).isDirectory()) files.push({ name, dir: true });
+      else files.push({ name, bytes: [...fs.readFileSync(full)] });
+    }
+  }
+  // A case that writes its large input itself (tests/run_case.sh).
+  const generate = path.join(dir, 'generate');
+  if (fs.existsSync(generate)) {
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'alg-case-'));
+    try {
+      const r = spawnSync('bash', [generate], { cwd: work });
+      assert.equal(r.status, 0, `${generate} failed`);
+      for (const name of fs.readdirSync(work)) files.push({ name, bytes: [...fs.readFileSync(path.join(work, name))] });
+    } finally {
+      fs.rmSync(work, { recursive: true, force: true });
+    }
   }
   return files;
 }
