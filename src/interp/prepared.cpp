@@ -1207,7 +1207,11 @@ class FlatBuilder {
     Emit(foBudget);
 #endif
     if (block == nullptr) return;
+    // Blocks nested deeper than this are left to the closures, which prepare one block at a
+    // time: the translation is recursive.
+    if (++depth_ > kFlatNesting) Unprepared = true;
     for (Command* c = block->Commands->First; c != nullptr && !Unprepared; c = c->Next) Command_(c, loop);
+    --depth_;
   }
 
   FlatIns* Finish(const void* const* labels) {
@@ -1452,7 +1456,9 @@ class FlatBuilder {
     return out;
   }
 
+  static constexpr int kFlatNesting = 64;
   FlatCode* code_;
+  int depth_ = 0;
   std::vector<FlatIns> ins_;
   std::vector<FlatOp> ops_;
 };

@@ -133,12 +133,18 @@ TEST_F(PreparedTest, OwnShortcutsRunAlikeBothWays) {
 // While loops run as flat code: nested loops and breaks at each depth (the condition
 // evaluated after a break, and stopping there), conditions computed as bytes with both sides
 // of E and OU evaluated, texts, reading and writing inside a loop, boolean assignments, stops
-// in the middle of an assignment, and an expression too deep for the loop's slots.
+// in the middle of an assignment, and an expression or blocks too deep for the flat code.
 TEST_F(PreparedTest, WhileLoopsRunAlikeBothWays) {
   const char* kHead = "ALGORITMO T\nDECLARE\nA, B, C NUMERICO\nX LITERAL[12]\nP, Q LOGICO\nFIM_DECLARE\n";
   std::string deep = "A <- 0\nENQUANTO A < 3\nA <- A + 1";
   for (int i = 0; i < 70; ++i) deep += "+B";
   deep += "\nFIM_ENQUANTO\nESCREVA A\n";
+  // Conditionals nested deeper than the flat code takes.
+  std::string nested = "ENQUANTO A < 2\nA <- A + 1\n";
+  for (int i = 0; i < 100; ++i) nested += "SE A > 0 ENTAO\n";
+  nested += "B <- B + A\n";
+  for (int i = 0; i < 100; ++i) nested += "FIM_SE\n";
+  nested += "FIM_ENQUANTO\nESCREVA B\n";
   const std::vector<std::string> bodies = {
       "ENQUANTO A < 30\nA <- A + 1\nB <- B + 3\nSE B >= 11 ENTAO\nB <- B - 11\nFIM_SE\n"
       "SE ((A < 3) E (B > 2)) OU NAO (A = B) ENTAO\nSE A > B ENTAO\nC <- C + 1\nSENAO\nC <- C * 2 - A\n"
@@ -156,6 +162,7 @@ TEST_F(PreparedTest, WhileLoopsRunAlikeBothWays) {
       "ENQUANTO P = (A = 0)\nA <- A + 1\nFIM_ENQUANTO\nESCREVA A\n",
       "ENQUANTO NAO (A <> B) OU ((A < 3) E NAO (B = 7))\nA <- A + 1\nB <- B + 0.5\nFIM_ENQUANTO\nESCREVA A, B\n",
       deep,
+      nested,
   };
   int accepted = 0;
   for (const std::string& body : bodies)
