@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "interp/interp.h"
 #include "model/arena.h"
@@ -393,6 +394,8 @@ struct PCmd {
   VarList* items = nullptr;
   const PItem* out = nullptr;
   std::uint32_t out_count = 0;
+  Command* src = nullptr;                 // pkWhile: its command, translated when it first runs
+  const struct FlatCode* code = nullptr;  // pkWhile: the loop as flat code, once translated
 };
 
 }  // namespace
@@ -798,6 +801,7 @@ void PrepareCommand(Command* c, PCmd& p) {
       break;
     case ckWhile:
       p.kind = pkWhile;
+      p.src = c;
       p.cond = PrepareBool(c->Condition, true);
       FuseCondition(c->Condition, p);
       p.a = PrepareBlock(c->Blocks->First);
@@ -1106,6 +1110,457 @@ bool CmdWrite(const PCmd& c) {
   return false;
 }
 
+// ---- Flat code for while loops ----------------------------------------------------------
+//
+// A while loop, with every conditional, assignment and nested while loop in its body, is
+// translated into one array of instructions over operand addresses: a variable is read in
+// place, a constant from its holder, an intermediate result from a slot of the loop's own
+// (the language has no recursion, so one set of slots per loop is enough). A condition that
+// compares numbers is a compare-and-branch; other conditions are computed as bytes, both
+// operands of E and OU always, and end in one branch. A loop break is a jump. Any other
+// command (reading, writing, texts, counted and repeat loops) runs as its prepared command.
+// Dispatch is by computed goto: each instruction ends in its own indirect jump, which the
+// processor predicts far better than one shared jump or call.
+
+enum FlatOp : std::uint8_t {
+  foAdd, foSub, foMul, foDiv, foNeg, foMov,
+  foLt, foGt, foLe, foGe, foEq, foNe,                // byte result of a number comparison
+  foBoolEq, foBoolNe, foAnd, foOr, foXor, foNot, foBoolMov,
+  foBoolCall,                                          // byte result of a prepared closure
+  foJump, foJumpIfZero, foJumpIfNonZero,
+  foJumpUnlessLt, foJumpUnlessGt, foJumpUnlessLe, foJumpUnlessGe, foJumpUnlessEq, foJumpUnlessNe,
+  foJumpIfLt, foJumpIfGt, foJumpIfLe, foJumpIfGe, foJumpIfEq, foJumpIfNe,
+  foJumpUnlessOr, foJumpIfOr, foJumpUnlessAnd, foJumpIfAnd,  // on two bytes
+  foCommand,     // a prepared command; a loop break out of it jumps to target
+  foBreak,       // sets BreakFlag and jumps to its loop's break path
+  foClearBreak,
+  foBudget,      // fuzzing builds only: a block entered
+  foEnd,
+};
+
+// An instruction holds the address of its operation's code, so that dispatch is one
+// indirect jump through the instruction itself.
+struct FlatIns {
+  const void* label = nullptr;
+  union {
+    std::uint32_t target;  // a jump's destination: its index while the code is built
+    const FlatIns* to;
+  };
+  union {
+    double* d;
+    std::uint8_t* bd;
+    const PCmd* cmd;
+  };
+  union {
+    const double* a;
+    const std::uint8_t* ba;
+    const BoolNode* node;
+  };
+  union {
+    const double* b;
+    const std::uint8_t* bb;
+  };
+  FlatIns() : to(nullptr), d(nullptr), a(nullptr), b(nullptr) {}
+};
+
+constexpr std::uint32_t kFlatSlots = 64;  // an expression deeper than this is left as closures
+
+struct FlatCode {
+  FlatIns* ins = nullptr;
+  double num[kFlatSlots + 2] = {};
+  std::uint8_t flag[kFlatSlots + 2] = {};
+};
+
+struct FlatLoop {
+  std::vector<std::uint32_t> breaks;  // instructions to point at the loop's break path
+};
+
+class FlatBuilder {
+ public:
+  explicit FlatBuilder(FlatCode* code) : code_(code) {}
+
+  // The test comes first and again after the body, which jumps back while it holds; the
+  // break path is placed before the loop, out of the way.
+  void While(Command* c) {
+    Expression* cond = c->Condition;
+    const std::uint32_t skip = Here();
+    Emit(foJump);
+    // After a break the condition is still evaluated once, as the test follows every pass.
+    const std::uint32_t break_path = Here();
+    Bool(cond, true, 0);
+    Emit(foClearBreak);
+    const std::uint32_t break_exit = Here();
+    Emit(foJump);
+    ins_[skip].target = Here();
+    const std::uint32_t exit_jump = CondJump(cond, false);
+    const std::uint32_t body = Here();
+    FlatLoop loop;
+    Block(c->Blocks->First, &loop);
+    ins_[CondJump(cond, true)].target = body;
+    for (std::uint32_t i : loop.breaks) ins_[i].target = break_path;
+    ins_[exit_jump].target = Here();
+    ins_[break_exit].target = Here();
+  }
+
+  void Block(Routine* block, FlatLoop* loop) {
+#if defined(ALG_FUZZ)
+    Emit(foBudget);
+#endif
+    if (block == nullptr) return;
+    // Blocks nested deeper than this are left to the closures, which prepare one block at a
+    // time: the translation is recursive.
+    if (++depth_ > kFlatNesting) Unprepared = true;
+    for (Command* c = block->Commands->First; c != nullptr && !Unprepared; c = c->Next) Command_(c, loop);
+    --depth_;
+  }
+
+  FlatIns* Finish(const void* const* labels) {
+    Emit(foEnd);
+    FlatIns* out = static_cast<FlatIns*>(ArenaAllocate(sizeof(FlatIns) * ins_.size(), alignof(FlatIns)));
+    for (std::size_t i = 0; i < ins_.size(); ++i) {
+      FlatIns* n = new (&out[i]) FlatIns(ins_[i]);
+      n->label = labels[ops_[i]];
+      n->to = out + ins_[i].target;
+    }
+    return out;
+  }
+
+ private:
+  std::uint32_t Here() const { return static_cast<std::uint32_t>(ins_.size()); }
+  FlatIns& Emit(FlatOp op) {
+    ins_.emplace_back();
+    ops_.push_back(op);
+    return ins_.back();
+  }
+
+  void Command_(Command* c, FlatLoop* loop) {
+    switch (c->Kind) {
+      case ckAssign:
+        if (Assign(c)) return;
+        break;
+      case ckIf: {
+        const std::uint32_t to_else = CondJump(c->Condition, false);
+        Block(c->ThenBlock, loop);
+        const std::uint32_t to_end = Here();
+        Emit(foJump);
+        ins_[to_else].target = Here();
+        Block(c->ElseBlock, loop);
+        ins_[to_end].target = Here();
+        return;
+      }
+      case ckWhile:
+        While(c);
+        return;
+      case ckBreak:
+        loop->breaks.push_back(Here());
+        Emit(foBreak);
+        return;
+      default:
+        break;
+    }
+    PCmd* p = ArenaNew<PCmd>();
+    PrepareCommand(c, *p);
+    p->run = CommandFunction(*p);
+    loop->breaks.push_back(Here());
+    Emit(foCommand).cmd = p;
+  }
+
+  // Number and boolean assignments run here; true when done.
+  bool Assign(Command* c) {
+    Variable* d = c->Destination;
+    Expression* s = c->Source;
+    if (d->VarType == vtReal) {
+      if (s->Value->VarType != vtReal) Unprepared = true;
+      const std::uint32_t before = Here();
+      const double* v = Num(s, true, 0);
+      if (Here() > before && v == &code_->num[0] && ins_.back().d == &code_->num[0]) {
+        ins_.back().d = &d->RealValue;  // the last operation writes the variable itself
+      } else {
+        FlatIns& m = Emit(foMov);
+        m.d = &d->RealValue;
+        m.a = v;
+      }
+      return true;
+    }
+    if (d->VarType == vtBoolean) {
+      if (s->Value->VarType != vtBoolean) Unprepared = true;
+      const std::uint32_t before = Here();
+      const std::uint8_t* v = Bool(s, true, 0);
+      if (Here() > before && v == &code_->flag[0] && ins_.back().bd == &code_->flag[0] &&
+          ops_.back() != foBoolCall) {
+        ins_.back().bd = &d->BoolValue;
+      } else {
+        FlatIns& m = Emit(foBoolMov);
+        m.bd = &d->BoolValue;
+        m.ba = v;
+      }
+      return true;
+    }
+    return false;
+  }
+
+  static bool NumberComparison(const Expression* e) {
+    return e->Kind >= ekEq && e->Kind <= ekGe && TypeOf(e->Left) == vtReal && TypeOf(e->Right) == vtReal;
+  }
+  static FlatOp CompareOp(ExprKind k, FlatOp base) {
+    switch (k) {
+      case ekLt: return static_cast<FlatOp>(base + 0);
+      case ekGt: return static_cast<FlatOp>(base + 1);
+      case ekLe: return static_cast<FlatOp>(base + 2);
+      case ekGe: return static_cast<FlatOp>(base + 3);
+      case ekEq: return static_cast<FlatOp>(base + 4);
+      default: return static_cast<FlatOp>(base + 5);
+    }
+  }
+
+  // Emits a jump taken when the condition is as given; returns its index.
+  std::uint32_t CondJump(Expression* e, bool when) {
+    if (NumberComparison(e)) {
+      if (e->Value->VarType != vtBoolean) Unprepared = true;
+      const double* a = Num(e->Left, false, 0);
+      const double* b = Num(e->Right, false, 1);
+      const std::uint32_t at = Here();
+      FlatIns& j = Emit(CompareOp(e->Kind, when ? foJumpIfLt : foJumpUnlessLt));
+      j.a = a;
+      j.b = b;
+      return at;
+    }
+    if ((e->Kind == ekOr || e->Kind == ekAnd) && e->Value->VarType == vtBoolean && e->Depth <= kFlatSlots) {
+      const std::uint8_t* a = Bool(e->Left, false, 0);
+      const std::uint8_t* b = Bool(e->Right, false, 1);
+      const std::uint32_t at = Here();
+      FlatIns& j = Emit(e->Kind == ekOr ? (when ? foJumpIfOr : foJumpUnlessOr) : (when ? foJumpIfAnd : foJumpUnlessAnd));
+      j.ba = a;
+      j.bb = b;
+      return at;
+    }
+    const std::uint8_t* v = Bool(e, true, 0);
+    const std::uint32_t at = Here();
+    Emit(when ? foJumpIfNonZero : foJumpIfZero).ba = v;
+    return at;
+  }
+
+  const double* Num(Expression* e, bool top, std::uint32_t slot) {
+    if (e->Kind == ekValue) {
+      Variable* v = Leaf(e, top);
+      if (v->VarType != vtReal) Unprepared = true;
+      return &v->RealValue;  // a constant's holder is never written
+    }
+    if (e->Value->VarType != vtReal || e->Depth + slot > kFlatSlots) {
+      Unprepared = true;
+      return &code_->num[slot];
+    }
+    double* out = &code_->num[slot];
+    switch (e->Kind) {
+      case ekAdd:
+      case ekSub:
+      case ekMul:
+      case ekDiv: {
+        const double* a = Num(e->Left, false, slot);
+        const double* b = Num(e->Right, false, slot + 1);
+        FlatIns& i = Emit(static_cast<FlatOp>(foAdd + (e->Kind - ekAdd)));
+        i.d = out;
+        i.a = a;
+        i.b = b;
+        break;
+      }
+      case ekNeg: {
+        const double* a = Num(e->Left, false, slot);
+        FlatIns& i = Emit(foNeg);
+        i.d = out;
+        i.a = a;
+        break;
+      }
+      default:
+        Unprepared = true;
+        break;
+    }
+    return out;
+  }
+
+  const std::uint8_t* Bool(Expression* e, bool top, std::uint32_t slot) {
+    if (e->Kind == ekValue) {
+      Variable* v = Leaf(e, top);
+      if (v->VarType != vtBoolean) Unprepared = true;
+      return &v->BoolValue;
+    }
+    std::uint8_t* out = &code_->flag[slot];
+    if (e->Value->VarType != vtBoolean || e->Depth + slot > kFlatSlots) {
+      Unprepared = true;
+      return out;
+    }
+    switch (e->Kind) {
+      case ekEq:
+      case ekNe:
+      case ekLt:
+      case ekGt:
+      case ekLe:
+      case ekGe: {
+        const VarType lt = TypeOf(e->Left);
+        if (TypeOf(e->Right) != lt) Unprepared = true;
+        if (lt == vtReal) {
+          const double* a = Num(e->Left, false, slot);
+          const double* b = Num(e->Right, false, slot + 1);
+          FlatIns& i = Emit(CompareOp(e->Kind, foLt));
+          i.bd = out;
+          i.a = a;
+          i.b = b;
+        } else if (lt == vtBoolean && (e->Kind == ekEq || e->Kind == ekNe)) {
+          const std::uint8_t* a = Bool(e->Left, false, slot);
+          const std::uint8_t* b = Bool(e->Right, false, slot + 1);
+          FlatIns& i = Emit(e->Kind == ekEq ? foBoolEq : foBoolNe);
+          i.bd = out;
+          i.ba = a;
+          i.bb = b;
+        } else {  // texts: the prepared closure (PrepareBool tells the shapes it cannot run)
+          FlatIns& i = Emit(foBoolCall);
+          i.bd = out;
+          i.node = PrepareBool(e, false);
+        }
+        break;
+      }
+      case ekOr:
+      case ekAnd:
+      case ekXor: {
+        const std::uint8_t* a = Bool(e->Left, false, slot);
+        const std::uint8_t* b = Bool(e->Right, false, slot + 1);
+        FlatIns& i = Emit(e->Kind == ekOr ? foOr : e->Kind == ekAnd ? foAnd : foXor);
+        i.bd = out;
+        i.ba = a;
+        i.bb = b;
+        break;
+      }
+      case ekNot: {
+        Expression* x = e->Left;
+        if ((x->Kind == ekEq || x->Kind == ekNe) && NumberComparison(x)) {
+          // NAO (A = B) is A <> B, and NAO (A <> B) is A = B, also for values that compare unordered.
+          if (x->Value->VarType != vtBoolean) Unprepared = true;
+          const double* a = Num(x->Left, false, slot);
+          const double* b = Num(x->Right, false, slot + 1);
+          FlatIns& i = Emit(x->Kind == ekEq ? foNe : foEq);
+          i.bd = out;
+          i.a = a;
+          i.b = b;
+          break;
+        }
+        const std::uint8_t* a = Bool(e->Left, false, slot);
+        FlatIns& i = Emit(foNot);
+        i.bd = out;
+        i.ba = a;
+        break;
+      }
+      default:
+        Unprepared = true;
+        break;
+    }
+    return out;
+  }
+
+  static constexpr int kFlatNesting = 64;
+  FlatCode* code_;
+  int depth_ = 0;
+  std::vector<FlatIns> ins_;
+  std::vector<FlatOp> ops_;
+};
+
+const void* const* RunFlat(const FlatCode* code);
+
+// The loop as flat code, or null when some part of it is a shape left to the closures.
+const FlatCode* TranslateWhile(Command* c) {
+  const bool outer = Unprepared;
+  Unprepared = false;
+  FlatCode* code = ArenaNew<FlatCode>();
+  FlatBuilder builder(code);
+  builder.While(c);
+  const bool ok = !Unprepared;
+  if (ok) code->ins = builder.Finish(RunFlat(nullptr));
+  Unprepared = outer;
+  return ok ? code : nullptr;
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"  // labels as values
+// Runs the code; given none, returns the address of each operation's code.
+const void* const* RunFlat(const FlatCode* code) {
+  static const void* const kLabel[] = {
+      &&add, &&sub, &&mul, &&div, &&neg, &&mov,
+      &&lt, &&gt, &&le, &&ge, &&eq, &&ne,
+      &&bool_eq, &&bool_ne, &&and_, &&or_, &&xor_, &&not_, &&bool_mov, &&bool_call,
+      &&jump, &&jump_if_zero, &&jump_if_nonzero,
+      &&jump_unless_lt, &&jump_unless_gt, &&jump_unless_le, &&jump_unless_ge, &&jump_unless_eq,
+      &&jump_unless_ne,
+      &&jump_if_lt, &&jump_if_gt, &&jump_if_le, &&jump_if_ge, &&jump_if_eq, &&jump_if_ne,
+      &&jump_unless_or, &&jump_if_or, &&jump_unless_and, &&jump_if_and,
+      &&command, &&break_, &&clear_break, &&budget, &&end};
+  static_assert(sizeof kLabel / sizeof kLabel[0] == foEnd + 1);
+  if (code == nullptr) return kLabel;
+  const FlatIns* ip = code->ins;
+#define ALG_NEXT goto* (++ip)->label
+#define ALG_JUMP          \
+  do {                    \
+    ip = ip->to;          \
+    goto* ip->label;      \
+  } while (0)
+  goto* ip->label;
+add : { const double a = *ip->a, b = *ip->b; *ip->d = OpAdd::Apply(a, b); ALG_NEXT; }
+sub : { const double a = *ip->a, b = *ip->b; *ip->d = OpSub::Apply(a, b); ALG_NEXT; }
+mul : { const double a = *ip->a, b = *ip->b; *ip->d = OpMul::Apply(a, b); ALG_NEXT; }
+div : { const double a = *ip->a, b = *ip->b; *ip->d = OpDiv::Apply(a, b); ALG_NEXT; }
+neg : *ip->d = -*ip->a; ALG_NEXT;
+mov : *ip->d = *ip->a; ALG_NEXT;
+lt : *ip->bd = *ip->a < *ip->b ? 1 : 0; ALG_NEXT;
+gt : *ip->bd = *ip->a > *ip->b ? 1 : 0; ALG_NEXT;
+le : *ip->bd = *ip->a <= *ip->b ? 1 : 0; ALG_NEXT;
+ge : *ip->bd = *ip->a >= *ip->b ? 1 : 0; ALG_NEXT;
+eq : *ip->bd = *ip->a == *ip->b ? 1 : 0; ALG_NEXT;
+ne : *ip->bd = *ip->a != *ip->b ? 1 : 0; ALG_NEXT;
+bool_eq : *ip->bd = *ip->ba == *ip->bb ? 1 : 0; ALG_NEXT;
+bool_ne : *ip->bd = *ip->ba != *ip->bb ? 1 : 0; ALG_NEXT;
+and_ : *ip->bd = static_cast<std::uint8_t>((*ip->ba != 0) & (*ip->bb != 0)); ALG_NEXT;
+or_ : *ip->bd = static_cast<std::uint8_t>((*ip->ba != 0) | (*ip->bb != 0)); ALG_NEXT;
+xor_ : *ip->bd = static_cast<std::uint8_t>(*ip->ba ^ *ip->bb); ALG_NEXT;
+not_ : *ip->bd = *ip->ba == 0 ? 1 : 0; ALG_NEXT;
+bool_mov : *ip->bd = *ip->ba; ALG_NEXT;
+bool_call : *ip->bd = ip->node->fn(ip->node); ALG_NEXT;
+jump : ALG_JUMP;
+jump_if_zero : if (*ip->ba == 0) ALG_JUMP; ALG_NEXT;
+jump_unless_lt : if (!(*ip->a < *ip->b)) ALG_JUMP; ALG_NEXT;
+jump_unless_gt : if (!(*ip->a > *ip->b)) ALG_JUMP; ALG_NEXT;
+jump_unless_le : if (!(*ip->a <= *ip->b)) ALG_JUMP; ALG_NEXT;
+jump_unless_ge : if (!(*ip->a >= *ip->b)) ALG_JUMP; ALG_NEXT;
+jump_unless_eq : if (!(*ip->a == *ip->b)) ALG_JUMP; ALG_NEXT;
+jump_unless_ne : if (!(*ip->a != *ip->b)) ALG_JUMP; ALG_NEXT;
+jump_if_nonzero : if (*ip->ba != 0) ALG_JUMP; ALG_NEXT;
+jump_if_lt : if (*ip->a < *ip->b) ALG_JUMP; ALG_NEXT;
+jump_if_gt : if (*ip->a > *ip->b) ALG_JUMP; ALG_NEXT;
+jump_if_le : if (*ip->a <= *ip->b) ALG_JUMP; ALG_NEXT;
+jump_if_ge : if (*ip->a >= *ip->b) ALG_JUMP; ALG_NEXT;
+jump_if_eq : if (*ip->a == *ip->b) ALG_JUMP; ALG_NEXT;
+jump_if_ne : if (*ip->a != *ip->b) ALG_JUMP; ALG_NEXT;
+jump_unless_or : if (((*ip->ba != 0) | (*ip->bb != 0)) == 0) ALG_JUMP; ALG_NEXT;
+jump_if_or : if (((*ip->ba != 0) | (*ip->bb != 0)) != 0) ALG_JUMP; ALG_NEXT;
+jump_unless_and : if (((*ip->ba != 0) & (*ip->bb != 0)) == 0) ALG_JUMP; ALG_NEXT;
+jump_if_and : if (((*ip->ba != 0) & (*ip->bb != 0)) != 0) ALG_JUMP; ALG_NEXT;
+command : if (ip->cmd->run(*ip->cmd)) [[unlikely]] ALG_JUMP; ALG_NEXT;
+break_ : BreakFlag = true; ALG_JUMP;
+clear_break : BreakFlag = false; ALG_NEXT;
+budget :
+#if defined(ALG_FUZZ)
+  if (StepBudget >= 0 && --StepBudget < 0) FatalRuntime(esStepBudget);
+#endif
+  ALG_NEXT;
+end : return nullptr;
+#undef ALG_NEXT
+#undef ALG_JUMP
+}
+#pragma GCC diagnostic pop
+
+bool CmdFlat(const PCmd& c) {
+  RunFlat(c.code);
+  return false;
+}
+bool CmdWhileFirst(const PCmd& c);
+
 #define ALG_3X3(F, X)                                                                      \
   {{&F<X, 0, 0>, &F<X, 0, 1>, &F<X, 0, 2>},                                                \
    {&F<X, 1, 0>, &F<X, 1, 1>, &F<X, 1, 2>},                                                \
@@ -1120,6 +1575,16 @@ constexpr CmdFn kCmdWhileFused[6][3][3] = {
     ALG_3X3(CmdWhileFused, CmpGt), ALG_3X3(CmdWhileFused, CmpLe), ALG_3X3(CmdWhileFused, CmpGe)};
 #undef ALG_3X3
 
+// A while loop is translated to flat code the first time it runs; one whose body holds a
+// shape that only the closures run keeps them.
+bool CmdWhileFirst(const PCmd& c) {
+  PCmd& m = const_cast<PCmd&>(c);  // the command records live in the arena, writable
+  m.code = TranslateWhile(m.src);
+  if (m.code != nullptr) m.run = &CmdFlat;
+  else m.run = m.fop >= 0 ? kCmdWhileFused[m.fop][m.fl][m.fr] : &CmdWhile;
+  return m.run(m);
+}
+
 CmdFn CommandFunction(const PCmd& p) {
   switch (p.kind) {
     case pkNum: return p.fop >= 0 ? kCmdNumFused[p.fop][p.fl][p.fr] : &CmdNum;
@@ -1127,7 +1592,7 @@ CmdFn CommandFunction(const PCmd& p) {
     case pkAppend: return &CmdAppend;
     case pkBool: return &CmdBool;
     case pkIf: return p.fop >= 0 ? kCmdIfFused[p.fop][p.fl][p.fr] : &CmdIf;
-    case pkWhile: return p.fop >= 0 ? kCmdWhileFused[p.fop][p.fl][p.fr] : &CmdWhile;
+    case pkWhile: return &CmdWhileFirst;
     case pkRepeat: return &CmdRepeat;
     case pkLoop: return &CmdLoop;
     case pkFor: return &CmdFor;

@@ -2,6 +2,9 @@
 // line feed, with push-back inside a fixed 2048-character stack and the line counter.
 #include "lexer/input.h"
 
+#include <cstring>
+#include <string_view>
+
 #include "lexer/scanner.h"
 
 String255 yytext;
@@ -30,10 +33,22 @@ bool SourceAtEnd() {
 void ReadLine() {
   InputStream& in = *SourceFile;
   int n = 0;
-  int c = in.Get();
-  while (c >= 0 && c != '\n' && c != '\r') {
-    if (n < kLineMax) LineText[n++] = static_cast<unsigned char>(c);
-    c = in.Get();
+  int c = -1;
+  // The line is taken from the stream's buffer a run at a time.
+  for (std::string_view run = in.Buffered(); !run.empty(); run = in.Buffered()) {
+    const char* p = run.data();
+    std::size_t i = 0;
+    while (i < run.size() && p[i] != '\n' && p[i] != '\r') ++i;
+    std::size_t keep = static_cast<std::size_t>(kLineMax - n);
+    if (keep > i) keep = i;
+    std::memcpy(LineText + n, p, keep);
+    n += static_cast<int>(keep);
+    in.Skip(i);
+    if (i < run.size()) {
+      c = static_cast<unsigned char>(p[i]);
+      in.Skip(1);
+      break;
+    }
   }
   if (c == '\r' && in.Peek() == '\n') in.Get();
   ++LineNumber;

@@ -37,6 +37,7 @@ inline constexpr auto kAllKeywords = [] {
 }();
 static_assert(KeywordsSorted(kAllKeywords));
 static_assert(KeywordsShort(kAllKeywords));
+static_assert(KeywordsLettersOnly(kAllKeywords));
 
 // The list without the given words, in the same order.
 template <std::size_t N, std::size_t K>

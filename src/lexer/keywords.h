@@ -31,5 +31,15 @@ constexpr bool KeywordsShort(const std::array<KeywordEntry, N>& t) {
   return true;
 }
 
+// Reserved words are upper-case letters and underscores: a name with any other character
+// is not looked up.
+template <std::size_t N>
+constexpr bool KeywordsLettersOnly(const std::array<KeywordEntry, N>& t) {
+  for (const auto& e : t)
+    for (const char* p = e.Word; *p != '\0'; ++p)
+      if (!((*p >= 'A' && *p <= 'Z') || *p == '_')) return false;
+  return true;
+}
+
 extern const KeywordTable kFullKeywords;
 extern const KeywordTable kLiteKeywords;

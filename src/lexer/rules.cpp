@@ -38,13 +38,16 @@ int HexValue(char c) {
 Token ClassifyIdentifier() {
   String255& word = TokenValue.StrVal;
   const std::size_t n = yytext.len;
+  bool letters = true;  // only letters and underscores: it may be a reserved word
   for (std::size_t i = 0; i < n; ++i) {
     char c = yytext.data[i];
-    word.data[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
+    c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
+    letters = letters && ((c >= 'A' && c <= 'Z') || c == '_');
+    word.data[i] = c;
   }
   word.len = yytext.len;
   Token code = IDENT;
-  if (Keywords != nullptr && LookupKeyword(*Keywords, word.view(), code)) return code;
+  if (letters && Keywords != nullptr && LookupKeyword(*Keywords, word.view(), code)) return code;
   return IDENT;
 }
 

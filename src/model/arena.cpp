@@ -4,22 +4,60 @@
 #include <cstdlib>
 
 #include "platform/fatal.h"
+#include "platform/memory.h"
+
+// Under the address sanitizer every chunk comes from malloc: its leak check looks for
+// pointers in malloc's blocks, not in blocks mapped straight from the system.
+#if defined(__SANITIZE_ADDRESS__)
+#define ALG_ARENA_MALLOC_ONLY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ALG_ARENA_MALLOC_ONLY 1
+#endif
+#endif
+#if !defined(ALG_ARENA_MALLOC_ONLY)
+#define ALG_ARENA_MALLOC_ONLY 0
+#endif
 
 namespace {
-constexpr std::size_t kChunk = std::size_t{1} << 20;
-// Chunks are chained through their first word, so that they can all be released.
+// The first chunk is small, so that a small program starts at once; the later ones are big
+// blocks from the system (huge pages where it has them), as a big tree fills them anyway.
+constexpr std::size_t kFirstChunk = std::size_t{1} << 20;
+constexpr std::size_t kBigChunk = 16 * kHugePage;
+// Chunks are chained through their header, so that they can all be released.
 struct Chunk {
   Chunk* next;
+  std::size_t mapped;  // the size of a block from the system; 0 for one from malloc
 };
 Chunk* chunks = nullptr;
 char* cursor = nullptr;
 std::size_t room = 0;
+
+Chunk* NewChunk(std::size_t bytes, std::size_t align) {
+  const std::size_t need = bytes + align + sizeof(Chunk);
+  if (!ALG_ARENA_MALLOC_ONLY && chunks != nullptr) {
+    const std::size_t size = (need > kBigChunk ? need + kHugePage - 1 : kBigChunk) / kHugePage * kHugePage;
+    if (void* block = MapBlock(size)) {
+      auto* chunk = static_cast<Chunk*>(block);
+      chunk->mapped = size;
+      room = size - sizeof(Chunk);
+      return chunk;
+    }
+  }
+  const std::size_t size = need > kFirstChunk ? need : kFirstChunk;
+  auto* chunk = static_cast<Chunk*>(std::malloc(size));
+  if (chunk == nullptr) FatalRuntime(reHeapOverflow);
+  chunk->mapped = 0;
+  room = size - sizeof(Chunk);
+  return chunk;
+}
 }  // namespace
 
 void ArenaReleaseAll() {
   while (chunks != nullptr) {
     Chunk* next = chunks->next;
-    std::free(chunks);
+    if (chunks->mapped != 0) UnmapBlock(chunks, chunks->mapped);
+    else std::free(chunks);
     chunks = next;
   }
   cursor = nullptr;
@@ -30,13 +68,10 @@ void* ArenaAllocate(std::size_t bytes, std::size_t align) {
   // Alignments are powers of two.
   std::size_t pad = (0 - reinterpret_cast<std::uintptr_t>(cursor)) & (align - 1);
   if (cursor == nullptr || pad + bytes > room) {
-    std::size_t size = bytes + align + sizeof(Chunk) > kChunk ? bytes + align + sizeof(Chunk) : kChunk;
-    auto* chunk = static_cast<Chunk*>(std::malloc(size));
-    if (chunk == nullptr) FatalRuntime(reHeapOverflow);
+    Chunk* chunk = NewChunk(bytes, align);
     chunk->next = chunks;
     chunks = chunk;
     cursor = reinterpret_cast<char*>(chunk + 1);
-    room = size - sizeof(Chunk);
     pad = (0 - reinterpret_cast<std::uintptr_t>(cursor)) & (align - 1);
   }
   void* p = cursor + pad;

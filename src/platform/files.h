@@ -19,6 +19,13 @@ class InputStream {
     if (pos_ == end_ && !Fill()) return -1;
     return static_cast<unsigned char>(buf_[pos_]);
   }
+  // The bytes buffered and not yet read, after filling the buffer when it is empty; empty
+  // at the end. Skip(n) reads n of them.
+  std::string_view Buffered() {
+    if (pos_ == end_ && !Fill()) return {};
+    return {buf_ + pos_, end_ - pos_};
+  }
+  void Skip(std::size_t n) { pos_ += n; }
   int fd() const { return fd_; }
   void Close();
 

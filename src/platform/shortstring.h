@@ -14,11 +14,12 @@ struct ShortString {
 
   ShortString() = default;
   ShortString(std::string_view s) { assign(s); }
-  // Copies only the characters in use: values are copied on every parser shift.
-  ShortString(const ShortString& o) : len(o.len) { std::memcpy(data, o.data, len); }
+  // Copies only the characters in use: values are copied on every parser shift. A short
+  // text is copied as one fixed block of kBlock bytes, which needs no call.
+  ShortString(const ShortString& o) : len(o.len) { CopyFrom(o); }
   ShortString& operator=(const ShortString& o) {
     len = o.len;
-    if (len != 0) std::memmove(data, o.data, len);
+    if (this != &o) CopyFrom(o);
     return *this;
   }
 
@@ -49,6 +50,18 @@ struct ShortString {
   char operator[](std::size_t i) const { return data[i]; }
   char& operator[](std::size_t i) { return data[i]; }
   friend bool operator==(const ShortString& a, std::string_view b) { return a.view() == b; }
+
+ private:
+  static constexpr std::size_t kBlock = 32;
+  void CopyFrom(const ShortString& o) {
+    if constexpr (N >= kBlock) {
+      if (len <= kBlock) {
+        std::memcpy(data, o.data, kBlock);
+        return;
+      }
+    }
+    std::memcpy(data, o.data, len);
+  }
 };
 
 using String255 = ShortString<255>;

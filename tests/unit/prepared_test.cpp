@@ -130,4 +130,44 @@ TEST_F(PreparedTest, OwnShortcutsRunAlikeBothWays) {
   EXPECT_EQ(accepted, static_cast<int>(bodies.size()));
 }
 
+// While loops run as flat code: nested loops and breaks at each depth (the condition
+// evaluated after a break, and stopping there), conditions computed as bytes with both sides
+// of E and OU evaluated, texts, reading and writing inside a loop, boolean assignments, stops
+// in the middle of an assignment, and an expression or blocks too deep for the flat code.
+TEST_F(PreparedTest, WhileLoopsRunAlikeBothWays) {
+  const char* kHead = "ALGORITMO T\nDECLARE\nA, B, C NUMERICO\nX LITERAL[12]\nP, Q LOGICO\nFIM_DECLARE\n";
+  std::string deep = "A <- 0\nENQUANTO A < 3\nA <- A + 1";
+  for (int i = 0; i < 70; ++i) deep += "+B";
+  deep += "\nFIM_ENQUANTO\nESCREVA A\n";
+  // Conditionals nested deeper than the flat code takes.
+  std::string nested = "ENQUANTO A < 2\nA <- A + 1\n";
+  for (int i = 0; i < 100; ++i) nested += "SE A > 0 ENTAO\n";
+  nested += "B <- B + A\n";
+  for (int i = 0; i < 100; ++i) nested += "FIM_SE\n";
+  nested += "FIM_ENQUANTO\nESCREVA B\n";
+  const std::vector<std::string> bodies = {
+      "ENQUANTO A < 30\nA <- A + 1\nB <- B + 3\nSE B >= 11 ENTAO\nB <- B - 11\nFIM_SE\n"
+      "SE ((A < 3) E (B > 2)) OU NAO (A = B) ENTAO\nSE A > B ENTAO\nC <- C + 1\nSENAO\nC <- C * 2 - A\n"
+      "FIM_SE\nSENAO\nC <- -C\nFIM_SE\nFIM_ENQUANTO\nESCREVA A, \" \", B, \" \", C\n",
+      "ENQUANTO A < 5\nA <- A + 1\nB <- 0\nENQUANTO 1 = 1\nB <- B + 1\nSE B >= A ENTAO\nINTERROMPA\n"
+      "FIM_SE\nFIM_ENQUANTO\nC <- C + B\nSE C > 8 ENTAO\nINTERROMPA\nFIM_SE\nFIM_ENQUANTO\nESCREVA A, B, C\n",
+      "B <- 2\nENQUANTO (1 / B) > 0\nB <- B - 1\nSE B = 0 ENTAO\nINTERROMPA\nFIM_SE\nFIM_ENQUANTO\n",
+      "ENQUANTO (A < 4) E ((1 / (3 - A)) > 0)\nA <- A + 1\nFIM_ENQUANTO\n",
+      "X <- \"a\"\nENQUANTO X < \"aaaaa\"\nX <- X + \"a\"\nP <- X = \"aaa\"\nSE P ENTAO\nQ <- NAO Q\n"
+      "ESCREVA X\nFIM_SE\nFIM_ENQUANTO\nESCREVA X, P, Q\n",
+      "ENQUANTO NAO P\nLEIA A\nP <- (A > 2) XOR (A = 1)\nPARA B DE 1 ATE 3\nC <- C + B\nFIM_PARA\n"
+      "REPITA\nC <- C - 1\nATE_QUE C < 4\nFIM_ENQUANTO\nESCREVA A, C, P\n",
+      "A <- 1000000000\nENQUANTO B < 10\nB <- B + 1\nA <- A * A\nESCREVA B\nFIM_ENQUANTO\n",
+      "A <- 5\nENQUANTO A > 0\nA <- A - 1\nC <- B / A\nFIM_ENQUANTO\n",
+      "ENQUANTO P = (A = 0)\nA <- A + 1\nFIM_ENQUANTO\nESCREVA A\n",
+      "ENQUANTO NAO (A <> B) OU ((A < 3) E NAO (B = 7))\nA <- A + 1\nB <- B + 0.5\nFIM_ENQUANTO\nESCREVA A, B\n",
+      deep,
+      nested,
+  };
+  int accepted = 0;
+  for (const std::string& body : bodies)
+    if (ExpectSame(kHead + body + "FIM_ALGORITMO.\n", "1\n3\n", kFullDialect, body)) ++accepted;
+  EXPECT_EQ(accepted, static_cast<int>(bodies.size()));
+}
+
 }  // namespace
