@@ -201,7 +201,7 @@ bool LoadCases(const std::string& where, const Options& o, std::vector<Case>& ca
 
 // ---- One run ----
 
-struct RunSpec {
+struct RunJob {
   std::string Interpreter;
   std::string Base;  // the folder that holds the runs' folders
   teach::RunLimits Limits;
@@ -217,16 +217,16 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler sets St
 void OnStop(int sig) { StopSignal = sig; }
 
 // Runs the source (already cp850) on the case in a fresh folder.
-teach::RunResult RunOne(const RunSpec& spec, const std::string& source_name, const std::string& source,
+teach::RunResult RunOne(const RunJob& job, const std::string& source_name, const std::string& source,
                         const Case& c) {
-  std::string dir = spec.Base + "/r" + std::to_string(RunCounter++);
+  std::string dir = job.Base + "/r" + std::to_string(RunCounter++);
   std::error_code ec;
   fs::create_directory(dir, ec);
   if (!c.FilesDir.empty()) fs::copy(c.FilesDir, dir, fs::copy_options::recursive, ec);
   teach::RunResult r;
   if (teach::WriteWholeFile(dir + "/" + source_name, source) &&
       teach::WriteWholeFile(dir + "/.entrada", source_name + "\n" + c.Typed)) {
-    r = teach::RunInFolder(spec.Interpreter, dir, dir + "/.entrada", spec.Limits);
+    r = teach::RunInFolder(job.Interpreter, dir, dir + "/.entrada", job.Limits);
   }
   teach::RemoveTree(dir);
   return r;
@@ -705,22 +705,22 @@ int CorrigeMain(int argc, char** argv) {
     programs.swap(mine);
   }
 
-  RunSpec spec;
-  spec.Lite = o.Lite;
-  spec.Limits.Seconds = o.Seconds;
-  spec.Limits.OutputBytes = o.OutputLimit;
-  spec.Interpreter = alg::FindInterpreter(o.Lite ? "algexec-lite" : "algexec");
-  if (spec.Interpreter.empty()) {
+  RunJob job;
+  job.Lite = o.Lite;
+  job.Limits.Seconds = o.Seconds;
+  job.Limits.OutputBytes = o.OutputLimit;
+  job.Interpreter = alg::FindInterpreter(o.Lite ? "algexec-lite" : "algexec");
+  if (job.Interpreter.empty()) {
     std::fprintf(stderr, "alg corrige: o interpretador %s não foi encontrado ao lado de alg nem no PATH\n",
                  o.Lite ? "algexec-lite" : "algexec");
     return 3;
   }
-  spec.Limits.Stop = &StopSignal;
+  job.Limits.Stop = &StopSignal;
   std::signal(SIGINT, OnStop);
   std::signal(SIGTERM, OnStop);
   std::signal(SIGHUP, OnStop);
-  spec.Base = teach::MakeTempFolder("alg-corrige-");
-  if (spec.Base.empty()) {
+  job.Base = teach::MakeTempFolder("alg-corrige-");
+  if (job.Base.empty()) {
     std::fprintf(stderr, "alg corrige: não foi possível criar uma pasta temporária\n");
     return 3;
   }
@@ -756,7 +756,7 @@ int CorrigeMain(int argc, char** argv) {
       std::vector<std::string> failures(cases.size());
       Parallel(cases.size(), o.Jobs, [&](std::size_t i) {
         Case& c = cases[i];
-        teach::RunResult r = RunOne(spec, name, model, c);
+        teach::RunResult r = RunOne(job, name, model, c);
         std::size_t begin = 0;
         if (!r.Started || r.TimedOut || r.OutputExceeded || r.Signal != 0 || r.ExitStatus != 0 ||
             !ProgramOutput(r.Output, begin)) {
@@ -796,13 +796,13 @@ int CorrigeMain(int argc, char** argv) {
         x.Label = "não executado";
         x.Detail = "não foi possível ler o arquivo";
       } else {
-        x = Judge(o, c, RunOne(spec, s.FileName, s.Text, c));
+        x = Judge(o, c, RunOne(job, s.FileName, s.Text, c));
       }
       x.Program = s.Label;
       outcomes[i] = std::move(x);
     });
   }
-  teach::RemoveTree(spec.Base);
+  teach::RemoveTree(job.Base);
   if (StopSignal != 0) {
     std::fputs("alg corrige: interrompido\n", stderr);
     return 128 + StopSignal;
