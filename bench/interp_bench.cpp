@@ -11,10 +11,10 @@ namespace {
 
 constexpr double kPasses = 10000000;
 
-Expression* Leaf(Variable* v) { return NewValueNode(v); }
+Expression* Leaf(ValueRecord* v) { return NewValueNode(v); }
 
 Expression* Constant(double x) {
-  Variable* v = NewVariable(vtReal);
+  ValueRecord* v = NewVariable(vtReal);
   v->RealValue = x;
   return Leaf(v);
 }
@@ -23,19 +23,19 @@ Expression* Op(ExprKind kind, VarType slot, Expression* l, Expression* r) {
   return NewOperatorNode(kind, NewVariable(slot), l, r);
 }
 
-void Assign(Routine* block, Variable* destination, Expression* source) {
+void Assign(Routine* block, ValueRecord* destination, Expression* source) {
   Command* c = AddCommand(block->Commands, ckAssign);
   c->Destination = destination;
   c->Source = source;
 }
 
 // S <- S + I * 2
-void AddBody(Routine* block, Variable* s, Variable* i) {
+void AddBody(Routine* block, ValueRecord* s, ValueRecord* i) {
   Assign(block, s, Op(ekAdd, vtReal, Leaf(s), Op(ekMul, vtReal, Leaf(i), Constant(2))));
 }
 
 // PARA I DE 1 ATE n: S <- S + I * 2
-Routine* CountedLoop(Variable* s, Variable* i) {
+Routine* CountedLoop(ValueRecord* s, ValueRecord* i) {
   Routine* root = CreateRootRoutine();
   Command* loop = AddCommand(root->Commands, ckFor);
   loop->IndexVar = i;
@@ -47,7 +47,7 @@ Routine* CountedLoop(Variable* s, Variable* i) {
 }
 
 // I <- 1; ENQUANTO I <= n: S <- S + I * 2; I <- I + 1
-Routine* WhileLoop(Variable* s, Variable* i) {
+Routine* WhileLoop(ValueRecord* s, ValueRecord* i) {
   Routine* root = CreateRootRoutine();
   Assign(root, i, Constant(1));
   Command* loop = AddCommand(root->Commands, ckWhile);
@@ -58,9 +58,9 @@ Routine* WhileLoop(Variable* s, Variable* i) {
   return root;
 }
 
-void Time(const char* name, Routine* (*build)(Variable*, Variable*)) {
-  Variable* s = NewVariable(vtReal);
-  Variable* i = NewVariable(vtReal);
+void Time(const char* name, Routine* (*build)(ValueRecord*, ValueRecord*)) {
+  ValueRecord* s = NewVariable(vtReal);
+  ValueRecord* i = NewVariable(vtReal);
   Routine* root = build(s, i);
   auto start = std::chrono::steady_clock::now();
   RunProgram(root);

@@ -60,7 +60,7 @@ std::string Quoted(std::string_view cp850) {
   return out + "\"";
 }
 
-std::string ValueText(const Variable* v) {
+std::string ValueText(const ValueRecord* v) {
   switch (v->VarType) {
     case vtReal:
       return std::string(FormatNumber(v->RealValue).view());
@@ -74,7 +74,7 @@ std::string ValueText(const Variable* v) {
 }
 
 // A literal as it could be written in the source.
-std::string ConstantText(const Variable* v) {
+std::string ConstantText(const ValueRecord* v) {
   if (v->VarType == vtString) return Quoted(v->TextView());
   if (v->VarType == vtReal) {
     char buf[64];
@@ -146,7 +146,7 @@ std::string ExprText(const Expression* e, std::size_t budget) {
   switch (e->Kind) {
     case ekValue:
       if (e->Value == nullptr) return "?";
-      return e->Value->Name.size() != 0 ? std::string(e->Value->Name.view()) : ConstantText(e->Value);
+      return !e->Value->NameView().empty() ? std::string(e->Value->NameView()) : ConstantText(e->Value);
     case ekNeg: {
       const int inner = Level(e->Left);
       std::string s(1, '-');
@@ -183,7 +183,7 @@ std::string CommandText(const Command* c) {
       return s;
     }
     case ckAssign:
-      return std::string(c->Destination->Name.view()) + " <- " + ExprText(c->Source, kExprBudget);
+      return std::string(c->Destination->NameView()) + " <- " + ExprText(c->Source, kExprBudget);
     case ckIf:
       return "SE " + ExprText(c->Condition, kExprBudget) + " ENTAO";
     case ckWhile:
@@ -191,10 +191,10 @@ std::string CommandText(const Command* c) {
     case ckRepeat:
       return "ATE_QUE " + ExprText(c->Condition, kExprBudget);
     case ckFor: {
-      std::string s = "PARA " + std::string(c->IndexVar->Name.view()) + " DE " +
+      std::string s = "PARA " + std::string(c->IndexVar->NameView()) + " DE " +
                       ExprText(c->InitialValue, kExprBudget) + " ATE " + ExprText(c->FinalValue, kExprBudget);
       const Expression* step = c->Step;
-      bool plain_one = step->Kind == ekValue && step->Value != nullptr && step->Value->Name.size() == 0 &&
+      bool plain_one = step->Kind == ekValue && step->Value != nullptr && step->Value->NameView().empty() &&
                       step->Value->VarType == vtReal && step->Value->RealValue == 1.0;
       if (!plain_one) s += " PASSO " + ExprText(step, kExprBudget);
       return s;

@@ -52,9 +52,9 @@ std::string_view ElementTypeName(VarType t) {
   }
 }
 
-void DumpVariable(const Variable* v, Level l) {
+void DumpVariable(const ValueRecord* v, Level l) {
   if (v == nullptr) return;
-  Line(l, "Variável "_cp850, v->Name.view());
+  Line(l, "Variável "_cp850, v->NameView());
   switch (v->VarType) {
     case vtReal:
       Line(l, "->Tipo: Real");
@@ -70,7 +70,7 @@ void DumpVariable(const Variable* v, Level l) {
       break;
     case vtReference:
       Line(l, "->Tipo: Referência"_cp850);
-      Line(l, "->Referencia a: ", v->Target != nullptr ? v->Target->Name.view() : std::string_view());
+      Line(l, "->Referencia a: ", v->Target != nullptr ? v->Target->NameView() : std::string_view());
       break;
     case vtFile:
       Line(l, "->Tipo: Arquivo de ", ElementTypeName(v->File.ElementType));

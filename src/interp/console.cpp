@@ -45,7 +45,7 @@ String255 ExponentForm(double x) {
 
 void ReadItems(VarList* items) {
   for (Variable* item = items->First; item != nullptr; item = item->Next) {
-    Variable* v = ResolveVar(item);
+    ValueRecord* v = ResolveVar(item);
     switch (v->VarType) {
       case vtReal: ReadNumber(v->RealValue); break;
       case vtString: ReadText(v); break;
@@ -70,7 +70,7 @@ void ReadNumber(double& value) {
   }
 }
 
-void ReadText(Variable* v) {
+void ReadText(ValueRecord* v) {
   String255 line;
   Prompt("?");
   ConsoleReadLine(line);
@@ -155,7 +155,7 @@ bool ParseNumberLongDouble(std::string_view line, double& value) {
 
 void WriteItems(VarList* items) {
   for (Variable* item = items->First; item != nullptr; item = item->Next) {
-    Variable* v = item;
+    ValueRecord* v = item;
     if (v->VarType == vtExpression) {
       EvalExpr(v->Expr);
       v = v->Expr->Value;

@@ -8,13 +8,13 @@
 
 namespace {
 
-inline Variable* Resolve(Variable* v) {
+inline ValueRecord* Resolve(ValueRecord* v) {
   while (v->VarType == vtReference) v = v->Target;
   return v;
 }
 
 // Evaluates an operand (a leaf needs nothing) and returns the variable that holds its value.
-inline Variable* Operand(Expression* x) {
+inline ValueRecord* Operand(Expression* x) {
   if (x->Kind != ekValue) EvalExpr(x);
   return Resolve(x->Value);
 }
@@ -30,7 +30,7 @@ inline double Checked(double result, double a, double b) {
 // Joined text cut to 255 characters, then to the slot's capacity. The join goes through a
 // local buffer, so a slot that is also an operand still reads its old text. Kept out of line:
 // its buffer would otherwise enlarge every frame of the recursive EvalExpr.
-[[gnu::noinline]] void Concatenate(Variable* result, const Variable* l, const Variable* r) {
+[[gnu::noinline]] void Concatenate(ValueRecord* result, const ValueRecord* l, const ValueRecord* r) {
   std::uint8_t buf[255];
   std::size_t nl = l->Str.Text[0];
   std::size_t nr = r->Str.Text[0];
@@ -44,7 +44,7 @@ inline double Checked(double result, double a, double b) {
 }
 
 // Text order: unsigned bytes over the shorter length, then the shorter text is less.
-int CompareText(const Variable* l, const Variable* r) {
+int CompareText(const ValueRecord* l, const ValueRecord* r) {
   std::size_t nl = l->Str.Text[0];
   std::size_t nr = r->Str.Text[0];
   int c = std::memcmp(l->Str.Text + 1, r->Str.Text + 1, nl < nr ? nl : nr);
@@ -65,7 +65,7 @@ inline bool Holds(ExprKind kind, int c) {
 }
 
 // Comparisons of texts and booleans; numbers are compared inline by EvalExpr.
-[[gnu::noinline]] void CompareOther(ExprKind kind, Variable* result, const Variable* l, const Variable* r) {
+[[gnu::noinline]] void CompareOther(ExprKind kind, ValueRecord* result, const ValueRecord* l, const ValueRecord* r) {
   bool b;
   if (l->VarType == vtString) {
     b = Holds(kind, CompareText(l, r));
@@ -79,18 +79,18 @@ inline bool Holds(ExprKind kind, int c) {
 
 }  // namespace
 
-Variable* ResolveVar(Variable* v) { return Resolve(v); }
+ValueRecord* ResolveVar(ValueRecord* v) { return Resolve(v); }
 
 // One case per kind, each fetching its operands once. Arithmetic is decided by the result
 // slot's type, comparisons and logic by the left operand's type.
 void EvalExpr(Expression* e) {
-  Variable* const result = e->Value;
+  ValueRecord* const result = e->Value;
   switch (e->Kind) {
     case ekValue:
       return;
     case ekAdd: {
-      Variable* const l = Operand(e->Left);
-      Variable* const r = Operand(e->Right);
+      ValueRecord* const l = Operand(e->Left);
+      ValueRecord* const r = Operand(e->Right);
       if (result->VarType == vtReal) {
         result->RealValue = Checked(l->RealValue + r->RealValue, l->RealValue, r->RealValue);
       } else if (result->VarType == vtString) {
@@ -99,22 +99,22 @@ void EvalExpr(Expression* e) {
       return;
     }
     case ekSub: {
-      Variable* const l = Operand(e->Left);
-      Variable* const r = Operand(e->Right);
+      ValueRecord* const l = Operand(e->Left);
+      ValueRecord* const r = Operand(e->Right);
       if (result->VarType == vtReal)
         result->RealValue = Checked(l->RealValue - r->RealValue, l->RealValue, r->RealValue);
       return;
     }
     case ekMul: {
-      Variable* const l = Operand(e->Left);
-      Variable* const r = Operand(e->Right);
+      ValueRecord* const l = Operand(e->Left);
+      ValueRecord* const r = Operand(e->Right);
       if (result->VarType == vtReal)
         result->RealValue = Checked(l->RealValue * r->RealValue, l->RealValue, r->RealValue);
       return;
     }
     case ekDiv: {
-      Variable* const l = Operand(e->Left);
-      Variable* const r = Operand(e->Right);
+      ValueRecord* const l = Operand(e->Left);
+      ValueRecord* const r = Operand(e->Right);
       if (result->VarType == vtReal) {
         if (r->RealValue == 0.0) [[unlikely]] FatalRuntime(reDivisionByZero);
         result->RealValue = Checked(l->RealValue / r->RealValue, l->RealValue, r->RealValue);
@@ -122,19 +122,19 @@ void EvalExpr(Expression* e) {
       return;
     }
     case ekNeg: {
-      Variable* const l = Operand(e->Left);
+      ValueRecord* const l = Operand(e->Left);
       if (result->VarType == vtReal) result->RealValue = -l->RealValue;
       return;
     }
     case ekNot: {
-      Variable* const l = Operand(e->Left);
+      ValueRecord* const l = Operand(e->Left);
       if (l->VarType == vtBoolean) result->BoolValue = l->BoolValue == 0 ? 1 : 0;
       return;
     }
 #define ALG_COMPARISON(kind, op)                                          \
   case kind: {                                                            \
-    Variable* const l = Operand(e->Left);                                 \
-    Variable* const r = Operand(e->Right);                                \
+    ValueRecord* const l = Operand(e->Left);                                 \
+    ValueRecord* const r = Operand(e->Right);                                \
     if (l->VarType == vtReal)                                             \
       result->BoolValue = l->RealValue op r->RealValue ? 1 : 0;           \
     else                                                                  \
@@ -149,27 +149,27 @@ void EvalExpr(Expression* e) {
     ALG_COMPARISON(ekGe, >=)
 #undef ALG_COMPARISON
     case ekOr: {
-      Variable* const l = Operand(e->Left);
-      Variable* const r = Operand(e->Right);
+      ValueRecord* const l = Operand(e->Left);
+      ValueRecord* const r = Operand(e->Right);
       if (l->VarType == vtBoolean) result->BoolValue = (l->BoolValue != 0 || r->BoolValue != 0) ? 1 : 0;
       return;
     }
     case ekAnd: {
-      Variable* const l = Operand(e->Left);
-      Variable* const r = Operand(e->Right);
+      ValueRecord* const l = Operand(e->Left);
+      ValueRecord* const r = Operand(e->Right);
       if (l->VarType == vtBoolean) result->BoolValue = (l->BoolValue != 0 && r->BoolValue != 0) ? 1 : 0;
       return;
     }
     case ekXor: {
-      Variable* const l = Operand(e->Left);
-      Variable* const r = Operand(e->Right);
+      ValueRecord* const l = Operand(e->Left);
+      ValueRecord* const r = Operand(e->Right);
       if (l->VarType == vtBoolean) result->BoolValue = static_cast<std::uint8_t>(l->BoolValue ^ r->BoolValue);
       return;
     }
   }
 }
 
-void AssignValue(Variable* destination, Variable* source) {
+void AssignValue(ValueRecord* destination, ValueRecord* source) {
   switch (destination->VarType) {
     case vtReal:
       destination->RealValue = source->RealValue;

@@ -60,13 +60,13 @@ inline double Stepped(double index, double step) {
 // that changes a plain-variable final value, the step or the index is obeyed. Only the
 // magnitude of the step counts, and it is applied also after the pass that broke.
 void ExecFor(Command* c) {
-  Variable* const index = c->IndexVar;
+  ValueRecord* const index = c->IndexVar;
   if (index->VarType != vtReal) return;  // never write a number over text storage
   EvalExpr(c->InitialValue);
   EvalExpr(c->FinalValue);
   EvalExpr(c->Step);
-  const Variable* const final_value = c->FinalValue->Value;
-  const Variable* const step = c->Step->Value;
+  const ValueRecord* const final_value = c->FinalValue->Value;
+  const ValueRecord* const step = c->Step->Value;
   Routine* const body = c->Blocks->First;
   index->RealValue = c->InitialValue->Value->RealValue;
   if (final_value->RealValue >= index->RealValue) {
@@ -141,7 +141,7 @@ void ExecCommand(Command* command) {
     case ckAssign: {
       Expression* const source = command->Source;
       Evaluate(source);
-      Variable* const destination = command->Destination;
+      ValueRecord* const destination = command->Destination;
       if (destination->VarType == vtReal) destination->RealValue = source->Value->RealValue;
       else AssignValue(destination, source->Value);
       DESK_DONE(command);

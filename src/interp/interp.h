@@ -9,8 +9,8 @@
 
 // ---- Evaluation ----
 void EvalExpr(Expression* e);
-Variable* ResolveVar(Variable* v);
-void AssignValue(Variable* destination, Variable* source);
+ValueRecord* ResolveVar(ValueRecord* v);
+void AssignValue(ValueRecord* destination, ValueRecord* source);
 
 // ---- Execution ----
 extern bool BreakFlag;
@@ -27,7 +27,7 @@ void ExecCommand(Command* command);
 void ReadItems(VarList* items);
 void WriteItems(VarList* items);
 void ReadNumber(double& value);
-void ReadText(Variable* v);
+void ReadText(ValueRecord* v);
 void ReadLogical(std::uint8_t& value);
 // The output text of a number: plain decimals, at most 7 of them, halves upward.
 String255 FormatNumber(double x);

@@ -385,7 +385,7 @@ struct PCmd {
   std::int8_t fop = -1;
   std::uint8_t fl = 0, fr = 0;
   double* num_dest = nullptr;
-  Variable* dest = nullptr;
+  ValueRecord* dest = nullptr;
   const NumNode* num = nullptr;
   const TxtNode* txt = nullptr;
   const BoolNode* cond = nullptr;
@@ -410,13 +410,13 @@ namespace {
 
 bool Unprepared = false;
 
-Variable* Resolve(Variable* v) {
+ValueRecord* Resolve(ValueRecord* v) {
   while (v->VarType == vtReference) v = v->Target;
   return v;
 }
 
 // Constant holders are the only nameless leaves, and nothing writes them.
-bool IsConstant(const Variable* v) { return v->Name.empty(); }
+bool IsConstant(const ValueRecord* v) { return v->NameView().empty(); }
 
 // The type of a node's value as its parent reads it.
 VarType TypeOf(const Expression* e) {
@@ -429,7 +429,7 @@ const TxtNode* PrepareTxt(Expression* e, bool top);
 
 int NumOperand(Expression* e, NumArg& arg) {
   if (e->Kind == ekValue) {
-    Variable* v = Resolve(e->Value);
+    ValueRecord* v = Resolve(e->Value);
     if (v->VarType != vtReal) Unprepared = true;
     if (IsConstant(v)) {
       arg.imm = v->RealValue;
@@ -444,7 +444,7 @@ int NumOperand(Expression* e, NumArg& arg) {
 
 int BoolOperand(Expression* e, BoolArg& arg) {
   if (e->Kind == ekValue) {
-    Variable* v = Resolve(e->Value);
+    ValueRecord* v = Resolve(e->Value);
     if (v->VarType != vtBoolean) Unprepared = true;
     if (IsConstant(v)) {
       arg.imm = v->BoolValue;
@@ -459,7 +459,7 @@ int BoolOperand(Expression* e, BoolArg& arg) {
 
 int TxtOperand(Expression* e, TxtArg& arg) {
   if (e->Kind == ekValue) {
-    Variable* v = Resolve(e->Value);
+    ValueRecord* v = Resolve(e->Value);
     if (v->VarType != vtString) Unprepared = true;
     arg.var = v->Str.Text;
     return akVar;
@@ -485,12 +485,12 @@ void FuseCondition(const Expression* e, PCmd& p) {
 
 // A leaf at the top of a command is read from its Value as it stands, an operand after
 // following references: the walker does the same.
-Variable* Leaf(Expression* e, bool top) { return top ? e->Value : Resolve(e->Value); }
+ValueRecord* Leaf(Expression* e, bool top) { return top ? e->Value : Resolve(e->Value); }
 
 const NumNode* PrepareNum(Expression* e, bool top) {
   NumNode* n = ArenaNew<NumNode>();
   if (e->Kind == ekValue) {
-    Variable* v = Leaf(e, top);
+    ValueRecord* v = Leaf(e, top);
     if (v->VarType != vtReal) Unprepared = true;
     if (IsConstant(v)) {
       n->l.imm = v->RealValue;
@@ -528,7 +528,7 @@ const NumNode* PrepareNum(Expression* e, bool top) {
 const BoolNode* PrepareBool(Expression* e, bool top) {
   BoolNode* n = ArenaNew<BoolNode>();
   if (e->Kind == ekValue) {
-    Variable* v = Leaf(e, top);
+    ValueRecord* v = Leaf(e, top);
     if (v->VarType != vtBoolean) Unprepared = true;
     if (IsConstant(v)) {
       n->l.b.imm = v->BoolValue;
@@ -594,7 +594,7 @@ const BoolNode* PrepareBool(Expression* e, bool top) {
 const TxtNode* PrepareTxt(Expression* e, bool top) {
   TxtNode* n = ArenaNew<TxtNode>();
   if (e->Kind == ekValue) {
-    Variable* v = Leaf(e, top);
+    ValueRecord* v = Leaf(e, top);
     if (v->VarType != vtString) Unprepared = true;
     n->l.var = v->Str.Text;
     n->fn = &TxtLeaf<akVar>;
@@ -671,7 +671,7 @@ void PrepareWrite(Command* c, PCmd& p) {
 }
 
 void PrepareAssign(Command* c, PCmd& p) {
-  Variable* d = c->Destination;
+  ValueRecord* d = c->Destination;
   Expression* s = c->Source;
   const VarType st = s->Value->VarType;  // the walker reads the source's Value as it stands
   switch (d->VarType) {
@@ -719,7 +719,7 @@ void PrepareAccumulation(Command* c, PFor& f) {
   if (f.body.state != bsPrepared || f.body.cmds[0].kind != pkNum) return;
   Routine* body = c->Blocks->First;
   Command* assign = body->Commands->First;
-  Variable* x = assign->Destination;
+  ValueRecord* x = assign->Destination;
   if (&x->RealValue == f.index) return;
   std::uint32_t n = 0;
   Expression* e = assign->Source;
@@ -748,7 +748,7 @@ void PrepareAccumulation(Command* c, PFor& f) {
 }
 
 void PrepareFor(Command* c, PCmd& p) {
-  Variable* index = c->IndexVar;
+  ValueRecord* index = c->IndexVar;
   if (index->VarType != vtReal) {
     p.kind = pkNop;  // never write a number over text storage
     return;
@@ -909,7 +909,7 @@ void RunWrite(const PCmd& c) {
   line.Drain();
 }
 
-inline void StoreText(Variable* d, const std::uint8_t* t) {
+inline void StoreText(ValueRecord* d, const std::uint8_t* t) {
   std::size_t n = t[0];
   if (n > d->Str.Capacity) n = d->Str.Capacity;
   std::memmove(d->Str.Text + 1, t + 1, n);
@@ -918,7 +918,7 @@ inline void StoreText(Variable* d, const std::uint8_t* t) {
 
 // X <- X + T: the first 255 characters of the join, cut to X's capacity, are X's text
 // followed by as much of T as fits.
-inline void AppendText(Variable* d, const std::uint8_t* t) {
+inline void AppendText(ValueRecord* d, const std::uint8_t* t) {
   std::uint8_t* x = d->Str.Text;
   const std::size_t nx = x[0];
   std::size_t room = d->Str.Capacity - nx;
@@ -1267,7 +1267,7 @@ class FlatBuilder {
 
   // Number and boolean assignments run here; true when done.
   bool Assign(Command* c) {
-    Variable* d = c->Destination;
+    ValueRecord* d = c->Destination;
     Expression* s = c->Source;
     if (d->VarType == vtReal) {
       if (s->Value->VarType != vtReal) Unprepared = true;
@@ -1342,7 +1342,7 @@ class FlatBuilder {
 
   const double* Num(Expression* e, bool top, std::uint32_t slot) {
     if (e->Kind == ekValue) {
-      Variable* v = Leaf(e, top);
+      ValueRecord* v = Leaf(e, top);
       if (v->VarType != vtReal) Unprepared = true;
       return &v->RealValue;  // a constant's holder is never written
     }
@@ -1380,7 +1380,7 @@ class FlatBuilder {
 
   const std::uint8_t* Bool(Expression* e, bool top, std::uint32_t slot) {
     if (e->Kind == ekValue) {
-      Variable* v = Leaf(e, top);
+      ValueRecord* v = Leaf(e, top);
       if (v->VarType != vtBoolean) Unprepared = true;
       return &v->BoolValue;
     }

@@ -52,14 +52,14 @@ Routine* CreateRootRoutine() {
   return r;
 }
 
-Expression* NewValueNode(Variable* value) {
+Expression* NewValueNode(ValueRecord* value) {
   Expression* e = ArenaNew<Expression>();
   e->Kind = ekValue;
   e->Value = value;
   return e;
 }
 
-Expression* NewOperatorNode(ExprKind kind, Variable* result, Expression* left, Expression* right) {
+Expression* NewOperatorNode(ExprKind kind, ValueRecord* result, Expression* left, Expression* right) {
   Expression* e = ArenaNew<Expression>();
   e->Kind = kind;
   e->Value = result;

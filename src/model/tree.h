@@ -95,23 +95,28 @@ struct FilePart {
   VarType ElementType;
 };
 
-struct Variable {
-  Name32 Name;
-  Variable* Next = nullptr;
+// The value part of every record: constants and operator results are only this, as they
+// have no name and are in no list.
+struct ValueRecord {
   ::VarType VarType = vtReal;
-  // The value part: only the member of VarType is meaningful.
+  // Set on the records that are a whole Variable (declared variables, list items).
+  std::uint8_t Named = 0;
+  // Only the member of VarType is meaningful.
   union {
     double RealValue;
     StringPart Str;
     std::uint8_t BoolValue;
-    Variable* Target;
+    ValueRecord* Target;
     FilePart File;
     Expression* Expr;
     std::int32_t Slot32;
     std::int16_t Slot16;
     std::uint8_t Slot8;
   };
-  Variable() : RealValue(0.0) {}
+  ValueRecord() : RealValue(0.0) {}
+
+  // The name of a whole Variable, empty for a nameless record.
+  inline std::string_view NameView() const;
 
   std::string_view TextView() const {
     return {reinterpret_cast<const char*>(Str.Text + 1), Str.Text[0]};
@@ -124,13 +129,23 @@ struct Variable {
   }
 };
 
+struct Variable : ValueRecord {
+  Variable* Next = nullptr;
+  Name32 Name;
+  Variable() { Named = 1; }
+};
+
+std::string_view ValueRecord::NameView() const {
+  return Named != 0 ? static_cast<const Variable*>(this)->Name.view() : std::string_view();
+}
+
 struct Expression {
   ExprKind Kind = ekValue;
   // Height of the tree below this node (1 for a leaf); sizes the stack of deep walks.
   std::uint32_t Depth = 1;
   Expression* Left = nullptr;
   Expression* Right = nullptr;
-  Variable* Value = nullptr;
+  ValueRecord* Value = nullptr;
 };
 
 struct Command {
@@ -144,8 +159,8 @@ struct Command {
   Expression* InitialValue = nullptr;  // ckFor
   Expression* FinalValue = nullptr;    // ckFor
   Expression* Step = nullptr;          // ckFor
-  Variable* IndexVar = nullptr;        // ckFor
-  Variable* Destination = nullptr;     // ckAssign
+  ValueRecord* IndexVar = nullptr;     // ckFor
+  ValueRecord* Destination = nullptr;  // ckAssign
   Expression* Source = nullptr;        // ckAssign
   Expression* Condition = nullptr;     // ckIf, ckRepeat, ckWhile
   RoutineList* Blocks = nullptr;       // ckFor, ckIf, ckRepeat, ckWhile
@@ -174,8 +189,8 @@ Command* AddCommand(CommandList* list, CommandKind kind);
 // The expression nodes. A leaf holds value (a variable, or a constant in no list); an operator
 // node holds its operands (right absent for the prefix forms) and its result slot, and both
 // keep Depth and MaxExprDepth up to date.
-Expression* NewValueNode(Variable* value);
-Expression* NewOperatorNode(ExprKind kind, Variable* result, Expression* left, Expression* right);
+Expression* NewValueNode(ValueRecord* value);
+Expression* NewOperatorNode(ExprKind kind, ValueRecord* result, Expression* left, Expression* right);
 
 void EnterBlock(Routine* routine);
 void EnterElse();
@@ -183,10 +198,10 @@ void LeaveBlock();
 
 // ---- Variables and lookup --------------------------------------------------------------
 
-Variable* NewVariable(VarType type);  // anonymous, in no list, initialised
+ValueRecord* NewVariable(VarType type);  // nameless, in no list, initialised
 Variable* AddVar(VarList* list, std::string_view name, VarType type);
 void AddVarNames(VarList* list, std::string_view names, VarType type);
-void InitValue(Variable* v);
+void InitValue(ValueRecord* v);
 // Identifiers are significant to their first 32 characters: the name is cut before the
 // comparison, as stored names are.
 Variable* FindVar(VarList* list, std::string_view name);

@@ -88,7 +88,7 @@ void ClearVariableIndex() {
   used = 0;
 }
 
-void InitValue(Variable* v) {
+void InitValue(ValueRecord* v) {
   switch (v->VarType) {
     case vtReal:
       v->RealValue = 0.0;
@@ -127,8 +127,8 @@ void InitValue(Variable* v) {
   }
 }
 
-Variable* NewVariable(VarType type) {
-  Variable* v = ArenaNew<Variable>();
+ValueRecord* NewVariable(VarType type) {
+  ValueRecord* v = ArenaNew<ValueRecord>();
   v->VarType = type;
   InitValue(v);
   return v;

@@ -36,15 +36,15 @@ Command* NewCommand(CommandKind kind, const SemanticValue& first) {
   return c;
 }
 
-// A variable in no list whose value part is set by the caller.
-Variable* Anonymous(VarType type) {
-  Variable* v = ArenaNew<Variable>();
+// A nameless record in no list whose value part is set by the caller.
+ValueRecord* Anonymous(VarType type) {
+  ValueRecord* v = ArenaNew<ValueRecord>();
   v->VarType = type;
   return v;
 }
 
 Expression* NumberNode(double x) {
-  Variable* v = Anonymous(vtReal);
+  ValueRecord* v = Anonymous(vtReal);
   v->RealValue = x;
   return NewValueNode(v);
 }
@@ -253,7 +253,7 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
       break;
     // expr: rule 47 (a holder whose capacity is the literal's length)
     case actStringConst: {
-      Variable* holder = Anonymous(vtString);
+      ValueRecord* holder = Anonymous(vtString);
       TypeParam = static_cast<std::int32_t>(v[1].StrVal.size());
       InitValue(holder);
       holder->SetText(v[1].StrVal.view());

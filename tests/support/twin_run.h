@@ -72,8 +72,8 @@ inline std::string ReadAll(int fd) {
   return out;
 }
 
-inline void AddValue(std::string& out, const Variable* v) {
-  out.append(v->Name.view());
+inline void AddValue(std::string& out, const ValueRecord* v) {
+  out.append(v->NameView());
   out.push_back(':');
   out.push_back(static_cast<char>('0' + v->VarType));
   switch (v->VarType) {

@@ -11,7 +11,7 @@
 namespace {
 
 Expression* Const(double x) {
-  Variable* v = NewVariable(vtReal);
+  ValueRecord* v = NewVariable(vtReal);
   v->RealValue = x;
   return NewValueNode(v);
 }

@@ -24,26 +24,26 @@ namespace {
 
 // ---- Building trees by hand ----
 
-Variable* Num(double x) {
-  Variable* v = NewVariable(vtReal);
+ValueRecord* Num(double x) {
+  ValueRecord* v = NewVariable(vtReal);
   v->RealValue = x;
   return v;
 }
 
-Variable* Text(const std::string& s, int capacity = -1) {
+ValueRecord* Text(const std::string& s, int capacity = -1) {
   TypeParam = capacity < 0 ? static_cast<std::int32_t>(s.size()) : capacity;
-  Variable* v = NewVariable(vtString);
+  ValueRecord* v = NewVariable(vtString);
   v->SetText(s);
   return v;
 }
 
-Variable* Bool(std::uint8_t byte) {
-  Variable* v = NewVariable(vtBoolean);
+ValueRecord* Bool(std::uint8_t byte) {
+  ValueRecord* v = NewVariable(vtBoolean);
   v->BoolValue = byte;
   return v;
 }
 
-Expression* Leaf(Variable* v) { return NewValueNode(v); }
+Expression* Leaf(ValueRecord* v) { return NewValueNode(v); }
 
 Expression* Leaf(double x) { return Leaf(Num(x)); }
 
@@ -56,7 +56,7 @@ Expression* Op(ExprKind kind, VarType slot, Expression* l, Expression* r = nullp
 Expression* Arith(ExprKind kind, Expression* l, Expression* r) { return Op(kind, vtReal, l, r); }
 Expression* Logic(ExprKind kind, Expression* l, Expression* r = nullptr) { return Op(kind, vtBoolean, l, r); }
 
-Command* Assign(Routine* block, Variable* destination, Expression* source) {
+Command* Assign(Routine* block, ValueRecord* destination, Expression* source) {
   Command* c = AddCommand(block->Commands, ckAssign);
   c->Destination = destination;
   c->Source = source;
@@ -64,7 +64,7 @@ Command* Assign(Routine* block, Variable* destination, Expression* source) {
 }
 
 // v <- v + amount
-Command* Increase(Routine* block, Variable* v, Expression* amount) {
+Command* Increase(Routine* block, ValueRecord* v, Expression* amount) {
   return Assign(block, v, Arith(ekAdd, Leaf(v), amount));
 }
 
@@ -76,7 +76,7 @@ Routine* If(Routine* block, Expression* condition) {
 
 void Break(Routine* block) { AddCommand(block->Commands, ckBreak); }
 
-Routine* For(Routine* block, Variable* index, Expression* initial, Expression* final_value, Expression* step) {
+Routine* For(Routine* block, ValueRecord* index, Expression* initial, Expression* final_value, Expression* step) {
   Command* c = AddCommand(block->Commands, ckFor);
   c->IndexVar = index;
   c->InitialValue = initial;
@@ -301,7 +301,7 @@ TEST(Eval, TextOrderIsByUnsignedBytesAndLength) {
 }
 
 TEST(Eval, ArithmeticAndExactComparisons) {
-  Variable* x = Num(7);
+  ValueRecord* x = Num(7);
   Expression* half = Arith(ekDiv, Leaf(x), Leaf(2));
   EvalExpr(half);
   EXPECT_EQ(half->Value->RealValue, 3.5);
@@ -404,31 +404,31 @@ TEST(Eval, ConcatenationAndAssignmentCuts) {
   EvalExpr(small);
   EXPECT_EQ(small->Value->TextView(), "abcd");
 
-  Variable* ten = Text("", 10);
+  ValueRecord* ten = Text("", 10);
   AssignValue(ten, cat->Value);
   EXPECT_EQ(ten->TextView(), std::string(10, 'a'));
-  Variable* zero = Text("", 0);
+  ValueRecord* zero = Text("", 0);
   AssignValue(zero, cat->Value);
   EXPECT_EQ(zero->TextView(), "");
-  Variable* wide = Text("previous text", 255);
+  ValueRecord* wide = Text("previous text", 255);
   AssignValue(wide, short_cat->Value);
   EXPECT_EQ(wide->TextView(), "ab");
   AssignValue(wide, wide);
   EXPECT_EQ(wide->TextView(), "ab");
 
-  Variable* r = Num(1);
+  ValueRecord* r = Num(1);
   AssignValue(r, Num(-2.5));
   EXPECT_EQ(r->RealValue, -2.5);
-  Variable* flag = Bool(0);
+  ValueRecord* flag = Bool(0);
   AssignValue(flag, Bool(1));
   EXPECT_EQ(flag->BoolValue, 1);
 }
 
 TEST(Eval, ReferencesAreFollowedToTheirTarget) {
-  Variable* x = Num(4);
-  Variable* ref = NewVariable(vtReference);
+  ValueRecord* x = Num(4);
+  ValueRecord* ref = NewVariable(vtReference);
   ref->Target = x;
-  Variable* ref2 = NewVariable(vtReference);
+  ValueRecord* ref2 = NewVariable(vtReference);
   ref2->Target = ref;
   EXPECT_EQ(ResolveVar(ref2), x);
   EXPECT_EQ(ResolveVar(x), x);
@@ -503,8 +503,8 @@ TEST(Exec, CountedLoops) {
   };
   for (const ForCase& c : cases) {
     Routine* root = CreateRootRoutine();
-    Variable* i = Num(99);
-    Variable* trace = Num(0);
+    ValueRecord* i = Num(99);
+    ValueRecord* trace = Num(0);
     Routine* body = For(root, i, Leaf(c.initial), Leaf(c.final_value), Leaf(c.step));
     Assign(body, trace, Arith(ekAdd, Arith(ekMul, Leaf(trace), Leaf(10)), Leaf(i)));
     RunProgram(root);
@@ -518,8 +518,8 @@ TEST(Exec, CountedLoopReadsItsVariablesAtEveryTest) {
   // 0 to 1 step 0.1: the index accumulates rounding error and the body runs eleven times.
   {
     Routine* root = CreateRootRoutine();
-    Variable* i = Num(0);
-    Variable* count = Num(0);
+    ValueRecord* i = Num(0);
+    ValueRecord* count = Num(0);
     Increase(For(root, i, Leaf(0.0), Leaf(1), Leaf(0.1)), count, Leaf(1));
     RunProgram(root);
     EXPECT_EQ(count->RealValue, 11);
@@ -528,9 +528,9 @@ TEST(Exec, CountedLoopReadsItsVariablesAtEveryTest) {
   // a result slot evaluated once, three.
   for (bool plain : {true, false}) {
     Routine* root = CreateRootRoutine();
-    Variable* i = Num(0);
-    Variable* n = Num(3);
-    Variable* count = Num(0);
+    ValueRecord* i = Num(0);
+    ValueRecord* n = Num(3);
+    ValueRecord* count = Num(0);
     Expression* final_value = plain ? Leaf(n) : Arith(ekAdd, Leaf(n), Leaf(0.0));
     Routine* body = For(root, i, Leaf(1), final_value, Leaf(1));
     Increase(body, count, Leaf(1));
@@ -542,8 +542,8 @@ TEST(Exec, CountedLoopReadsItsVariablesAtEveryTest) {
   // The body may move the index itself: 1 to 10, the body adding 4 to I: passes at 1 and 6.
   {
     Routine* root = CreateRootRoutine();
-    Variable* i = Num(0);
-    Variable* count = Num(0);
+    ValueRecord* i = Num(0);
+    ValueRecord* count = Num(0);
     Routine* body = For(root, i, Leaf(1), Leaf(10), Leaf(1));
     Increase(body, count, Leaf(1));
     Increase(body, i, Leaf(4));
@@ -554,8 +554,8 @@ TEST(Exec, CountedLoopReadsItsVariablesAtEveryTest) {
   // The index must be a number: a text index leaves the command without effect.
   {
     Routine* root = CreateRootRoutine();
-    Variable* s = Text("keep", 10);
-    Variable* count = Num(0);
+    ValueRecord* s = Text("keep", 10);
+    ValueRecord* count = Num(0);
     Increase(For(root, s, Leaf(1), Leaf(3), Leaf(1)), count, Leaf(1));
     RunProgram(root);
     EXPECT_EQ(count->RealValue, 0);
@@ -569,10 +569,10 @@ TEST(Exec, BreakLeavesTheInnermostLoop) {
   // incremented.
   {
     Routine* root = CreateRootRoutine();
-    Variable* i = Num(0);
-    Variable* before = Num(0);
-    Variable* after = Num(0);
-    Variable* next = Num(0);
+    ValueRecord* i = Num(0);
+    ValueRecord* before = Num(0);
+    ValueRecord* after = Num(0);
+    ValueRecord* next = Num(0);
     Routine* body = For(root, i, Leaf(1), Leaf(10), Leaf(1));
     Increase(body, before, Leaf(1));
     Break(If(body, Logic(ekEq, Leaf(i), Leaf(3))));
@@ -588,10 +588,10 @@ TEST(Exec, BreakLeavesTheInnermostLoop) {
   // Nested loops, the break inside a conditional of the inner one: the outer loop goes on.
   {
     Routine* root = CreateRootRoutine();
-    Variable* i = Num(0);
-    Variable* j = Num(0);
-    Variable* inner = Num(0);
-    Variable* outer = Num(0);
+    ValueRecord* i = Num(0);
+    ValueRecord* j = Num(0);
+    ValueRecord* inner = Num(0);
+    ValueRecord* outer = Num(0);
     Routine* outer_body = For(root, i, Leaf(1), Leaf(3), Leaf(1));
     Routine* inner_body = For(outer_body, j, Leaf(1), Leaf(10), Leaf(1));
     Increase(inner_body, inner, Leaf(1));
@@ -608,7 +608,7 @@ TEST(Exec, BreakLeavesTheInnermostLoop) {
   // and the flag stays set; a new run starts with it clear.
   {
     Routine* root = CreateRootRoutine();
-    Variable* x = Num(0);
+    ValueRecord* x = Num(0);
     Assign(root, x, Leaf(1));
     Break(If(root, Logic(ekEq, Leaf(1), Leaf(1))));
     Assign(root, x, Leaf(2));
@@ -627,7 +627,7 @@ TEST(Exec, WhileRepeatAndConditional) {
   // A while loop whose condition is false at the start never runs its body.
   {
     Routine* root = CreateRootRoutine();
-    Variable* count = Num(0);
+    ValueRecord* count = Num(0);
     Command* w = AddCommand(root->Commands, ckWhile);
     w->Condition = Logic(ekLt, Leaf(2), Leaf(1));
     Increase(w->Blocks->First, count, Leaf(1));
@@ -638,7 +638,7 @@ TEST(Exec, WhileRepeatAndConditional) {
   // once more after the pass that broke (its sum slot shows 3), then the loop ends.
   {
     Routine* root = CreateRootRoutine();
-    Variable* i = Num(0);
+    ValueRecord* i = Num(0);
     Command* w = AddCommand(root->Commands, ckWhile);
     Expression* seen = Arith(ekAdd, Leaf(i), Leaf(0.0));
     w->Condition = Logic(ekLt, seen, Leaf(5));
@@ -654,8 +654,8 @@ TEST(Exec, WhileRepeatAndConditional) {
   // INTERROMPA ATE_QUE I + 0 = 10: the exit condition is evaluated after the pass that broke.
   {
     Routine* root = CreateRootRoutine();
-    Variable* i = Num(0);
-    Variable* count = Num(0);
+    ValueRecord* i = Num(0);
+    ValueRecord* count = Num(0);
     Command* r = AddCommand(root->Commands, ckRepeat);
     r->Condition = Logic(ekEq, Leaf(1), Leaf(1));
     Increase(r->Blocks->First, count, Leaf(1));
@@ -674,10 +674,10 @@ TEST(Exec, WhileRepeatAndConditional) {
   // REPITA I <- I + 1; SE T = FALSO ENTAO ODD++ SENAO EVEN++; T <- NAO T; SE I >= 5 INTERROMPA
   {
     Routine* root = CreateRootRoutine();
-    Variable* i = Num(0);
-    Variable* odd = Num(0);
-    Variable* even = Num(0);
-    Variable* toggle = Bool(0);
+    ValueRecord* i = Num(0);
+    ValueRecord* odd = Num(0);
+    ValueRecord* even = Num(0);
+    ValueRecord* toggle = Bool(0);
     Command* r = AddCommand(root->Commands, ckRepeat);
     Routine* body = r->Blocks->First;
     Increase(body, i, Leaf(1));
@@ -697,7 +697,7 @@ TEST(Exec, WhileRepeatAndConditional) {
 
 // ---- Console ----
 
-Variable* RefTo(VarList* items, Variable* target) {
+Variable* RefTo(VarList* items, ValueRecord* target) {
   Variable* ref = AddVar(items, "X", vtReference);
   ref->Target = target;
   return ref;
@@ -710,11 +710,11 @@ TEST(Console, ReadPromptsValidatesAndStores) {
       "\nx\n s\nVerdadeiro\n"        // a logical: silent re-reads until V
       "",
       [] {
-        Variable* x = Num(0);
-        Variable* s = Text("", 5);
-        Variable* b = Bool(0);
+        ValueRecord* x = Num(0);
+        ValueRecord* s = Text("", 5);
+        ValueRecord* b = Bool(0);
         TypeParam = vtReal;
-        Variable* file = NewVariable(vtFile);
+        ValueRecord* file = NewVariable(vtFile);
         VarList* items = InitVarList(nullptr);
         RefTo(items, x);
         RefTo(items, file);  // no prompt, no line read
@@ -796,7 +796,7 @@ TEST(Console, WriteItemsOnOneLine) {
     write({Logic(ekEq, Leaf(1), Leaf(1)), Logic(ekEq, Leaf(1), Leaf(2)), Leaf(Bool(2))});
     write({Leaf(Text("")), Leaf(Text(""))});
     TypeParam = vtReal;
-    Variable* ref = NewVariable(vtReference);
+    ValueRecord* ref = NewVariable(vtReference);
     ref->Target = Num(-0.5);
     write({Leaf(NewVariable(vtFile)), Leaf(ref)});
   });
