@@ -81,23 +81,32 @@ Command* AddCommand(CommandList* list, CommandKind kind) {
       c->Items = InitVarList(nullptr);
       break;
     case ckFor:
+      c->InitialValue = nullptr;
+      c->FinalValue = nullptr;
+      c->Step = nullptr;
       c->Blocks = InitRoutineList(list->Owner);
       AddRoutine(c->Blocks, "Sys_For");
       break;
     case ckIf:
+      c->Condition = nullptr;
       c->Blocks = InitRoutineList(list->Owner);
       c->ThenBlock = AddRoutine(c->Blocks, "Sys_If");
       c->ElseBlock = AddRoutine(c->Blocks, "Sys_Else");
       break;
     case ckRepeat:
+      c->Condition = nullptr;
       c->Blocks = InitRoutineList(list->Owner);
       AddRoutine(c->Blocks, "Sys_Repeat");
       break;
     case ckWhile:
+      c->Condition = nullptr;
       c->Blocks = InitRoutineList(list->Owner);
       AddRoutine(c->Blocks, "Sys_While");
       break;
     case ckAssign:
+      c->Destination = nullptr;
+      c->Source = nullptr;
+      break;
     case ckBreak:
       break;
   }

@@ -154,18 +154,25 @@ struct Command {
   // The source line of the command's first word (of ATE_QUE for a repeat loop with an exit
   // condition, whose rows are its tests). Only the desk-check table shows it; the dump does not.
   std::int32_t Line = 0;
-  // Operand fields; each kind uses its own.
-  VarList* Items = nullptr;            // ckRead, ckWrite
-  Expression* InitialValue = nullptr;  // ckFor
-  Expression* FinalValue = nullptr;    // ckFor
-  Expression* Step = nullptr;          // ckFor
-  ValueRecord* IndexVar = nullptr;     // ckFor
-  ValueRecord* Destination = nullptr;  // ckAssign
-  Expression* Source = nullptr;        // ckAssign
-  Expression* Condition = nullptr;     // ckIf, ckRepeat, ckWhile
-  RoutineList* Blocks = nullptr;       // ckFor, ckIf, ckRepeat, ckWhile
-  Routine* ThenBlock = nullptr;        // ckIf
-  Routine* ElseBlock = nullptr;        // ckIf
+  // Operand fields. Each kind uses its own, and the fields of different kinds share their
+  // slots: code reads only the fields of the command's kind (AddCommand sets them).
+  union {
+    VarList* Items = nullptr;     // ckRead, ckWrite
+    Expression* InitialValue;     // ckFor
+    Expression* Condition;        // ckIf, ckRepeat, ckWhile
+    ValueRecord* Destination;     // ckAssign
+  };
+  union {
+    Expression* FinalValue = nullptr;  // ckFor
+    Expression* Source;                // ckAssign
+    Routine* ThenBlock;                // ckIf
+  };
+  union {
+    Expression* Step = nullptr;  // ckFor
+    Routine* ElseBlock;          // ckIf
+  };
+  ValueRecord* IndexVar = nullptr;  // ckFor
+  RoutineList* Blocks = nullptr;    // ckFor, ckIf, ckRepeat, ckWhile
 };
 
 // ---- Construction ----------------------------------------------------------------------

@@ -108,22 +108,34 @@ inline void AddRoutine(std::string& out, const Routine* r);
 inline void AddCommands(std::string& out, const Routine* r) {
   if (r == nullptr || r->Commands == nullptr) return;
   for (const Command* c = r->Commands->First; c != nullptr; c = c->Next) {
-    if (c->Items != nullptr)
-      for (const Variable* v = c->Items->First; v != nullptr; v = v->Next) {
-        if (v->VarType == vtExpression) AddExpression(out, v->Expr);
-        else AddValue(out, v);
-      }
-    if (c->Destination != nullptr) AddValue(out, c->Destination);
-    if (c->IndexVar != nullptr) AddValue(out, c->IndexVar);
-    for (const Expression* e : {c->InitialValue, c->FinalValue, c->Step, c->Source, c->Condition})
-      AddExpression(out, e);
-    // A conditional's branches are also in its Blocks.
-    if (c->Blocks != nullptr) {
-      for (const Routine* b = c->Blocks->First; b != nullptr; b = b->Next) AddRoutine(out, b);
-    } else {
-      AddRoutine(out, c->ThenBlock);
-      AddRoutine(out, c->ElseBlock);
+    // Only the fields of the command's kind are meaningful.
+    switch (c->Kind) {
+      case ckRead:
+      case ckWrite:
+        for (const Variable* v = c->Items->First; v != nullptr; v = v->Next) {
+          if (v->VarType == vtExpression) AddExpression(out, v->Expr);
+          else AddValue(out, v);
+        }
+        break;
+      case ckAssign:
+        if (c->Destination != nullptr) AddValue(out, c->Destination);
+        AddExpression(out, c->Source);
+        break;
+      case ckFor:
+        if (c->IndexVar != nullptr) AddValue(out, c->IndexVar);
+        for (const Expression* e : {c->InitialValue, c->FinalValue, c->Step}) AddExpression(out, e);
+        break;
+      case ckIf:
+      case ckRepeat:
+      case ckWhile:
+        AddExpression(out, c->Condition);
+        break;
+      case ckBreak:
+        break;
     }
+    // A conditional's branches are also in its Blocks.
+    if (c->Blocks != nullptr)
+      for (const Routine* b = c->Blocks->First; b != nullptr; b = b->Next) AddRoutine(out, b);
   }
 }
 
