@@ -32,22 +32,22 @@ inline double Checked(double result, double a, double b) {
 // its buffer would otherwise enlarge every frame of the recursive EvalExpr.
 [[gnu::noinline]] void Concatenate(ValueRecord* result, const ValueRecord* l, const ValueRecord* r) {
   std::uint8_t buf[255];
-  std::size_t nl = l->Str.Text[0];
-  std::size_t nr = r->Str.Text[0];
+  std::size_t nl = l->Text[0];
+  std::size_t nr = r->Text[0];
   if (nr > 255 - nl) nr = 255 - nl;
-  std::memcpy(buf, l->Str.Text + 1, nl);
-  std::memcpy(buf + nl, r->Str.Text + 1, nr);
+  std::memcpy(buf, l->Text + 1, nl);
+  std::memcpy(buf + nl, r->Text + 1, nr);
   std::size_t n = nl + nr;
-  if (n > result->Str.Capacity) n = result->Str.Capacity;
-  std::memcpy(result->Str.Text + 1, buf, n);
-  result->Str.Text[0] = static_cast<std::uint8_t>(n);
+  if (n > result->TextCapacity) n = result->TextCapacity;
+  std::memcpy(result->Text + 1, buf, n);
+  result->Text[0] = static_cast<std::uint8_t>(n);
 }
 
 // Text order: unsigned bytes over the shorter length, then the shorter text is less.
 int CompareText(const ValueRecord* l, const ValueRecord* r) {
-  std::size_t nl = l->Str.Text[0];
-  std::size_t nr = r->Str.Text[0];
-  int c = std::memcmp(l->Str.Text + 1, r->Str.Text + 1, nl < nr ? nl : nr);
+  std::size_t nl = l->Text[0];
+  std::size_t nr = r->Text[0];
+  int c = std::memcmp(l->Text + 1, r->Text + 1, nl < nr ? nl : nr);
   if (c != 0) return c;
   return nl < nr ? -1 : (nl > nr ? 1 : 0);
 }
@@ -175,10 +175,10 @@ void AssignValue(ValueRecord* destination, ValueRecord* source) {
       destination->RealValue = source->RealValue;
       break;
     case vtString: {
-      std::size_t n = source->Str.Text[0];
-      if (n > destination->Str.Capacity) n = destination->Str.Capacity;
-      std::memmove(destination->Str.Text + 1, source->Str.Text + 1, n);
-      destination->Str.Text[0] = static_cast<std::uint8_t>(n);
+      std::size_t n = source->Text[0];
+      if (n > destination->TextCapacity) n = destination->TextCapacity;
+      std::memmove(destination->Text + 1, source->Text + 1, n);
+      destination->Text[0] = static_cast<std::uint8_t>(n);
       break;
     }
     case vtBoolean:

@@ -461,7 +461,7 @@ int TxtOperand(Expression* e, TxtArg& arg) {
   if (e->Kind == ekValue) {
     ValueRecord* v = Resolve(e->Value);
     if (v->VarType != vtString) Unprepared = true;
-    arg.var = v->Str.Text;
+    arg.var = v->Text;
     return akVar;
   }
   arg.node = PrepareTxt(e, false);
@@ -596,17 +596,17 @@ const TxtNode* PrepareTxt(Expression* e, bool top) {
   if (e->Kind == ekValue) {
     ValueRecord* v = Leaf(e, top);
     if (v->VarType != vtString) Unprepared = true;
-    n->l.var = v->Str.Text;
+    n->l.var = v->Text;
     n->fn = &TxtLeaf<akVar>;
     return n;
   }
-  if (e->Kind != ekAdd || e->Value->VarType != vtString || e->Value->Str.Capacity != 255) {
+  if (e->Kind != ekAdd || e->Value->VarType != vtString || e->Value->TextCapacity != 255) {
     Unprepared = true;
-    n->l.var = e->Value->Str.Text;
+    n->l.var = e->Value->Text;
     n->fn = &TxtLeaf<akVar>;
     return n;
   }
-  n->buf = e->Value->Str.Text;
+  n->buf = e->Value->Text;
   const int l = TxtOperand(e->Left, n->l);
   const int r = TxtOperand(e->Right, n->r);
   n->fn = kConcat[l][r];
@@ -691,7 +691,7 @@ void PrepareAssign(Command* c, PCmd& p) {
       p.dest = d;
       // X <- X + T with X as the left operand: T is appended in place.
       if (s->Kind == ekAdd && s->Value->VarType == vtString && s->Left->Kind == ekValue &&
-          Resolve(s->Left->Value) == d && s->Value->Str.Capacity == 255) {
+          Resolve(s->Left->Value) == d && s->Value->TextCapacity == 255) {
         p.kind = pkAppend;
         p.txt = PrepareTxt(s->Right, false);
       } else {
@@ -911,17 +911,17 @@ void RunWrite(const PCmd& c) {
 
 inline void StoreText(ValueRecord* d, const std::uint8_t* t) {
   std::size_t n = t[0];
-  if (n > d->Str.Capacity) n = d->Str.Capacity;
-  std::memmove(d->Str.Text + 1, t + 1, n);
-  d->Str.Text[0] = static_cast<std::uint8_t>(n);
+  if (n > d->TextCapacity) n = d->TextCapacity;
+  std::memmove(d->Text + 1, t + 1, n);
+  d->Text[0] = static_cast<std::uint8_t>(n);
 }
 
 // X <- X + T: the first 255 characters of the join, cut to X's capacity, are X's text
 // followed by as much of T as fits.
 inline void AppendText(ValueRecord* d, const std::uint8_t* t) {
-  std::uint8_t* x = d->Str.Text;
+  std::uint8_t* x = d->Text;
   const std::size_t nx = x[0];
-  std::size_t room = d->Str.Capacity - nx;
+  std::size_t room = d->TextCapacity - nx;
   std::size_t n = t[0];
   if (n > room) n = room;
   std::memmove(x + 1 + nx, t + 1, n);

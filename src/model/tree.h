@@ -83,13 +83,6 @@ struct Routine {
   RoutineList* ParentList = nullptr;
 };
 
-// The value part of a string: Text is a buffer of Capacity + 1 bytes, a length byte and
-// at most Capacity characters.
-struct StringPart {
-  std::uint8_t Capacity;
-  std::uint8_t* Text;
-};
-
 struct FilePart {
   std::int32_t FileData;  // the platform's file state; nothing opens such files
   VarType ElementType;
@@ -101,10 +94,13 @@ struct ValueRecord {
   ::VarType VarType = vtReal;
   // Set on the records that are a whole Variable (declared variables, list items).
   std::uint8_t Named = 0;
+  // A string's capacity: Text is a buffer of TextCapacity + 1 bytes, a length byte and at
+  // most TextCapacity characters. It sits beside the union, so that a record is 16 bytes.
+  std::uint8_t TextCapacity = 0;
   // Only the member of VarType is meaningful.
   union {
     double RealValue;
-    StringPart Str;
+    std::uint8_t* Text;
     std::uint8_t BoolValue;
     ValueRecord* Target;
     FilePart File;
@@ -119,15 +115,17 @@ struct ValueRecord {
   inline std::string_view NameView() const;
 
   std::string_view TextView() const {
-    return {reinterpret_cast<const char*>(Str.Text + 1), Str.Text[0]};
+    return {reinterpret_cast<const char*>(Text + 1), Text[0]};
   }
-  // Stores the first Capacity characters of s.
+  // Stores the first TextCapacity characters of s.
   void SetText(std::string_view s) {
-    std::size_t n = s.size() < Str.Capacity ? s.size() : Str.Capacity;
-    for (std::size_t i = 0; i < n; ++i) Str.Text[1 + i] = static_cast<std::uint8_t>(s[i]);
-    Str.Text[0] = static_cast<std::uint8_t>(n);
+    std::size_t n = s.size() < TextCapacity ? s.size() : TextCapacity;
+    for (std::size_t i = 0; i < n; ++i) Text[1 + i] = static_cast<std::uint8_t>(s[i]);
+    Text[0] = static_cast<std::uint8_t>(n);
   }
 };
+
+static_assert(sizeof(ValueRecord) == 16);
 
 struct Variable : ValueRecord {
   Variable* Next = nullptr;

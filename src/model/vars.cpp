@@ -95,9 +95,9 @@ void InitValue(ValueRecord* v) {
       break;
     case vtString: {
       auto cap = static_cast<std::uint8_t>(TypeParam & 0xFF);
-      v->Str.Capacity = cap;
-      v->Str.Text = static_cast<std::uint8_t*>(ArenaAllocate(std::size_t{cap} + 1, 1));
-      v->Str.Text[0] = 0;
+      v->TextCapacity = cap;
+      v->Text = static_cast<std::uint8_t*>(ArenaAllocate(std::size_t{cap} + 1, 1));
+      v->Text[0] = 0;
       break;
     }
     case vtBoolean:

@@ -81,7 +81,7 @@ inline void AddValue(std::string& out, const ValueRecord* v) {
       out.append(reinterpret_cast<const char*>(&v->RealValue), sizeof v->RealValue);
       break;
     case vtString:
-      out.append(reinterpret_cast<const char*>(v->Str.Text), 1u + v->Str.Text[0]);
+      out.append(reinterpret_cast<const char*>(v->Text), 1u + v->Text[0]);
       break;
     case vtBoolean:
       out.push_back(static_cast<char>(v->BoolValue));

@@ -559,7 +559,7 @@ TEST(Exec, CountedLoopReadsItsVariablesAtEveryTest) {
     Increase(For(root, s, Leaf(1), Leaf(3), Leaf(1)), count, Leaf(1));
     RunProgram(root);
     EXPECT_EQ(count->RealValue, 0);
-    EXPECT_EQ(s->Str.Capacity, 10);
+    EXPECT_EQ(s->TextCapacity, 10);
     EXPECT_EQ(s->TextView(), "keep");
   }
 }

@@ -78,12 +78,12 @@ TEST(Model, InitialValuesAndReadBinding) {
   Routine* root = CreateRootRoutine();
   TypeParam = 0;
   Variable* s0 = AddVar(root->Vars, "S0", vtString);
-  EXPECT_EQ(s0->Str.Capacity, 0);
+  EXPECT_EQ(s0->TextCapacity, 0);
   s0->SetText("abc");
   EXPECT_EQ(s0->TextView(), "");
   TypeParam = 255;
   Variable* s = AddVar(root->Vars, "S", vtString);
-  EXPECT_EQ(s->Str.Capacity, 255);
+  EXPECT_EQ(s->TextCapacity, 255);
   TypeParam = vtBoolean;
   Variable* f = AddVar(root->Vars, "F", vtFile);
   EXPECT_EQ(f->File.ElementType, vtBoolean);

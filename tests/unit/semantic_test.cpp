@@ -74,8 +74,8 @@ TEST(Tree, ResultTypesAndHolders) {
   ASSERT_EQ(c->Kind, ckAssign);
   EXPECT_EQ(c->Source->Kind, ekAdd);
   EXPECT_EQ(c->Source->Value->VarType, vtString);
-  EXPECT_EQ(c->Source->Value->Str.Capacity, 255);
-  EXPECT_EQ(c->Source->Left->Value->Str.Capacity, 3);
+  EXPECT_EQ(c->Source->Value->TextCapacity, 255);
+  EXPECT_EQ(c->Source->Left->Value->TextCapacity, 3);
   EXPECT_EQ(c->Source->Left->Value->TextView(), "abc");
   EXPECT_EQ(c->Source->Right->Value, FindVar(o.root->Vars, "S"));
   EXPECT_EQ(c->Destination, FindVar(o.root->Vars, "S"));
@@ -150,8 +150,8 @@ TEST(Tree, LargeIntegerLiteralsKeepTheirValue) {
 TEST(Tree, StringLengthAbove255IsTaken255) {
   ParseOutcome o = ParseText("ALGORITMO\nDECLARE\nS LITERAL[300]\nT LITERAL[0]\nFIM_DECLARE\nFIM_ALGORITMO.");
   ASSERT_EQ(o.result, 0) << o.output;
-  EXPECT_EQ(o.root->Vars->First->Str.Capacity, 255);
-  EXPECT_EQ(o.root->Vars->First->Next->Str.Capacity, 0);
+  EXPECT_EQ(o.root->Vars->First->TextCapacity, 255);
+  EXPECT_EQ(o.root->Vars->First->Next->TextCapacity, 0);
 }
 
 }  // namespace
