@@ -2,6 +2,8 @@
 // new command.
 #include "model/tree.h"
 
+#include <cstddef>
+
 #include "model/append.h"
 #include "model/arena.h"
 #include "platform/cp850.h"
@@ -53,8 +55,10 @@ Routine* CreateRootRoutine() {
 }
 
 Expression* NewValueNode(ValueRecord* value) {
-  Expression* e = ArenaNew<Expression>();
+  static_assert(offsetof(Expression, Left) == 16 && alignof(Expression) == 8);
+  auto* e = static_cast<Expression*>(ArenaAllocate(offsetof(Expression, Left), alignof(Expression)));
   e->Kind = ekValue;
+  e->Depth = 1;
   e->Value = value;
   return e;
 }

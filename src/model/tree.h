@@ -137,13 +137,16 @@ std::string_view ValueRecord::NameView() const {
   return Named != 0 ? static_cast<const Variable*>(this)->Name.view() : std::string_view();
 }
 
+// A leaf (ekValue) is allocated without its operand fields, which come last: every walk
+// tests the kind before it reads Left or Right, and a leaf is most of a program's nodes.
 struct Expression {
   ExprKind Kind = ekValue;
   // Height of the tree below this node (1 for a leaf); sizes the stack of deep walks.
   std::uint32_t Depth = 1;
+  ValueRecord* Value = nullptr;
+  // Operator nodes only.
   Expression* Left = nullptr;
   Expression* Right = nullptr;
-  ValueRecord* Value = nullptr;
 };
 
 struct Command {
