@@ -39,8 +39,9 @@ inline double Checked(double result, double a, double b) {
   std::memcpy(buf + nl, r->Text + 1, nr);
   std::size_t n = nl + nr;
   if (n > result->TextCapacity) n = result->TextCapacity;
-  std::memcpy(result->Text + 1, buf, n);
-  result->Text[0] = static_cast<std::uint8_t>(n);
+  std::uint8_t* out = OwnText(result);
+  std::memcpy(out + 1, buf, n);
+  out[0] = static_cast<std::uint8_t>(n);
 }
 
 // Text order: unsigned bytes over the shorter length, then the shorter text is less.

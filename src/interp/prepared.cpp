@@ -602,11 +602,11 @@ const TxtNode* PrepareTxt(Expression* e, bool top) {
   }
   if (e->Kind != ekAdd || e->Value->VarType != vtString || e->Value->TextCapacity != 255) {
     Unprepared = true;
-    n->l.var = e->Value->Text;
+    n->l.var = e->Value->VarType == vtString ? OwnText(e->Value) : e->Value->Text;
     n->fn = &TxtLeaf<akVar>;
     return n;
   }
-  n->buf = e->Value->Text;
+  n->buf = OwnText(e->Value);
   const int l = TxtOperand(e->Left, n->l);
   const int r = TxtOperand(e->Right, n->r);
   n->fn = kConcat[l][r];

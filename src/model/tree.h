@@ -210,6 +210,10 @@ ValueRecord* NewVariable(VarType type);  // nameless, in no list, initialised
 Variable* AddVar(VarList* list, std::string_view name, VarType type);
 void AddVarNames(VarList* list, std::string_view names, VarType type);
 void InitValue(ValueRecord* v);
+// The text buffer of a string record, taken on first use for the results of joins, which
+// the parser leaves without one.
+std::uint8_t* AllocateText(ValueRecord* v);
+inline std::uint8_t* OwnText(ValueRecord* v) { return v->Text != nullptr ? v->Text : AllocateText(v); }
 // Identifiers are significant to their first 32 characters: the name is cut before the
 // comparison, as stored names are.
 Variable* FindVar(VarList* list, std::string_view name);

@@ -127,6 +127,12 @@ void InitValue(ValueRecord* v) {
   }
 }
 
+std::uint8_t* AllocateText(ValueRecord* v) {
+  v->Text = static_cast<std::uint8_t*>(ArenaAllocate(std::size_t{v->TextCapacity} + 1, 1));
+  v->Text[0] = 0;
+  return v->Text;
+}
+
 ValueRecord* NewVariable(VarType type) {
   ValueRecord* v = ArenaNew<ValueRecord>();
   v->VarType = type;

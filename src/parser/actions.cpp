@@ -91,8 +91,14 @@ TypeCheck ResolveExprType(Expression* e) {
       return tcInvalid;
   }
   e->Value->VarType = result;
-  if (result == vtString) TypeParam = 255;
-  InitValue(e->Value);
+  if (result == vtString) {
+    // A join's text buffer is taken when the join is first evaluated or prepared: most
+    // joins of a big program never run. Until then the result has no text.
+    e->Value->TextCapacity = 255;
+    e->Value->Text = nullptr;
+  } else {
+    InitValue(e->Value);
+  }
   return tcOk;
 }
 
