@@ -199,11 +199,11 @@ void DumpRoutine(const Routine* r, Level l) {
   if (r == nullptr) return;
   Level d = Deeper(l);
   Line(l, "Rotina ", r->Name.view());
-  if (r->SubRoutines->First != nullptr) {
+  if (r->SubRoutines != nullptr && r->SubRoutines->First != nullptr) {
     Line(l, "->SubRotinas");
     for (const Routine* s = r->SubRoutines->First; s != nullptr; s = s->Next) DumpRoutine(s, d);
   }
-  if (r->Vars->First != nullptr) {
+  if (r->Vars->Owner == r && r->Vars->First != nullptr) {  // a block's list is not its own
     Line(l, "->Variáveis"_cp850);
     for (const Variable* v = r->Vars->First; v != nullptr; v = v->Next) DumpVariable(v, d);
   }

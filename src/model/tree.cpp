@@ -43,7 +43,15 @@ Routine* AddRoutine(RoutineList* list, std::string_view name) {
   Routine* r = ArenaNew<Routine>();
   r->Name.assign(name);
   r->ParentList = list;
-  InitRoutineLists(r);
+  if (list->Owner != nullptr) {
+    // A block declares nothing and holds no routines: it shares the variable list of the
+    // routine it is in (a list whose Owner is not the block), so that a lookup from it
+    // starts where the block's own empty list would have led, and it has no routine list.
+    r->Vars = list->Owner->Vars;
+    r->Commands = InitCommandList(r);
+  } else {
+    InitRoutineLists(r);
+  }
   AppendElement(list, r, "Erro interno no procedimento AddRoutine"_cp850.view());
   return r;
 }

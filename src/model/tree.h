@@ -76,8 +76,8 @@ struct CommandList {
 
 struct Routine {
   Name32 Name;
-  RoutineList* SubRoutines = nullptr;
-  VarList* Vars = nullptr;
+  RoutineList* SubRoutines = nullptr;  // none in a block
+  VarList* Vars = nullptr;             // a block's is the list of the routine it is in
   CommandList* Commands = nullptr;
   Routine* Next = nullptr;
   RoutineList* ParentList = nullptr;

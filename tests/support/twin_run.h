@@ -141,7 +141,7 @@ inline void AddCommands(std::string& out, const Routine* r) {
 
 inline void AddRoutine(std::string& out, const Routine* r) {
   if (r == nullptr) return;
-  if (r->Vars != nullptr)
+  if (r->Vars != nullptr && r->Vars->Owner == r)  // a block's list is its routine's
     for (const Variable* v = r->Vars->First; v != nullptr; v = v->Next) AddValue(out, v);
   AddCommands(out, r);
 }
