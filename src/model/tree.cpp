@@ -3,6 +3,7 @@
 #include "model/tree.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "model/append.h"
 #include "model/arena.h"
@@ -32,6 +33,21 @@ VarList* InitVarList(Routine* owner) {
   return l;
 }
 
+
+void RoutineName::assign(std::string_view s) {
+  static constexpr std::string_view kBlockNames[] = {"Sys_For", "Sys_If", "Sys_Else", "Sys_Repeat", "Sys_While"};
+  if (s.size() > Name32::capacity()) s = s.substr(0, Name32::capacity());
+  Len = static_cast<std::uint8_t>(s.size());
+  for (std::string_view b : kBlockNames) {
+    if (s == b) {
+      Data = b.data();
+      return;
+    }
+  }
+  char* text = static_cast<char*>(ArenaAllocate(s.size() + 1, 1));
+  if (!s.empty()) std::memcpy(text, s.data(), s.size());
+  Data = text;
+}
 
 static void InitRoutineLists(Routine* r) {
   r->Vars = InitVarList(r);

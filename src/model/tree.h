@@ -74,8 +74,20 @@ struct CommandList {
   Routine* Owner = nullptr;
 };
 
+// A routine's name, cut to 32 characters as identifiers are. The text is in the arena, or is
+// the shared constant of a block's fixed name ("Sys_If" and the like).
+struct RoutineName {
+  const char* Data = nullptr;
+  std::uint8_t Len = 0;
+
+  std::string_view view() const { return {Data, Len}; }
+  bool empty() const { return Len == 0; }
+  std::size_t size() const { return Len; }
+  void assign(std::string_view s);
+};
+
 struct Routine {
-  Name32 Name;
+  RoutineName Name;
   RoutineList* SubRoutines = nullptr;  // none in a block
   VarList* Vars = nullptr;             // a block's is the list of the routine it is in
   CommandList* Commands = nullptr;
