@@ -101,8 +101,24 @@ Expression* NewOperatorNode(ExprKind kind, ValueRecord* result, Expression* left
 }
 
 Command* AddCommand(CommandList* list, CommandKind kind) {
-  Command* c = ArenaNew<Command>();
+  static_assert(offsetof(Command, Items) == 16 && offsetof(Command, Blocks) == 24 &&
+                offsetof(Command, ThenBlock) == 32 && offsetof(Command, ElseBlock) == 40 &&
+                offsetof(Command, IndexVar) == 48 && sizeof(Command) == 56);
+  std::size_t bytes = sizeof(Command);
+  switch (kind) {
+    case ckBreak: bytes = offsetof(Command, Items); break;
+    case ckRead:
+    case ckWrite: bytes = offsetof(Command, Blocks); break;
+    case ckAssign:
+    case ckRepeat:
+    case ckWhile: bytes = offsetof(Command, ThenBlock); break;
+    case ckIf: bytes = offsetof(Command, IndexVar); break;
+    case ckFor: break;
+  }
+  auto* c = static_cast<Command*>(ArenaAllocate(bytes, alignof(Command)));
+  c->Next = nullptr;
   c->Kind = kind;
+  c->Line = 0;
   switch (kind) {
     case ckRead:
     case ckWrite:
@@ -112,6 +128,7 @@ Command* AddCommand(CommandList* list, CommandKind kind) {
       c->InitialValue = nullptr;
       c->FinalValue = nullptr;
       c->Step = nullptr;
+      c->IndexVar = nullptr;
       c->Blocks = InitRoutineList(list->Owner);
       AddRoutine(c->Blocks, "Sys_For");
       break;

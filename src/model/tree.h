@@ -167,25 +167,29 @@ struct Command {
   // The source line of the command's first word (of ATE_QUE for a repeat loop with an exit
   // condition, whose rows are its tests). Only the desk-check table shows it; the dump does not.
   std::int32_t Line = 0;
-  // Operand fields. Each kind uses its own, and the fields of different kinds share their
-  // slots: code reads only the fields of the command's kind (AddCommand sets them).
+  // Operand fields. Each kind uses its own, the fields of different kinds share their
+  // slots, and a command is allocated only up to its kind's last slot (AddCommand): code
+  // reads only the fields of the command's kind. Break 16 bytes, read and write 24,
+  // assignment and the loops with a condition 32, conditional 48, counted loop 56.
   union {
-    VarList* Items = nullptr;     // ckRead, ckWrite
-    Expression* InitialValue;     // ckFor
-    Expression* Condition;        // ckIf, ckRepeat, ckWhile
-    ValueRecord* Destination;     // ckAssign
+    VarList* Items;             // ckRead, ckWrite
+    Expression* InitialValue;   // ckFor
+    Expression* Condition;      // ckIf, ckRepeat, ckWhile
+    ValueRecord* Destination;   // ckAssign
   };
   union {
-    Expression* FinalValue = nullptr;  // ckFor
-    Expression* Source;                // ckAssign
-    Routine* ThenBlock;                // ckIf
+    Expression* Source;    // ckAssign
+    RoutineList* Blocks;   // ckFor, ckIf, ckRepeat, ckWhile
   };
   union {
-    Expression* Step = nullptr;  // ckFor
-    Routine* ElseBlock;          // ckIf
+    Expression* FinalValue;  // ckFor
+    Routine* ThenBlock;      // ckIf
   };
-  ValueRecord* IndexVar = nullptr;  // ckFor
-  RoutineList* Blocks = nullptr;    // ckFor, ckIf, ckRepeat, ckWhile
+  union {
+    Expression* Step;     // ckFor
+    Routine* ElseBlock;   // ckIf
+  };
+  ValueRecord* IndexVar;  // ckFor
 };
 
 // ---- Construction ----------------------------------------------------------------------

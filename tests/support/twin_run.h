@@ -134,7 +134,7 @@ inline void AddCommands(std::string& out, const Routine* r) {
         break;
     }
     // A conditional's branches are also in its Blocks.
-    if (c->Blocks != nullptr)
+    if (c->Kind != ckRead && c->Kind != ckWrite && c->Kind != ckAssign && c->Kind != ckBreak)
       for (const Routine* b = c->Blocks->First; b != nullptr; b = b->Next) AddRoutine(out, b);
   }
 }
