@@ -79,7 +79,8 @@ Routine* CreateRootRoutine() {
 }
 
 Expression* NewValueNode(ValueRecord* value) {
-  static_assert(offsetof(Expression, Left) == 16 && alignof(Expression) == 8);
+  static_assert(offsetof(Expression, Value) < offsetof(Expression, Left) &&
+                offsetof(Expression, Left) < offsetof(Expression, Right));
   auto* e = static_cast<Expression*>(ArenaAllocate(offsetof(Expression, Left), alignof(Expression)));
   e->Kind = ekValue;
   e->Depth = 1;
@@ -101,9 +102,12 @@ Expression* NewOperatorNode(ExprKind kind, ValueRecord* result, Expression* left
 }
 
 Command* AddCommand(CommandList* list, CommandKind kind) {
-  static_assert(offsetof(Command, Items) == 16 && offsetof(Command, Blocks) == 24 &&
-                offsetof(Command, ThenBlock) == 32 && offsetof(Command, ElseBlock) == 40 &&
-                offsetof(Command, IndexVar) == 48 && sizeof(Command) == 56);
+  // The slots in the order of the kinds' sizes.
+  static_assert(offsetof(Command, Line) < offsetof(Command, Items) &&
+                offsetof(Command, Items) < offsetof(Command, Blocks) &&
+                offsetof(Command, Blocks) < offsetof(Command, ThenBlock) &&
+                offsetof(Command, ThenBlock) < offsetof(Command, ElseBlock) &&
+                offsetof(Command, ElseBlock) < offsetof(Command, IndexVar));
   std::size_t bytes = sizeof(Command);
   switch (kind) {
     case ckBreak: bytes = offsetof(Command, Items); break;

@@ -169,8 +169,8 @@ struct Command {
   std::int32_t Line = 0;
   // Operand fields. Each kind uses its own, the fields of different kinds share their
   // slots, and a command is allocated only up to its kind's last slot (AddCommand): code
-  // reads only the fields of the command's kind. Break 16 bytes, read and write 24,
-  // assignment and the loops with a condition 32, conditional 48, counted loop 56.
+  // reads only the fields of the command's kind. With 64-bit pointers: break 16 bytes, read
+  // and write 24, assignment and the loops with a condition 32, conditional 48, counted loop 56.
   union {
     VarList* Items;             // ckRead, ckWrite
     Expression* InitialValue;   // ckFor
