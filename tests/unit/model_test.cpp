@@ -115,3 +115,20 @@ TEST(ModelDeathTest, InconsistentListsAreInternalErrors) {
 }
 
 }  // namespace
+
+#if defined(ALG_SANITIZED)
+#include <sanitizer/asan_interface.h>
+
+#include "model/arena.h"
+
+// Records allocated shorter than their type are fenced, so that a read of another kind's field
+// is reported by the sanitizer instead of reading the next record.
+TEST(Arena, EachAllocationIsFollowedByAPoisonedGap) {
+  auto* a = static_cast<char*>(ArenaAllocate(12, 8));
+  auto* b = static_cast<char*>(ArenaAllocate(8, 8));
+  EXPECT_FALSE(__asan_address_is_poisoned(a + 11));
+  EXPECT_TRUE(__asan_address_is_poisoned(a + 16));
+  EXPECT_FALSE(__asan_address_is_poisoned(b));
+  EXPECT_GE(b - a, 32);
+}
+#endif
