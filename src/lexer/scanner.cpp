@@ -61,7 +61,7 @@ const LoopStates& Loops() {
     const lex::Automaton& a = lex::kAutomaton;
     if (a.States[lex::kStartState].AcceptCount != 0) return l;
     // The one state that s moves to, s itself allowed; -1 for none or several.
-    auto only_target = [&a](int s) {
+    auto only_target = [&](int s) {
       int target = -1;
       for (int c = 0; c < 256; ++c) {
         const int t = a.States[s].Next[c];
@@ -71,7 +71,7 @@ const LoopStates& Loops() {
       }
       return target;
     };
-    auto accepts_one = [&a](int s) {
+    auto accepts_one = [&](int s) {
       const lex::AutomatonState& st = a.States[s];
       return s != lex::kStartState && st.Moves && st.AcceptCount >= 1 ? static_cast<int>(st.Accepts[0]) : 0;
     };
