@@ -1,14 +1,11 @@
 // Whole-program figures: runs the real algexec on generated programs and reports wall time
 // and peak memory (of the child process) for loops, console output, reading a large source
 // and dumping a large tree.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include "child_run.h"
 
 #ifndef ALGEXEC_PATH
 #define ALGEXEC_PATH "algexec"
@@ -16,59 +13,31 @@
 
 namespace {
 
-std::string dir;
-
-void WriteFile(const std::string& name, const std::string& text) {
-  FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
-}
-
 // Runs algexec in the scratch folder with `typed` on standard input; best of `reps`.
 void Measure(const char* what, const std::string& typed, int reps = 3) {
-  WriteFile("typed", typed);
-  double best = 1e30;
-  long rss = 0;
-  int status = 0;
-  for (int r = 0; r < reps; ++r) {
-    auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir.c_str()) != 0) _exit(99);
-      int in = open("typed", O_RDONLY);
-      int out = open("/dev/null", O_WRONLY);
-      dup2(in, 0);
-      dup2(out, 1);
-      execl(ALGEXEC_PATH, ALGEXEC_PATH, static_cast<char*>(nullptr));
-      _exit(98);
-    }
-    struct rusage ru;
-    wait4(pid, &status, 0, &ru);
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (s < best) best = s;
-    rss = ru.ru_maxrss;
-  }
-  std::printf("%-44s %8.3f s  peak %7ld KB  exit %d\n", what, best, rss, WEXITSTATUS(status));
+  bench::WriteScratchFile("typed", typed);
+  const bench::ChildRun r = bench::TimeChild(ALGEXEC_PATH, nullptr, "typed", reps);
+  std::printf("%-44s %8.3f s  peak %7ld KB  exit %d\n", what, r.best_seconds, r.peak_kb, r.status);
 }
 
 }  // namespace
 
 int main() {
   char tmpl[] = "/tmp/algbench-XXXXXX";
-  dir = mkdtemp(tmpl);
+  bench::scratch_dir = mkdtemp(tmpl);
 
-  WriteFile("loop.alg",
+  bench::WriteScratchFile("loop.alg",
             "ALGORITMO\nDECLARE\nI, S NUMERICO\nFIM_DECLARE\nPARA I DE 1 ATE 10000000\n"
             "S <- S + I * 2\nFIM_PARA\nESCREVA S\nFIM_ALGORITMO.\n");
   Measure("counted loop, 10M passes (S <- S + I * 2)", "loop.alg\n");
 
-  WriteFile("while.alg",
+  bench::WriteScratchFile("while.alg",
             "ALGORITMO\nDECLARE\nI, S NUMERICO\nFIM_DECLARE\nENQUANTO I < 10000000\n"
             "I <- I + 1\nSE (I - 2 * 3) > 0 ENTAO\nS <- S + 1\nFIM_SE\nFIM_ENQUANTO\n"
             "ESCREVA S\nFIM_ALGORITMO.\n");
   Measure("while loop with a conditional, 10M passes", "while.alg\n");
 
-  WriteFile("write.alg",
+  bench::WriteScratchFile("write.alg",
             "ALGORITMO\nDECLARE\nI NUMERICO\nFIM_DECLARE\nPARA I DE 1 ATE 1000000\n"
             "ESCREVA \"linha \", I, \" \", I / 8\nFIM_PARA\nFIM_ALGORITMO.\n");
   Measure("1M written lines", "write.alg\n");
@@ -81,7 +50,7 @@ int main() {
     big += "OK <- (A >= B) E NAO OK OU (T <> \"x\")\n";
   }
   big += "FIM_ALGORITMO.\n";
-  WriteFile("big.alg", big);
+  bench::WriteScratchFile("big.alg", big);
   Measure("read, run and dump a 10 MB source", "big.alg\n", 1);
 
   // 100,000 declared variables, each used: lookups must not grow with the declarations.
@@ -97,16 +66,16 @@ int main() {
   for (int i = 0; i < 100000; ++i)
     many.append("V").append(std::to_string(99999 - i)).append(" <- V").append(std::to_string(i)).append(" + 1\n");
   many += "FIM_ALGORITMO.\n";
-  WriteFile("many.alg", many);
+  bench::WriteScratchFile("many.alg", many);
   Measure("100,000 variables declared and used", "many.alg\n", 1);
 
   // A tree of about 1,000,000 nodes through a string literal that spans lines.
   std::string deep = "ALGORITMO\nDECLARE\nT LITERAL\nFIM_DECLARE\nT <- \"a\n\"";
   for (int i = 0; i < 500000; ++i) deep += " + \"b\n\"";
   deep += "\nESCREVA T\nFIM_ALGORITMO.\n";
-  WriteFile("deep.alg", deep);
+  bench::WriteScratchFile("deep.alg", deep);
   Measure("1M-node expression: check, evaluate, dump", "deep.alg\n", 1);
 
-  std::string cmd = "rm -rf " + dir;
+  std::string cmd = "rm -rf " + bench::scratch_dir;
   return std::system(cmd.c_str()) == 0 ? 0 : 1;
 }
