@@ -71,15 +71,6 @@ std::string HistoryFile() {
   return dir + "/historico";
 }
 
-// The source in UTF-8, for quoting its lines in the explanations.
-std::string SourceForQuoting(const std::string& name, alg::SourceReading reading) {
-  std::string text;
-  if (name.empty() || !alg::ReadWholeFile(name, text)) return {};
-  if (reading == alg::SourceReading::Utf8) return text;
-  if (reading == alg::SourceReading::Auto && enc::IsValidUtf8(text)) return text;
-  return enc::Cp850ToUtf8(text);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,7 +146,7 @@ int main(int argc, char** argv) {
   facts.signal = r.signal;
   facts.lite = lite;
   facts.source_name = have_file ? file : r.typed_name;
-  facts.source_utf8 = SourceForQuoting(facts.source_name, reading);
+  facts.source_utf8 = alg::SourceTextUtf8(facts.source_name, reading);
   alg::Verdict v = alg::Explain(facts, alg::MessageTable::Builtin());
   if (!quiet && !(facts.signal == SIGINT && terminal)) {
     std::string text;

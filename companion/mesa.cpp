@@ -216,11 +216,7 @@ int MesaMain(int argc, char** argv) {
   facts.signal = r.signal;
   facts.lite = lite;
   facts.source_name = file;
-  std::string text;
-  if (alg::ReadWholeFile(file, text))
-    facts.source_utf8 = reading == alg::SourceReading::Utf8 || (reading == alg::SourceReading::Auto && enc::IsValidUtf8(text))
-                           ? text
-                           : enc::Cp850ToUtf8(text);
+  facts.source_utf8 = alg::SourceTextUtf8(file, reading);
   alg::Verdict v = alg::Explain(facts, alg::MessageTable::Builtin());
   if (!quiet && !(facts.signal == SIGINT && terminal)) {
     std::string lines;

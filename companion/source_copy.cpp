@@ -122,4 +122,12 @@ PreparedSource PrepareSource(const std::string& name, SourceReading reading) {
   return p;
 }
 
+std::string SourceTextUtf8(const std::string& name, SourceReading reading) {
+  std::string text;
+  if (name.empty() || !ReadWholeFile(name, text)) return {};
+  if (reading == SourceReading::Utf8) return text;
+  if (reading == SourceReading::Auto && enc::IsValidUtf8(text)) return text;
+  return enc::Cp850ToUtf8(text);
+}
+
 }  // namespace alg

@@ -42,4 +42,8 @@ PreparedSource PrepareSource(const std::string& name, SourceReading reading);
 // The whole content of a file; false when it cannot be read.
 bool ReadWholeFile(const std::string& name, std::string& content);
 
+// The source's text in UTF-8, read as `reading` says, for quoting its lines in an explanation;
+// empty when there is no name or the file cannot be read.
+std::string SourceTextUtf8(const std::string& name, SourceReading reading);
+
 }  // namespace alg
