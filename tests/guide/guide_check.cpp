@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "encoding.h"
+#include "common/encoding.h"
 
 namespace fs = std::filesystem;
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "explain.h"
-#include "messages.h"
-#include "source_copy.h"
+#include "common/explain.h"
+#include "common/messages.h"
+#include "common/source_copy.h"
 
 namespace {
 

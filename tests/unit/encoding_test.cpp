@@ -1,5 +1,5 @@
 // Code page 850 <-> UTF-8: every byte round-trips, unmappable characters become "?".
-#include "encoding.h"
+#include "common/encoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "explain.h"
+#include "common/explain.h"
 
 #include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstring>
 
-#include "encoding.h"
+#include "common/encoding.h"
 
 namespace alg {
 

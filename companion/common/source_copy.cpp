@@ -1,4 +1,4 @@
-#include "source_copy.h"
+#include "common/source_copy.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "encoding.h"
+#include "common/encoding.h"
 
 namespace alg {
 

@@ -12,13 +12,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "encoding.h"
-#include "explain.h"
-#include "interpreter.h"
-#include "messages.h"
-#include "session.h"
-#include "source_copy.h"
-#include "subcommands.h"
+#include "common/encoding.h"
+#include "common/explain.h"
+#include "common/interpreter.h"
+#include "common/messages.h"
+#include "alg/session.h"
+#include "common/source_copy.h"
+#include "common/subcommands.h"
 
 #ifndef ALG_VERSION
 #define ALG_VERSION "1.0"

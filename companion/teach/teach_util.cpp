@@ -1,5 +1,5 @@
 // Running an interpreter with limits, files, CSV/HTML text and widths for the teachers' tools.
-#include "teach_util.h"
+#include "teach/teach_util.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "session.h"
+#include "alg/session.h"
 
 #include <cerrno>
 #include <csignal>
@@ -15,7 +15,7 @@
 
 #include <editline/readline.h>
 
-#include "encoding.h"
+#include "common/encoding.h"
 
 namespace alg {
 namespace {

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "driver/dialect.h"
-#include "encoding.h"
+#include "common/encoding.h"
 #include "interp/desk_check.h"
 #include "interp/interp.h"
-#include "mesa_trace.h"
+#include "teach/mesa_trace.h"
 #include "platform/fatal.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "dumptree.h"
-#include "subcommands.h"
-#include "teach_util.h"
+#include "teach/dumptree.h"
+#include "common/subcommands.h"
+#include "teach/teach_util.h"
 
 extern char** environ;
 

@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "encoding.h"
-#include "explain.h"
-#include "interpreter.h"
-#include "mesa_trace.h"
-#include "messages.h"
-#include "session.h"
-#include "source_copy.h"
-#include "subcommands.h"
-#include "teach_util.h"
+#include "common/encoding.h"
+#include "common/explain.h"
+#include "common/interpreter.h"
+#include "teach/mesa_trace.h"
+#include "common/messages.h"
+#include "alg/session.h"
+#include "common/source_copy.h"
+#include "common/subcommands.h"
+#include "teach/teach_util.h"
 
 namespace {
 

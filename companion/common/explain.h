@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "messages.h"
+#include "common/messages.h"
 
 namespace alg {
 

@@ -1,8 +1,8 @@
 // The reader of PROG.DMP: a recursive descent over its lines, one function per record kind,
 // each checking that its lines stand at its level. Depth is bounded by kMaxDepth.
-#include "dumptree.h"
+#include "teach/dumptree.h"
 
-#include "encoding.h"
+#include "common/encoding.h"
 
 namespace dumptree {
 namespace {

@@ -3,8 +3,8 @@
 #pragma once
 #include <string>
 
-#include "explain.h"
-#include "source_copy.h"
+#include "common/explain.h"
+#include "common/source_copy.h"
 
 namespace alg {
 

@@ -1,4 +1,4 @@
-#include "interpreter.h"
+#include "common/interpreter.h"
 
 #include <climits>
 #include <cstdlib>

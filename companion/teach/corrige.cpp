@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "encoding.h"
-#include "interpreter.h"
-#include "messages.h"
-#include "source_copy.h"
-#include "subcommands.h"
-#include "teach_util.h"
+#include "common/encoding.h"
+#include "common/interpreter.h"
+#include "common/messages.h"
+#include "common/source_copy.h"
+#include "common/subcommands.h"
+#include "teach/teach_util.h"
 
 namespace fs = std::filesystem;
 
