@@ -5,7 +5,7 @@
 #include "driver/run_state.h"
 #include "dump/dump.h"
 #include "interp/interp.h"
-#include "interp/prepared.h"
+#include "interp/code.h"
 #include "lexer/scanner.h"
 #include "parser/engine.h"
 #include "platform/console.h"
