@@ -14,7 +14,8 @@
 
 #include "model/tree.h"
 
-// X(name, operands, what it does). Operand letters: d a destination number or byte, a and b
+// X(name, operands, what it does). Every arithmetic operation stops the run on overflow and
+// a division on a zero divisor. Operand letters: d a destination number or byte, a and b
 // the operands, t a jump's destination, v a text variable (its buffer and capacity), L a
 // counted loop's record, I a list of read items. The order of the comparison rows is the
 // order of ekEq..ekGe.
@@ -23,6 +24,18 @@
   X(NumSub, "d a b", "d = a - b; overflow stops the run")                                \
   X(NumMul, "d a b", "d = a * b; overflow stops the run")                                \
   X(NumDiv, "d a b", "d = a / b; a zero divisor or overflow stops the run")              \
+  X(AccAdd, "a b", "x = a + b: a chain of operations starts in the register x")           \
+  X(AccSub, "a b", "x = a - b")                                                          \
+  X(AccMul, "a b", "x = a * b")                                                          \
+  X(AccDiv, "a b", "x = a / b")                                                          \
+  X(AccAddTo, "b", "x = x + b")                                                          \
+  X(AccSubTo, "b", "x = x - b")                                                          \
+  X(AccMulTo, "b", "x = x * b")                                                          \
+  X(AccDivTo, "b", "x = x / b")                                                          \
+  X(AccAddOut, "d b", "d = x + b: the chain ends")                                       \
+  X(AccSubOut, "d b", "d = x - b")                                                       \
+  X(AccMulOut, "d b", "d = x * b")                                                       \
+  X(AccDivOut, "d b", "d = x / b")                                                       \
   X(NumNeg, "d a", "d = -a")                                                             \
   X(NumMov, "d a", "d = a (numbers)")                                                    \
   X(NumEq, "d a b", "byte d = a = b (numbers)")                                          \

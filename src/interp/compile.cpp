@@ -111,6 +111,7 @@ class Compiler {
       case ekSub:
       case ekMul:
       case ekDiv: {
+        if (!in_chain_ && IsArithmetic(e->Left)) return Chain(e, d);
         const double* a = Num(e->Left, false);
         const double* b = Num(e->Right, false);
         const std::uint32_t i = Emit(static_cast<Op>(opNumAdd + (e->Kind - ekAdd)));
@@ -129,6 +130,35 @@ class Compiler {
       default:
         return Odd(&ScratchNumber);
     }
+  }
+
+  static bool IsArithmetic(const Expression* e) {
+    return e->Kind >= ekAdd && e->Kind <= ekDiv && e->Value->VarType == vtReal;
+  }
+
+  // ((L op0 R0) op1 R1) ... opk Rk, the operators on the left spine: the intermediate results
+  // stay in the register x. The walk evaluates the left operand fully before the right one,
+  // and so does this code; the right operands are compiled without chains, which would
+  // overwrite x.
+  const double* Chain(Expression* top, double* d) {
+    std::vector<Expression*> spine;
+    for (Expression* n = top; IsArithmetic(n); n = n->Left) spine.push_back(n);
+    Expression* inner = spine.back();
+    const double* a = Num(inner->Left, false);
+    in_chain_ = true;
+    const double* b = Num(inner->Right, false);
+    std::uint32_t i = Emit(static_cast<Op>(opAccAdd + (inner->Kind - ekAdd)));
+    At(i).A = a;
+    At(i).B = b;
+    for (std::size_t k = spine.size() - 1; k-- > 0;) {
+      Expression* n = spine[k];
+      b = Num(n->Right, false);
+      i = Emit(static_cast<Op>((k == 0 ? opAccAddOut : opAccAddTo) + (n->Kind - ekAdd)));
+      if (k == 0) At(i).D = d;
+      At(i).B = b;
+    }
+    in_chain_ = false;
+    return d;
   }
 
   const std::uint8_t* Text(Expression* e, bool top, ValueRecord* into = nullptr) {
@@ -519,6 +549,7 @@ class Compiler {
   CompiledProgram* p_;
   bool hooks_;
   bool budget_ = false;
+  bool in_chain_ = false;  // compiling a chain's right operand: x is in use
   const Command* current_ = nullptr;
   Loop* loop_ = nullptr;
   std::vector<const Command*> open_;
@@ -539,6 +570,10 @@ const Command* OwnerOf(const Ins* ip) {
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"  // labels as values
+#if defined(__GNUC__) && !defined(__clang__)
+// Each operation keeps its own dispatch jump: merged tails would share one.
+__attribute__((optimize("no-crossjumping")))
+#endif
 // Runs the code from ip; given none, returns the address of each operation's code.
 const void* const* Execute(const Ins* ip) {
   static const void* const kLabels[] = {
@@ -551,18 +586,39 @@ const void* const* Execute(const Ins* ip) {
   // Each instruction ends in its own indirect jump, which the processor predicts far better
   // than one shared jump.
 #define ALG_NEXT goto*(++ip)->Label
+// After an operation that calls out, x is dead (no chain spans it): saying so keeps x in a
+// register in the chains, rather than in memory for the whole loop.
+#define ALG_NEXT_AFTER_CALL \
+  do {                      \
+    x = 0.0;                \
+    ALG_NEXT;               \
+  } while (0)
 #define ALG_JUMP     \
   do {               \
     ip = ip->To;     \
     goto* ip->Label; \
   } while (0)
-  const auto stop = [&ip](int status) { StopAt(ip, status); };
+  // Where an operation stops the run: the instruction is known then, and costs nothing before.
+#define stop [ip](int status) { StopAt(ip, status); }
+  double x = 0.0;  // the register of a chain of number operations
   goto* ip->Label;
 
 L_NumAdd: *ip->D = arith::Add(*ip->A, *ip->B, stop); ALG_NEXT;
 L_NumSub: *ip->D = arith::Sub(*ip->A, *ip->B, stop); ALG_NEXT;
 L_NumMul: *ip->D = arith::Mul(*ip->A, *ip->B, stop); ALG_NEXT;
 L_NumDiv: *ip->D = arith::Div(*ip->A, *ip->B, stop); ALG_NEXT;
+L_AccAdd: x = arith::Add(*ip->A, *ip->B, stop); ALG_NEXT;
+L_AccSub: x = arith::Sub(*ip->A, *ip->B, stop); ALG_NEXT;
+L_AccMul: x = arith::Mul(*ip->A, *ip->B, stop); ALG_NEXT;
+L_AccDiv: x = arith::Div(*ip->A, *ip->B, stop); ALG_NEXT;
+L_AccAddTo: x = arith::Add(x, *ip->B, stop); ALG_NEXT;
+L_AccSubTo: x = arith::Sub(x, *ip->B, stop); ALG_NEXT;
+L_AccMulTo: x = arith::Mul(x, *ip->B, stop); ALG_NEXT;
+L_AccDivTo: x = arith::Div(x, *ip->B, stop); ALG_NEXT;
+L_AccAddOut: *ip->D = arith::Add(x, *ip->B, stop); ALG_NEXT;
+L_AccSubOut: *ip->D = arith::Sub(x, *ip->B, stop); ALG_NEXT;
+L_AccMulOut: *ip->D = arith::Mul(x, *ip->B, stop); ALG_NEXT;
+L_AccDivOut: *ip->D = arith::Div(x, *ip->B, stop); ALG_NEXT;
 L_NumNeg: *ip->D = arith::Neg(*ip->A); ALG_NEXT;
 L_NumMov: *ip->D = *ip->A; ALG_NEXT;
 L_NumEq: *ip->BD = *ip->A == *ip->B ? 1 : 0; ALG_NEXT;
@@ -571,12 +627,12 @@ L_NumLt: *ip->BD = *ip->A < *ip->B ? 1 : 0; ALG_NEXT;
 L_NumGt: *ip->BD = *ip->A > *ip->B ? 1 : 0; ALG_NEXT;
 L_NumLe: *ip->BD = *ip->A <= *ip->B ? 1 : 0; ALG_NEXT;
 L_NumGe: *ip->BD = *ip->A >= *ip->B ? 1 : 0; ALG_NEXT;
-L_TextEq: *ip->BD = arith::CompareText(ip->BA, ip->BB) == 0 ? 1 : 0; ALG_NEXT;
-L_TextNe: *ip->BD = arith::CompareText(ip->BA, ip->BB) != 0 ? 1 : 0; ALG_NEXT;
-L_TextLt: *ip->BD = arith::CompareText(ip->BA, ip->BB) < 0 ? 1 : 0; ALG_NEXT;
-L_TextGt: *ip->BD = arith::CompareText(ip->BA, ip->BB) > 0 ? 1 : 0; ALG_NEXT;
-L_TextLe: *ip->BD = arith::CompareText(ip->BA, ip->BB) <= 0 ? 1 : 0; ALG_NEXT;
-L_TextGe: *ip->BD = arith::CompareText(ip->BA, ip->BB) >= 0 ? 1 : 0; ALG_NEXT;
+L_TextEq: *ip->BD = arith::CompareText(ip->BA, ip->BB) == 0 ? 1 : 0; ALG_NEXT_AFTER_CALL;
+L_TextNe: *ip->BD = arith::CompareText(ip->BA, ip->BB) != 0 ? 1 : 0; ALG_NEXT_AFTER_CALL;
+L_TextLt: *ip->BD = arith::CompareText(ip->BA, ip->BB) < 0 ? 1 : 0; ALG_NEXT_AFTER_CALL;
+L_TextGt: *ip->BD = arith::CompareText(ip->BA, ip->BB) > 0 ? 1 : 0; ALG_NEXT_AFTER_CALL;
+L_TextLe: *ip->BD = arith::CompareText(ip->BA, ip->BB) <= 0 ? 1 : 0; ALG_NEXT_AFTER_CALL;
+L_TextGe: *ip->BD = arith::CompareText(ip->BA, ip->BB) >= 0 ? 1 : 0; ALG_NEXT_AFTER_CALL;
 L_BoolEq: *ip->BD = *ip->BA == *ip->BB ? 1 : 0; ALG_NEXT;
 L_BoolNe: *ip->BD = *ip->BA != *ip->BB ? 1 : 0; ALG_NEXT;
 L_BoolOr: *ip->BD = static_cast<std::uint8_t>((*ip->BA != 0) | (*ip->BB != 0)); ALG_NEXT;
@@ -584,8 +640,8 @@ L_BoolAnd: *ip->BD = static_cast<std::uint8_t>((*ip->BA != 0) & (*ip->BB != 0));
 L_BoolXor: *ip->BD = static_cast<std::uint8_t>(*ip->BA ^ *ip->BB); ALG_NEXT;
 L_BoolNot: *ip->BD = *ip->BA == 0 ? 1 : 0; ALG_NEXT;
 L_BoolMov: *ip->BD = *ip->BA; ALG_NEXT;
-L_TextJoin: arith::Join(ip->V->Text, ip->V->TextCapacity, ip->BA, ip->BB); ALG_NEXT;
-L_TextStore: arith::Store(ip->V->Text, ip->V->TextCapacity, ip->BA); ALG_NEXT;
+L_TextJoin: arith::Join(ip->V->Text, ip->V->TextCapacity, ip->BA, ip->BB); ALG_NEXT_AFTER_CALL;
+L_TextStore: arith::Store(ip->V->Text, ip->V->TextCapacity, ip->BA); ALG_NEXT_AFTER_CALL;
 L_Jump: ALG_JUMP;
 L_JumpIfFalse: if (*ip->BA == 0) ALG_JUMP; ALG_NEXT;
 L_JumpIfTrue: if (*ip->BA != 0) ALG_JUMP; ALG_NEXT;
@@ -630,16 +686,16 @@ L_ForStep: {
   *l->Index = arith::Stepped(l->Up, *l->Index, *l->Step, stop);
   ALG_NEXT;
 }
-L_Read: StoppedAt = ip; ReadItems(ip->Items); ALG_NEXT;
+L_Read: StoppedAt = ip; ReadItems(ip->Items); ALG_NEXT_AFTER_CALL;
 L_WriteNum: {
   StoppedAt = ip;
   char text[kNumberTextMax];
   ConsoleWrite(std::string_view(text, FormatNumberTo(text, *ip->A)));
-  ALG_NEXT;
+  ALG_NEXT_AFTER_CALL;
 }
-L_WriteText: StoppedAt = ip; ConsoleWrite(std::string_view(reinterpret_cast<const char*>(ip->BA + 1), ip->BA[0])); ALG_NEXT;
-L_WriteBool: StoppedAt = ip; ConsoleWrite(*ip->BA != 0 ? std::string_view("TRUE") : std::string_view("FALSE")); ALG_NEXT;
-L_WriteLine: StoppedAt = ip; ConsoleWriteChar('\n'); ALG_NEXT;
+L_WriteText: StoppedAt = ip; ConsoleWrite(std::string_view(reinterpret_cast<const char*>(ip->BA + 1), ip->BA[0])); ALG_NEXT_AFTER_CALL;
+L_WriteBool: StoppedAt = ip; ConsoleWrite(*ip->BA != 0 ? std::string_view("TRUE") : std::string_view("FALSE")); ALG_NEXT_AFTER_CALL;
+L_WriteLine: StoppedAt = ip; ConsoleWriteChar('\n'); ALG_NEXT_AFTER_CALL;
 L_SetBreak: BreakFlag = true; ALG_JUMP;
 L_ClearBreak: BreakFlag = false; ALG_NEXT;
 L_Budget:
@@ -647,12 +703,14 @@ L_Budget:
   if (StepBudget >= 0 && --StepBudget < 0) StopAt(ip, esStepBudget);
 #endif
   ALG_NEXT;
-L_HookBegin: CommandHook(hkBegin, OwnerOf(ip), false); ALG_NEXT;
-L_HookDone: CommandHook(hkDone, OwnerOf(ip), false); ALG_NEXT;
-L_HookTest: CommandHook(hkTest, OwnerOf(ip), *ip->BA != 0); ALG_NEXT;
-L_HookEnd: CommandHook(hkEnd, OwnerOf(ip), false); ALG_NEXT;
+L_HookBegin: CommandHook(hkBegin, OwnerOf(ip), false); ALG_NEXT_AFTER_CALL;
+L_HookDone: CommandHook(hkDone, OwnerOf(ip), false); ALG_NEXT_AFTER_CALL;
+L_HookTest: CommandHook(hkTest, OwnerOf(ip), *ip->BA != 0); ALG_NEXT_AFTER_CALL;
+L_HookEnd: CommandHook(hkEnd, OwnerOf(ip), false); ALG_NEXT_AFTER_CALL;
 L_End: return nullptr;
+#undef stop
 #undef ALG_NEXT
+#undef ALG_NEXT_AFTER_CALL
 #undef ALG_JUMP
 }
 #pragma GCC diagnostic pop
