@@ -66,4 +66,5 @@ void FatalInternal(std::string_view message) {
 void InstallFailureHandlers() {
   std::set_new_handler(HeapExhausted);
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe becomes a write fault, not a signal
+  std::signal(SIGXFSZ, SIG_IGN);  // so does a file grown past the size limit
 }

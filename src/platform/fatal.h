@@ -24,5 +24,6 @@ extern void (*FatalExitHook)(int status);
 extern std::uint64_t (*ScannerLimitLine)();
 
 // Makes every failed allocation end the run with the heap overflow report (203), and keeps
-// a closed pipe on standard output from killing the process by signal.
+// a closed pipe on standard output and the file size limit from killing the process by
+// signal: both become write faults (101).
 void InstallFailureHandlers();
