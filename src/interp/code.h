@@ -87,9 +87,11 @@
   X(SetBreak, "t", "a loop break: sets the break flag, goes to its loop's break path t")  \
   X(ClearBreak, "", "clears the break flag: the loop that a break ended is left")        \
   X(Budget, "", "fuzzing builds: a block entered, counted against the step budget")     \
-  X(HookBegin, "", "hooks on: the command starts")                                       \
+  X(HookStart, "", "hooks on: the command starts")                                       \
   X(HookDone, "", "hooks on: the command's action is done")                              \
   X(HookTest, "a", "hooks on: the command's test gave byte a")                           \
+  X(HookBreak, "", "hooks on: the break flag set, the loop break told")                  \
+  X(HookLoopLeft, "", "hooks on: the loop is left")                                      \
   X(HookEnd, "", "hooks on: the command ends")                                           \
   X(End, "", "the program ends")
 
@@ -151,8 +153,8 @@ struct Ins {
 
 struct CompiledProgram;
 
-// Compiles the tree below root. Hooks (the desk check, the trace, a step mode) are compiled in
-// when they are on as the program is compiled, so that a run without them pays nothing.
+// Compiles the tree below root. The hooks (interp/hooks.h) are compiled in when they are on,
+// so that a run without them pays nothing for them.
 CompiledProgram* CompileProgram(Routine* root);
 // Runs a compiled program; like RunProgram, a loop break outside every loop leaves
 // BreakFlag set.
@@ -166,5 +168,3 @@ std::size_t UnexpectedShapes();
 // The instructions of a compiled program, one a line: index, operation, destination of a
 // jump, source line of the command it belongs to.
 std::string ListProgram(const CompiledProgram* program);
-// The command whose instruction stopped the run, or null (no compiled run stopped).
-const Command* CommandUnderWay();

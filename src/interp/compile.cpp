@@ -9,7 +9,7 @@
 
 #include "interp/arith.h"
 #include "interp/code.h"
-#include "interp/command_hook.h"
+#include "interp/hooks.h"
 #include "interp/interp.h"
 #include "model/arena.h"
 #include "platform/console.h"
@@ -21,12 +21,13 @@ struct CompiledProgram {
   std::vector<std::int32_t> Targets;    // a jump's destination index, or -1
   std::vector<const Command*> Owner;    // the command each instruction belongs to
   std::uint8_t TestByte = 0;            // hooks on: the outcome of the test under way
+  Routine* Root = nullptr;
+  bool Hooked = false;                  // compiled with the hook instructions
 };
 
 namespace {
 
 std::unique_ptr<CompiledProgram> Last;  // the program compiled last; the one that runs
-const Ins* StoppedAt = nullptr;         // the instruction that stopped the run, or began a read or write
 std::size_t Unexpected = 0;
 double ScratchNumber = 0.0;             // the operand of a shape that never passes the checker
 std::uint8_t ScratchByte = 0;
@@ -299,7 +300,7 @@ class Compiler {
     const Command* const outer = current_;
     current_ = c;
     if (hooks_) {
-      Emit(opHookBegin);
+      Emit(opHookStart);
       open_.push_back(c);
     }
     bool ended = false;
@@ -435,16 +436,21 @@ class Compiler {
 
   // The break path of a loop, placed after it when a break leads there: what follows the
   // pass that broke, then the flag cleared. The exits jump past it.
+  // With hooks on, the loop's leaving is told before the flag is cleared, on both paths.
   template <class Path>
   void CloseLoop(Loop& loop, std::vector<std::uint32_t> exits, Path path) {
     if (!loop.breaks.empty()) {
       exits.push_back(EmitJump(opJump, 0));
       const std::uint32_t brk = Here();
       path();
-      Emit(opClearBreak);
+      if (!hooks_) Emit(opClearBreak);
       for (std::uint32_t at : loop.breaks) Patch(at, brk);
     }
     for (std::uint32_t at : exits) Patch(at, Here());
+    if (hooks_) {
+      Emit(opHookLoopLeft);
+      Emit(opClearBreak);
+    }
   }
 
   Loop* Enter(Loop& loop) {
@@ -532,8 +538,8 @@ class Compiler {
   // A break ends the commands under way up to its loop (their end hooks run), then jumps to
   // the loop's break path; outside every loop it ends the program.
   void Break() {
-    Done();
     if (hooks_) {
+      Emit(opHookBreak);
       const std::size_t stop = loop_ != nullptr ? loop_->open : 0;
       for (std::size_t k = open_.size(); k > stop; --k) {
         current_ = open_[k - 1];
@@ -556,10 +562,8 @@ class Compiler {
   std::vector<std::uint32_t> outer_breaks_;
 };
 
-[[gnu::cold, gnu::noinline, noreturn]] void StopAt(const Ins* ip, int status) {
-  StoppedAt = ip;
-  FatalRuntime(status);
-}
+// The stop of an operation. It has the instruction, should a report ever need its command.
+[[gnu::cold, gnu::noinline, noreturn]] void StopAt(const Ins*, int status) { FatalRuntime(status); }
 
 const Command* OwnerOf(const Ins* ip) {
   const CompiledProgram* p = Last.get();
@@ -686,16 +690,15 @@ L_ForStep: {
   *l->Index = arith::Stepped(l->Up, *l->Index, *l->Step, stop);
   ALG_NEXT;
 }
-L_Read: StoppedAt = ip; ReadItems(ip->Items); ALG_NEXT_AFTER_CALL;
+L_Read: ReadItems(ip->Items); ALG_NEXT_AFTER_CALL;
 L_WriteNum: {
-  StoppedAt = ip;
-  char text[kNumberTextMax];
+    char text[kNumberTextMax];
   ConsoleWrite(std::string_view(text, FormatNumberTo(text, *ip->A)));
   ALG_NEXT_AFTER_CALL;
 }
-L_WriteText: StoppedAt = ip; ConsoleWrite(std::string_view(reinterpret_cast<const char*>(ip->BA + 1), ip->BA[0])); ALG_NEXT_AFTER_CALL;
-L_WriteBool: StoppedAt = ip; ConsoleWrite(*ip->BA != 0 ? std::string_view("TRUE") : std::string_view("FALSE")); ALG_NEXT_AFTER_CALL;
-L_WriteLine: StoppedAt = ip; ConsoleWriteChar('\n'); ALG_NEXT_AFTER_CALL;
+L_WriteText: ConsoleWrite(std::string_view(reinterpret_cast<const char*>(ip->BA + 1), ip->BA[0])); ALG_NEXT_AFTER_CALL;
+L_WriteBool: ConsoleWrite(*ip->BA != 0 ? std::string_view("TRUE") : std::string_view("FALSE")); ALG_NEXT_AFTER_CALL;
+L_WriteLine: ConsoleWriteChar('\n'); ALG_NEXT_AFTER_CALL;
 L_SetBreak: BreakFlag = true; ALG_JUMP;
 L_ClearBreak: BreakFlag = false; ALG_NEXT;
 L_Budget:
@@ -703,10 +706,12 @@ L_Budget:
   if (StepBudget >= 0 && --StepBudget < 0) StopAt(ip, esStepBudget);
 #endif
   ALG_NEXT;
-L_HookBegin: CommandHook(hkBegin, OwnerOf(ip), false); ALG_NEXT_AFTER_CALL;
-L_HookDone: CommandHook(hkDone, OwnerOf(ip), false); ALG_NEXT_AFTER_CALL;
-L_HookTest: CommandHook(hkTest, OwnerOf(ip), *ip->BA != 0); ALG_NEXT_AFTER_CALL;
-L_HookEnd: CommandHook(hkEnd, OwnerOf(ip), false); ALG_NEXT_AFTER_CALL;
+L_HookStart: HookStart(OwnerOf(ip)); ALG_NEXT_AFTER_CALL;
+L_HookDone: HookDone(OwnerOf(ip)); ALG_NEXT_AFTER_CALL;
+L_HookTest: HookTest(OwnerOf(ip), *ip->BA != 0); ALG_NEXT_AFTER_CALL;
+L_HookBreak: BreakFlag = true; HookBreak(OwnerOf(ip)); ALG_NEXT_AFTER_CALL;
+L_HookLoopLeft: HookLoopLeft(OwnerOf(ip)); ALG_NEXT_AFTER_CALL;
+L_HookEnd: HookEnd(OwnerOf(ip)); ALG_NEXT_AFTER_CALL;
 L_End: return nullptr;
 #undef stop
 #undef ALG_NEXT
@@ -719,25 +724,27 @@ L_End: return nullptr;
 
 CompiledProgram* CompileProgram(Routine* root) {
   Unexpected = 0;
-  StoppedAt = nullptr;
   Last = std::make_unique<CompiledProgram>();
-  Compiler compiler(Last.get(), CommandHook != nullptr);
+  Last->Root = root;
+  Last->Hooked = HooksOn;
+  Compiler compiler(Last.get(), HooksOn);
   compiler.Program(root);
   return Last.get();
 }
 
+// The hooks are switched on as the run starts; a program compiled without them while they
+// are on (or with them while they are off) is compiled again.
 void RunCompiled(const CompiledProgram* program) {
   BreakFlag = false;
-  StoppedAt = nullptr;
-  if (CommandHook != nullptr) CommandHook(hkRunStarted, nullptr, false);
+  HookRunStarted(program->Root);
+  if (program->Hooked != HooksOn) program = CompileProgram(program->Root);
   Execute(program->Code.data());
+  if (HooksOn) HookRunEnded();
 }
 
 void RunProgramFast(Routine* root) { RunCompiled(CompileProgram(root)); }
 
 std::size_t UnexpectedShapes() { return Unexpected; }
-
-const Command* CommandUnderWay() { return OwnerOf(StoppedAt); }
 
 std::string ListProgram(const CompiledProgram* program) {
   std::string out;
