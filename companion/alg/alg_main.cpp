@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "common/encoding.h"
+#include "common/events.h"
 #include "common/explain.h"
 #include "common/interpreter.h"
 #include "common/messages.h"
@@ -156,6 +157,9 @@ int main(int argc, char** argv) {
   const bool terminal = ::isatty(0) == 1;
   if (terminal) o.history_file = HistoryFile();
 
+  // The interpreter reports its errors on the event channel, which the explanations read.
+  alg::EventFile channel;
+  if (channel.ok()) ::setenv("ALGEXEC_EVENTOS", channel.Environment().c_str(), 1);
   alg::Transcript transcript;
   alg::SessionResult r = terminal ? alg::RunOnTerminal(o, transcript) : alg::RunOnPipes(o, transcript);
   if (!r.started) {
@@ -170,6 +174,8 @@ int main(int argc, char** argv) {
   facts.lite = lite;
   facts.source_name = have_file ? file : r.typed_name;
   facts.source_utf8 = alg::SourceTextUtf8(facts.source_name, reading);
+  if (channel.ok()) facts.events = channel.Text();
+  facts.width = alg::ExplanationWidth();
   alg::Verdict v = alg::Explain(facts, alg::MessageTable::Builtin());
   if (!quiet && !(facts.signal == SIGINT && terminal)) {
     std::string text;

@@ -50,6 +50,7 @@ struct Diagnosis {
   std::string cause;         // one sentence
   std::string fix;           // what to do
   std::string fixed_line;    // the corrected line, where it is certain; else empty
+  bool warning = false;      // a warning before the run, not an error
 };
 
 // The cause of the error that `event` reports about `source` (UTF-8 text).
@@ -62,6 +63,9 @@ std::vector<Diagnosis> Warnings(std::string_view source);
 // After `Erro.` (a number was read) or a logical answer that was not taken: what the rule is,
 // for the line the person typed. Empty when there is nothing to say.
 std::string AnswerAdvice(std::string_view typed, bool logical);
+
+// The input ended at the file prompt (Ctrl-D, an empty redirected input): no program was read.
+Diagnosis NoFileName();
 
 // The explanation as lines of at most `width` characters (words are never broken; the quoted
 // source line and the caret line are never wrapped).

@@ -1189,8 +1189,18 @@ std::optional<Diagnosis> Analysis::RunTime() const {
         std::size_t at = cmd.find("/ " + Upper(v.nome));
         if (at != std::string::npos || zero.empty()) zero = v.nome;
       }
-    p.push_back({"divisor", zero.empty() ? std::string("o divisor") : zero});
+    // Without a variable that held 0, the divisor is what follows the last "/" of the command.
+    std::string divisor = zero;
+    if (divisor.empty()) {
+      std::size_t slash = e_.comando.rfind("/ ");
+      if (slash != std::string::npos) divisor = e_.comando.substr(slash + 2);
+      std::size_t comma = divisor.find(", ");
+      if (comma != std::string::npos) divisor.resize(comma);
+    }
+    const bool constant = divisor.empty() || divisor.find_first_not_of("0123456789.") == std::string::npos;
+    p.push_back({"divisor", divisor});
     if (!zero.empty()) p[2].second = zero + " = 0";
+    if (constant) return Make("divisao_por_constante", line, column_of("/"), p);
     long col = zero.empty() ? column_of("/") : column_of("/ " + zero);
     if (col == 0) col = column_of("/");
     return Make(values.empty() ? "divisao_zero_sem_valores" : "divisao_zero", line, col, p);
@@ -1288,6 +1298,7 @@ std::vector<Diagnosis> Warnings(std::string_view source) {
     if (cps.size() <= 255) continue;
     Diagnosis d;
     d.found = true;
+    d.warning = true;
     d.code = "linha_longa";
     d.line = static_cast<long>(n + 1);
     d.column = 256;
@@ -1310,6 +1321,7 @@ std::vector<Diagnosis> Warnings(std::string_view source) {
     if (size <= 255) continue;
     Diagnosis d;
     d.found = true;
+    d.warning = true;
     d.code = "literal_grande";
     d.line = tk[k].line;
     d.column = tk[k + 2].col;

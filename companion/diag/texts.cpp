@@ -12,6 +12,8 @@ namespace diag {
 
 extern const unsigned char kBuiltinDiagnoses[];
 
+std::vector<std::string> RenderRaw(const Diagnosis& d, std::size_t width);
+
 namespace {
 
 std::vector<TextRow> ParseTable() {
@@ -329,12 +331,42 @@ std::vector<std::string> Wrap(std::string_view text, std::size_t width, std::siz
   return lines;
 }
 
+// Control characters of the program's text are shown as escapes (\x1b, \u009b), never sent to
+// the terminal raw; tabs stay.
+std::string Visible(std::string_view s) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if ((c < 0x20 && c != '\t') || c == 0x7F) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(s[i + 1]) <= 0x9F) {
+      const unsigned char n = static_cast<unsigned char>(s[++i]);
+      out += "\\u00";
+      out += kHex[n >> 4];
+      out += kHex[n & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 std::vector<std::string> Render(const Diagnosis& d, std::size_t width) {
+  std::vector<std::string> out = RenderRaw(d, width);
+  for (std::string& l : out) l = Visible(l);
+  return out;
+}
+
+std::vector<std::string> RenderRaw(const Diagnosis& d, std::size_t width) {
   std::vector<std::string> out;
   auto add = [&](const std::string& text, std::size_t indent) {
     for (std::string& l : Wrap(text, width, indent)) out.push_back(std::move(l));
   };
-  std::string head = "alg: ";
+  std::string head = d.warning ? "alg: aviso: " : "alg: ";
   if (d.line > 0 && d.found && d.cause.find("linha " + std::to_string(d.line) + ":") == std::string::npos)
     head += "linha " + std::to_string(d.line) + ": ";
   add(head + d.cause, 2);
@@ -391,6 +423,17 @@ std::string ToJson(const Diagnosis& d) {
   JsonString(out, d.fixed_line);
   out += "}";
   return out;
+}
+
+Diagnosis NoFileName() {
+  Diagnosis d;
+  d.found = true;
+  d.code = "nome_nao_digitado";
+  if (const TextRow* row = FindText(d.code); row != nullptr) {
+    d.cause = row->causa;
+    d.fix = row->correcao;
+  }
+  return d;
 }
 
 std::string AnswerAdvice(std::string_view typed, bool logical) {
