@@ -293,7 +293,7 @@ class Browser {
     lines.push_back("");
     lines.push_back("Variáveis:");
     std::vector<std::string> now = values_.After(at_), before = values_.After(at_ - 1);
-    std::string row = " ";
+    std::string row;
     for (std::size_t i = 0; i < b_.Vars.size(); ++i) {
       bool set = false;
       for (const auto& a : s.Set) set = set || a.Name == b_.Vars[i].Name;
@@ -304,13 +304,13 @@ class Browser {
         item = "\x1b[1m" + item + " *\x1b[0m (era " + board::Cell(b_, old) + ")";
       }
       std::size_t item_width = teach::DisplayWidth(item) - (set ? 8 : 0);
-      if (teach::DisplayWidth(row) > 1 && teach::DisplayWidth(row) + item_width + 3 > width) {
+      if (!row.empty() && teach::DisplayWidth(row) + item_width + 3 > width) {
         lines.push_back(row);
-        row = " ";
+        row.clear();
       }
-      row += "  " + item;
+      row += (row.empty() ? "  " : "   ") + item;
     }
-    if (b_.Vars.empty()) row += " (nenhuma)";
+    if (b_.Vars.empty()) row = "  (nenhuma)";
     lines.push_back(row);
 
     // The output as it stood after this step: its last lines.
@@ -384,6 +384,7 @@ int PassoMain(int argc, char** argv) {
   rec::Recording r;
   rec::RunOutcome out = rec::RecordRun(o, r);
   if (!out.ran) return out.exit_status;
+  r.Board.End.LimitOption = "--passos N";
   const bool browse = out.terminal && ::isatty(1) == 1 && r.Board.End.Started && !r.Board.Steps.empty();
   if (!browse) {
     std::string table = std::string("\n").append(board::Text(r.Board, 80));
