@@ -9,6 +9,7 @@ namespace board {
 namespace {
 
 constexpr std::size_t kCommandWidth = 30;  // a longer command is cut with "…" in the text board
+constexpr std::size_t kSplitCommandWidth = 22;  // in a board split into parts
 constexpr std::size_t kValueWidth = 20;
 constexpr std::size_t kOutputWidth = 30;
 constexpr std::size_t kGap = 2;
@@ -136,6 +137,10 @@ std::string Text(const Board& b, std::size_t width) {
   for (std::size_t i = 0; i < b.Vars.size(); ++i) right[3 + i] = b.Vars[i].Kind != Type::Text;
 
   // The line, command and test columns begin every group; the others are shared out in order.
+  // A board that does not fit in one gets a narrower command column.
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < columns; ++i) total += w[i] + (i > 0 ? kGap : 0);
+  if (total > width) w[1] = std::min(w[1], std::max(kSplitCommandWidth, teach::DisplayWidth(head[1])));
   std::size_t fixed = w[0] + kGap + w[1] + kGap + w[2];
   if (fixed + kGap + 8 > width && w[1] > 12) {
     std::size_t cut = std::min(w[1] - 12, fixed + kGap + 8 - width);

@@ -42,6 +42,7 @@ struct Ending {
   bool Started = false;         // the program was accepted and began to run
   bool Exhausted = false;       // recording stopped at the step limit; the run went on
   std::uint64_t Limit = 0;      // that limit
+  std::uint64_t Taken = 0;      // the commands carried out, also those past the limit
   bool Finished = false;        // the end of the run was seen (not killed)
   int Status = 0;               // its exit status
   int ErrorNumber = 0;          // a run-time error's number, 0 for none
@@ -52,6 +53,7 @@ struct Ending {
 
 struct Board {
   std::vector<Variable> Vars;
+  std::vector<std::string> Start;  // each variable's starting value
   std::vector<Step> Steps;
   Ending End;
 };

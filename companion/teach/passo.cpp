@@ -46,9 +46,8 @@ int Usage(const char* why) {
 class Values {
  public:
   explicit Values(const board::Board& b) : b_(b) {
-    std::vector<std::string> v;
-    for (const auto& var : b.Vars)
-      v.push_back(var.Kind == board::Type::Number ? "0" : var.Kind == board::Type::Logical ? "FALSE" : "");
+    std::vector<std::string> v = b.Start;
+    v.resize(b.Vars.size());
     snapshots_.push_back(v);
     for (std::size_t k = 0; k < b.Steps.size(); ++k) {
       Apply(b.Steps[k], v);

@@ -13,7 +13,7 @@
 #include "common/explain.h"
 #include "common/interpreter.h"
 #include "common/messages.h"
-#include "teach/json_line.h"
+#include "common/events.h"
 
 namespace rec {
 
@@ -23,21 +23,29 @@ board::Type TypeOf(const std::string& t) {
   return t == "literal" ? board::Type::Text : t == "logico" ? board::Type::Logical : board::Type::Number;
 }
 
-Command ReadCommand(const jsonl::Value& v) {
+std::vector<Command> Commands(const alg::Json* list);
+
+Command ReadCommand(const alg::Json& v) {
   Command c;
-  c.Id = static_cast<int>(v["id"].Int());
-  c.Line = static_cast<int>(v["linha"].Int());
-  c.Kind = v["comando"].Str();
-  c.Text = v["texto"].Str();
-  c.Condition = v["condicao"].Str();
-  c.Index = v["indice"].Str();
-  c.From = v["de"].Str();
-  c.To = v["ate"].Str();
-  c.By = v["passo"].Str();
-  for (const auto& b : v["corpo"].Items) c.Body.push_back(ReadCommand(b));
-  for (const auto& b : v["entao"].Items) c.Body.push_back(ReadCommand(b));
-  for (const auto& b : v["senao"].Items) c.Else.push_back(ReadCommand(b));
+  c.Id = static_cast<int>(v.Int("id"));
+  c.Line = static_cast<int>(v.Int("linha"));
+  c.Kind = v.Text("comando");
+  c.Text = v.Text("texto");
+  c.Condition = v.Text("condicao");
+  c.Index = v.Text("indice");
+  c.From = v.Text("de");
+  c.To = v.Text("ate");
+  c.By = v.Text("passo");
+  c.Body = Commands(v.Get(c.Kind == "se" ? "entao" : "corpo"));
+  c.Else = Commands(v.Get("senao"));
   return c;
+}
+
+std::vector<Command> Commands(const alg::Json* list) {
+  std::vector<Command> out;
+  if (list != nullptr)
+    for (const auto& c : list->items) out.push_back(ReadCommand(c));
+  return out;
 }
 
 void Index(const std::vector<Command>& list, std::vector<const Command*>& out) {
@@ -65,55 +73,49 @@ std::vector<const Command*> ById(const Program& p) {
 }
 
 void ReadChannel(std::string_view text, Recording& r) {
-  std::vector<const Command*> by_id;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t nl = text.find('\n', pos);
-    if (nl == std::string_view::npos) break;  // a line cut by the end of the run
+  const alg::RunEvents ev = alg::ReadEvents(text);
+  // The program's commands: the one event the common reader leaves alone.
+  for (std::size_t pos = 0, nl; pos < text.size() && (nl = text.find('\n', pos)) != std::string_view::npos;
+       pos = nl + 1) {
     std::string_view line = text.substr(pos, nl - pos);
-    pos = nl + 1;
-    jsonl::Value e;
-    if (!jsonl::Parse(line, e) || !e.Is(jsonl::Value::Kind::Object)) continue;
-    const std::string& what = e["evento"].Str();
-    if (what == "programa") {
-      r.Code.Known = true;
-      r.Code.Name = e["nome"].Str();
-      for (const auto& v : e["variaveis"].Items) r.Code.Vars.push_back({v["nome"].Str(), TypeOf(v["tipo"].Str())});
-      for (const auto& c : e["comandos"].Items) r.Code.Commands.push_back(ReadCommand(c));
-      r.Board.Vars = r.Code.Vars;
-      by_id = ById(r.Code);
-    } else if (what == "fase") {
-      if (e["fase"].Str() == "execucao") r.Board.End.Started = true;
-    } else if (what == "passo") {
-      board::Step s;
-      s.N = static_cast<std::uint64_t>(e["n"].Number);
-      s.Line = static_cast<int>(e["linha"].Int());
-      s.Kind = e["comando"].Str();
-      const jsonl::Value& t = e["teste"];
-      if (t.Is(jsonl::Value::Kind::Bool)) s.Outcome = t.Bool ? board::Test::True : board::Test::False;
-      for (const auto& a : e["atribuiu"].Items) s.Set.push_back({a["nome"].Str(), a["valor"].Str()});
-      s.Wrote = e["escreveu"].Str();
-      for (const auto& l : e["leu"].Items) s.Read.push_back(l.Str());
-      long id = e["id"].Int();
-      if (id > 0 && static_cast<std::size_t>(id) < by_id.size() && by_id[static_cast<std::size_t>(id)] != nullptr) {
-        s.Id = static_cast<int>(id);
-        s.Command = by_id[static_cast<std::size_t>(id)]->Text;
-      }
-      r.Board.Steps.push_back(std::move(s));
-    } else if (what == "passos_esgotados") {
-      r.Board.End.Exhausted = true;
-      r.Board.End.Limit = static_cast<std::uint64_t>(e["n"].Number);
-    } else if (what == "erro_execucao") {
-      r.Board.End.ErrorNumber = static_cast<int>(e["numero"].Int());
-      r.Board.End.ErrorLine = static_cast<int>(e["linha"].Int());
-      r.Board.End.ErrorCommand = e["comando"].Str();
-    } else if (what == "erro_leitura") {
-      if (r.Errors.empty()) r.ErrorLine = static_cast<int>(e["linha"].Int());
-      r.Errors.push_back(e["mensagem"].Str());
-    } else if (what == "fim") {
-      r.Board.End.Finished = true;
-      r.Board.End.Status = static_cast<int>(e["status"].Int());
-    }
+    if (line.find("\"evento\":\"programa\"") == std::string_view::npos) continue;
+    alg::Json e;
+    if (!alg::ParseJsonLine(line, e) || e.Text("evento") != "programa") continue;
+    r.Code.Known = true;
+    r.Code.Commands = Commands(e.Get("comandos"));
+    break;
+  }
+  for (const auto& d : ev.declared) r.Code.Vars.push_back({d.name, TypeOf(d.type)});
+  board::Board& b = r.Board;
+  b.Vars = r.Code.Vars;
+  b.End.Started = ev.executed;
+  for (const auto& d : ev.declared) b.Start.push_back(d.value);
+  for (const alg::Step& s : ev.steps) {
+    board::Step t;
+    t.N = static_cast<std::uint64_t>(s.n);
+    t.Line = static_cast<int>(s.line);
+    t.Id = static_cast<int>(s.id);
+    t.Kind = s.kind;
+    t.Command = s.text;
+    if (s.has_test) t.Outcome = s.test ? board::Test::True : board::Test::False;
+    for (const auto& a : s.assigned) t.Set.push_back({a.name, a.value});
+    t.Wrote = s.written;
+    t.Read = s.read;
+    b.Steps.push_back(std::move(t));
+  }
+  b.End.Exhausted = ev.steps_exhausted;
+  b.End.Limit = ev.steps.size();
+  b.End.Taken = ev.steps_taken;
+  b.End.Finished = ev.finished;
+  b.End.Status = ev.status;
+  if (ev.runtime_error) {
+    b.End.ErrorNumber = ev.error_number;
+    b.End.ErrorLine = static_cast<int>(ev.error_line);
+    b.End.ErrorCommand = ev.error_command;
+  }
+  for (const auto& e : ev.reading_errors) {
+    if (r.Errors.empty()) r.ErrorLine = static_cast<int>(e.line);
+    r.Errors.push_back(e.message);
   }
 }
 
@@ -128,19 +130,14 @@ RunOutcome RecordRun(const RunOptions& ro, Recording& r) {
     out.exit_status = alg::kCannotStart;
     return out;
   }
-  // The channel's file: unlinked at once, inherited by the interpreter through its descriptor.
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/alg-passos-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) {
+  // The channel: an unlinked file, inherited by the interpreter through its descriptor.
+  alg::EventFile channel;
+  if (!channel.ok()) {
     std::fprintf(stderr, "%s: não foi possível criar o arquivo temporário dos passos\n", ro.tool.c_str());
     out.exit_status = alg::kCannotStart;
     return out;
   }
-  ::unlink(name.data());
-  ::setenv("ALGEXEC_EVENTOS", std::to_string(fd).c_str(), 1);
+  ::setenv("ALGEXEC_EVENTOS", channel.Environment().c_str(), 1);
   ::setenv("ALGEXEC_PASSOS", std::to_string(ro.steps == 0 ? 1 : ro.steps).c_str(), 1);
 
   o.convert = out.utf8;
@@ -158,21 +155,10 @@ RunOutcome RecordRun(const RunOptions& ro, Recording& r) {
   if (!sr.started) {
     std::fprintf(stderr, "%s: não consegui rodar %s: %s\n", ro.tool.c_str(), o.interpreter.c_str(),
                  sr.start_problem.c_str());
-    ::close(fd);
     out.exit_status = alg::kCannotStart;
     return out;
   }
-  std::string text;
-  char buf[65536];
-  off_t at = 0;
-  for (;;) {
-    ssize_t n = ::pread(fd, buf, sizeof buf, at);
-    if (n <= 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
-    at += n;
-  }
-  ::close(fd);
-  ReadChannel(text, r);
+  ReadChannel(channel.Text(), r);
 
   alg::RunFacts facts;
   facts.output = &transcript;

@@ -29,6 +29,7 @@ struct Dialect {
   const ParseTables* Tables;
   const RunStep* Steps;
   int StepCount;
+  std::string_view Program;  // the program's name, as the event channel gives it
 };
 
 extern const Dialect kFullDialect;

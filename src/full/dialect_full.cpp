@@ -34,4 +34,5 @@ const Dialect kFullDialect = {
     &kFullTables,
     kSteps,
     static_cast<int>(sizeof kSteps / sizeof kSteps[0]),
+    "algexec",
 };

@@ -37,4 +37,5 @@ const Dialect kLiteDialect = {
     &kLiteTables,
     kSteps,
     static_cast<int>(sizeof kSteps / sizeof kSteps[0]),
+    "algexec-lite",
 };

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/decimal.h"
+#include "platform/events.h"
 #include "platform/fatal.h"
 #include "platform/fdio.h"
 #include "platform/files.h"
@@ -39,6 +40,7 @@ void ConsoleFlushQuietly() {
 }
 
 void ConsoleWrite(std::string_view text) {
+  if (events::Capturing) [[unlikely]] events::CapturedWrite(text);
   if (text.size() > sizeof out_buf - out_len) {
     ConsoleFlush();
     if (text.size() > sizeof out_buf) {
@@ -53,6 +55,7 @@ void ConsoleWrite(std::string_view text) {
 }
 
 void ConsoleWriteChar(char c) {
+  if (events::Capturing) [[unlikely]] events::CapturedWrite(std::string_view(&c, 1));
   if (out_len == sizeof out_buf) ConsoleFlush();
   out_buf[out_len++] = c;
   if (c == '\n' && OutputIsTerminal()) ConsoleFlush();
@@ -65,6 +68,7 @@ void ConsoleWriteDecimal(std::uint64_t value) {
 
 bool ConsoleTryReadLine(String255& line) {
   ConsoleFlush();
+  if (events::On) events::Flush();  // the reader knows all that happened before the wait
   InputStream& in = StdinStream();
   line.clear();
   int c = in.Get();
@@ -77,6 +81,7 @@ bool ConsoleTryReadLine(String255& line) {
     line.push_back(static_cast<char>(c));  // beyond 255 characters the rest is dropped
     c = in.Get();
   }
+  if (events::Capturing) [[unlikely]] events::CapturedRead(line.view());
   return true;
 }
 
