@@ -73,11 +73,12 @@ std::vector<std::string> Header(const Board& b) {
 std::string Footer(const Board& b) {
   const Ending& e = b.End;
   std::string out;
-  if (b.Steps.empty() && !e.Exhausted) out += "(nenhum comando executado)\n";
+  if (b.Steps.empty() && !e.Exhausted && e.ErrorLine == 0) out += "(nenhum comando executado)\n";
   if (e.Exhausted)
-    out += "O registro parou no passo " + std::to_string(e.Limit) + " (o limite de passos" +
-           (e.LimitOption.empty() ? std::string() : "; use " + e.LimitOption + " para mais") +
-           "); a execução continuou sem registro.\n";
+    out += "O registro parou no passo " + std::to_string(e.Limit) + " (o limite" +
+           (e.LimitOption.empty() ? std::string() : "; " + e.LimitOption + " registra mais") +
+           ").\nA execução continuou sem registro" +
+           (e.Taken > e.Limit ? ": " + std::to_string(e.Taken) + " passos ao todo.\n" : ".\n");
   if (e.ErrorNumber != 0) {
     out += "A execução parou com o erro de execução " + std::to_string(e.ErrorNumber);
     out += e.ErrorLine > 0 ? " na linha " + std::to_string(e.ErrorLine) + ".\n" : ".\n";
@@ -140,7 +141,14 @@ std::string Text(const Board& b, std::size_t width) {
   // A board that does not fit in one gets a narrower command column.
   std::size_t total = 0;
   for (std::size_t i = 0; i < columns; ++i) total += w[i] + (i > 0 ? kGap : 0);
-  if (total > width) w[1] = std::min(w[1], std::max(kSplitCommandWidth, teach::DisplayWidth(head[1])));
+  if (total > width) {
+    w[1] = std::min(w[1], std::max(kSplitCommandWidth, teach::DisplayWidth(head[1])));
+  } else {
+    // A board that fits lets long commands use the room left.
+    std::size_t longest = 0;
+    for (const auto& r : rows) longest = std::max(longest, teach::DisplayWidth(r[1]));
+    if (longest > w[1]) w[1] += std::min(longest - w[1], width - total);
+  }
   std::size_t fixed = w[0] + kGap + w[1] + kGap + w[2];
   if (fixed + kGap + 8 > width && w[1] > 12) {
     std::size_t cut = std::min(w[1] - 12, fixed + kGap + 8 - width);

@@ -2,7 +2,8 @@
 // ovals for the start and the end, parallelograms for LEIA and ESCREVA, rectangles for
 // assignments, diamonds for the tests with their Sim and Não arrows, loops drawn back to their
 // test. The program's commands and lines come from the interpreter's event channel: it reads
-// the program in a private folder, with no input, and is stopped as soon as it has been read.
+// the program in a private folder, with no input, and is stopped as soon as it has listed the
+// program's commands.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -41,10 +42,20 @@ std::string Label(std::string_view text) {
       plain += c;
     }
   }
+  // Break only at blanks outside the text literals, so that no literal seems to hold a line end.
   std::vector<std::string> lines(1);
   std::size_t start = 0;
+  auto next_blank = [&](std::size_t from) {
+    bool quoted = false;
+    for (std::size_t i = 0; i < from; ++i) quoted = plain[i] == '"' ? !quoted : quoted;
+    for (std::size_t i = from; i < plain.size(); ++i) {
+      if (plain[i] == '"') quoted = !quoted;
+      else if (plain[i] == ' ' && !quoted) return i;
+    }
+    return std::string::npos;
+  };
   while (start < plain.size()) {
-    std::size_t blank = plain.find(' ', start);
+    std::size_t blank = next_blank(start);
     std::string word = plain.substr(start, blank == std::string::npos ? std::string::npos : blank - start);
     start = blank == std::string::npos ? plain.size() : blank + 1;
     if (!lines.back().empty() && teach::DisplayWidth(lines.back()) + 1 + teach::DisplayWidth(word) > kLabelWidth)
@@ -258,7 +269,7 @@ bool ReadProgram(const std::string& file, bool lite, alg::SourceReading reading,
     return false;
   }
   ::setenv("ALGEXEC_EVENTOS", std::to_string(fd).c_str(), 1);
-  ::unsetenv("ALGEXEC_PASSOS");
+  ::setenv("ALGEXEC_PASSOS", "1", 1);  // step mode: the channel lists the program's commands
   std::atomic<int> stop{0}, done{0};
   std::thread watch([&] {
     std::string seen;
@@ -269,7 +280,8 @@ bool ReadProgram(const std::string& file, bool lite, alg::SourceReading reading,
       if (n > 0) {
         seen.append(buf, static_cast<std::size_t>(n));
         at += n;
-        if (seen.find("\"fase\":\"execucao\"") != std::string::npos) {
+        std::size_t program = seen.find("\"evento\":\"programa\"");
+        if (program != std::string::npos && seen.find('\n', program) != std::string::npos) {
           stop.store(1);
           return;
         }
@@ -285,6 +297,7 @@ bool ReadProgram(const std::string& file, bool lite, alg::SourceReading reading,
   done.store(1);
   watch.join();
   ::unsetenv("ALGEXEC_EVENTOS");
+  ::unsetenv("ALGEXEC_PASSOS");
   std::string text;
   char buf[65536];
   off_t at = 0;
@@ -353,7 +366,7 @@ int FluxogramaMain(int argc, char** argv) {
   if (!r.Code.Known) {
     if (!r.Errors.empty()) {
       std::fprintf(stderr, "alg fluxograma: o programa foi recusado, não há o que desenhar:\n");
-      for (const auto& e : r.Errors) std::fprintf(stderr, "  %s\n", e.c_str());
+      for (const auto& e : r.Errors) std::fprintf(stderr, "  linha %d: %s\n", e.Line, e.Message.c_str());
     } else {
       std::fprintf(stderr, "alg fluxograma: o interpretador não leu o programa %s\n", file.c_str());
     }

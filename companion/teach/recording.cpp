@@ -113,10 +113,7 @@ void ReadChannel(std::string_view text, Recording& r) {
     b.End.ErrorLine = static_cast<int>(ev.error_line);
     b.End.ErrorCommand = ev.error_command;
   }
-  for (const auto& e : ev.reading_errors) {
-    if (r.Errors.empty()) r.ErrorLine = static_cast<int>(e.line);
-    r.Errors.push_back(e.message);
-  }
+  for (const auto& e : ev.reading_errors) r.Errors.push_back({static_cast<int>(e.line), e.message});
 }
 
 RunOutcome RecordRun(const RunOptions& ro, Recording& r) {

@@ -34,8 +34,11 @@ struct Program {
 struct Recording {
   board::Board Board;
   Program Code;
-  std::vector<std::string> Errors;  // reading errors, as the report writes them
-  int ErrorLine = 0;                // the first reading error's line
+  struct ReadingError {
+    int Line = 0;
+    std::string Message;  // as the report writes it
+  };
+  std::vector<ReadingError> Errors;  // the reading phase's report, line by line
 };
 
 // Turns the channel's lines into a recording (lines that are not JSON objects are skipped).

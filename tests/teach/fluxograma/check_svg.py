@@ -12,9 +12,9 @@ NS = {"s": "http://www.w3.org/2000/svg"}
 
 
 def shape_of(g):
-    if g.find("s:ellipse", NS) is not None:
+    if g.find(".//s:ellipse", NS) is not None:
         return "oval"
-    poly = g.find("s:polygon", NS)
+    poly = g.find(".//s:polygon", NS)
     if poly is None:
         return "?"
     pts = [tuple(map(float, p.split(","))) for p in poly.get("points").split()]
@@ -39,8 +39,8 @@ def main():
     nodes, edges = {}, []
     for g in root.iter("{http://www.w3.org/2000/svg}g"):
         cls = g.get("class", "").split()
-        if "node" in cls and g.get("id"):
-            label = " ".join(t.text or "" for t in g.findall("s:text", NS))
+        if "node" in cls and not re.fullmatch(r"node\d+", g.get("id", "")):
+            label = " ".join(t.text or "" for t in g.findall(".//s:text", NS))
             nodes[g.get("id")] = (shape_of(g), label)
         elif "edge" in cls:
             title = g.find("s:title", NS).text
