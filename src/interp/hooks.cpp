@@ -169,6 +169,7 @@ void HookRunStarted(const Routine* root) {
     NameValue(v->Name.view(), v, true);
   }
   events::Raw("]");
+  events::Output();
   events::End();
   Ids.clear();
   if (Stepping()) {
