@@ -200,6 +200,53 @@ arvore() {
   [ $? = 1 ] && grep -q 'linha 1: não termina com CR LF' err.txt || fail "arvore: LF line ends not refused"
   PATH=/nonexistent "$alg" arvore "$here/../programs/run/example_if/expected.dmp" > /dev/null 2> err.txt
   [ $? = 3 ] && grep -q graphviz err.txt || fail "arvore without dot: not status 3 with a hint"
+
+  # Control characters in a crafted dump's names, values and bad lines never reach the
+  # terminal raw: the text and the error message show them as escapes.
+  while IFS='|' read -r what line shown; do
+    printf ' Rotina X\r\n ->Vari\xa0veis\r\n     Vari\xa0vel %b\r\n     ->Tipo: Real\r\n     ->Valor: 1\r\n' "$line" > ctl.dmp
+    "$alg" arvore --texto ctl.dmp > out.txt 2> err.txt
+    grep -qF -- "$shown" out.txt err.txt || fail "arvore, $what: \"$shown\" not shown; got: $(cat -v out.txt err.txt)"
+    LC_ALL=C grep -q $'[\x01-\x08\x0b-\x1f\x7f]' out.txt err.txt && fail "arvore, $what: a control byte was written raw"
+  done <<'EOF_CASES'
+a clear-screen name|N\x1b[2J|N\x1b[2J
+a title and a bell|T\x1b]0;x\x07|\x1b]0;x\x07
+a backspace and a CR|A\x08\x0dB|A\x08\x0dB
+EOF_CASES
+  printf ' Rotina X\r\n ->Comandos\r\n     Comando\r\n     ->Tipo: \x1b[31mSalto\r\n' > ctl.dmp
+  "$alg" arvore --texto ctl.dmp > /dev/null 2> err.txt
+  grep -qF 'desconhecido: "\x1b[31mSalto"' err.txt || fail "arvore: the bad line's escape not shown: $(cat -v err.txt)"
+
+  # The dump is read in a stream: a 20 MB dump under a 16 MB address space limit is written
+  # whole; below that, where memory runs short it is said with status 3, never an abort.
+  mkdir stream && { printf 'ALGORITMO\nDECLARE\nX NUMERICO\nFIM_DECLARE\n'; yes 'X <- X + 1' | head -n 40000
+                    printf 'FIM_ALGORITMO.\n'; } > stream/p.alg
+  (cd stream && echo p.alg | "$algexec" > /dev/null)
+  limit=16000
+  [ -n "${ALG_NO_MEMORY_LIMIT:-}" ] && limit=unlimited  # the sanitizers' build
+  (ulimit -v $limit; "$alg" arvore --texto stream/PROG.DMP > stream.txt 2> err.txt)
+  [ $? = 0 ] || fail "arvore under a memory limit: exit status $?: $(cat err.txt)"
+  [ "$(grep -c 'comando .*: Atribuição' stream.txt)" = 40000 ] || fail "arvore under a memory limit: commands lost"
+  short=0
+  [ -n "${ALG_NO_MEMORY_LIMIT:-}" ] && short=1
+  for kb in 6000 7000 8000 9000 10000; do
+    [ -n "${ALG_NO_MEMORY_LIMIT:-}" ] && break
+    (ulimit -v $kb; "$alg" arvore --texto stream/PROG.DMP > /dev/null 2> err.txt)
+    status=$?
+    case $status in
+      0|127) ;;  # enough memory, or too little to load the program at all
+      3) grep -q 'faltou memória' err.txt || fail "arvore at $kb KB: status 3 without the message"; short=1 ;;
+      *) fail "arvore at $kb KB: exit status $status: $(head -c 300 err.txt)" ;;
+    esac
+  done
+  [ $short = 1 ] || fail "arvore: no memory limit tried made memory run short"
+
+  # A picture is refused by its size before the dump is read whole: the broken end of this
+  # one is never reached.
+  { head -c 3000000 stream/PROG.DMP; printf '\r\nnot a dump\n'; } > big.dmp
+  "$alg" arvore -o big.svg big.dmp > /dev/null 2> err.txt
+  [ $? = 1 ] && grep -q 'mais de 5000 nós' err.txt || fail "arvore: a big picture not refused by its size: $(cat err.txt)"
+  [ -e big.svg ] && fail "arvore: a refused picture was written"
 }
 
 mesa() {
