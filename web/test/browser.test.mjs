@@ -52,7 +52,9 @@ before(async () => {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     args: ['--no-sandbox'],
   });
-  context = await browser.newContext({ viewport: { width: 1400, height: 900 }, acceptDownloads: true });
+  // Playwright's waiting helpers evaluate strings, which the page's own policy forbids: the
+  // policy is checked in a context of its own.
+  context = await browser.newContext({ viewport: { width: 1400, height: 900 }, acceptDownloads: true, bypassCSP: true });
   page = await openPage();
 });
 
@@ -323,8 +325,8 @@ test('Stop ends an endless loop, and an endless writer leaves the page responsiv
     assert.ok(Date.now() - t0 < 500, 'the page answers while the program writes');
     await page.waitForTimeout(200);
   }
-  const rows = await page.evaluate(() => window.algPage.terminalRows());
-  assert.ok(rows <= 5000 + 18, `the scroll-back stays bounded (${rows} rows)`);
+  const [rows, shownRows] = await page.evaluate(() => [window.algPage.terminalRows(), window.algPage.terminalShownRows()]);
+  assert.ok(rows <= 5000 + shownRows, `the scroll-back stays bounded (${rows} rows)`);
   const shown = await page.evaluate(() => window.algPage.terminalLine(-1).text);
   await page.click('#parar');
   assert.match(shown, /^linha \d+/);
