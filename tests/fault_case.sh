@@ -252,6 +252,71 @@ case $fault in
       only g PROG.DMP p.alg
     fi
     ;;
+  dump_leftovers)
+    # Temporary dumps of processes killed outright (no handler runs) are removed by the next
+    # run; those of a live process, of another owner, or not named as a dump's are kept.
+    small_source > p.alg
+    big_dump_source 400000 > big.alg
+    printf 'big.alg\n' | "$prog" > out &
+    pid=$!
+    partial=""
+    for i in $(seq 1 3000); do
+      partial=$(ls -A | grep -E '^\.PROG\.DMP\.[0-9]+\.[0-9]+$' | head -1)
+      [ -n "$partial" ] && [ -s "$partial" ] && break
+      sleep 0.002
+    done
+    [ -n "$partial" ] || { echo "no dump seen under way"; kill -KILL $pid; exit 1; }
+    kill -KILL $pid
+    { wait $pid; } 2>/dev/null
+    [ -e "$partial" ] || { echo "SIGKILL left no partial file to clean"; exit 1; }
+    sleep 30 & alive=$!
+    printf 'x\n' > ".PROG.DMP.$alive.0"
+    printf 'x\n' > .PROG.DMP.notapid.0
+    printf 'p.alg\n' | "$prog" > out
+    expect "exit status" "$?" 0
+    kill $alive
+    only . p.alg big.alg out PROG.DMP ".PROG.DMP.$alive.0" .PROG.DMP.notapid.0
+    ;;
+  size_limit)
+    # A file size limit below the dump's size: the write fault report, and nothing left but
+    # the earlier PROG.DMP, as on a full disk.
+    small_source > p.alg
+    printf 'p.alg\n' | "$prog" > /dev/null
+    cp PROG.DMP before.dmp
+    big_dump_source 2000 > big.alg
+    out=$(ulimit -f 100; printf 'big.alg\n' | "$prog")
+    expect "exit status" "$?" 101
+    expect "last line" "$(printf '%s\n' "$out" | tail -1)" "Runtime error 101 at 0x00000000"
+    same "PROG.DMP after the failed dump" PROG.DMP before.dmp
+    only . p.alg big.alg PROG.DMP before.dmp
+    ;;
+  dump_special)
+    # A FIFO with no reader, one with a reader, a device and a socket as PROG.DMP, also behind
+    # a link: the write fault report at once, nothing written into them, nothing left.
+    small_source > p.alg
+    refuse() {  # refuse WHAT: the run in the current folder is refused
+      timeout 10 "$prog" < <(printf 'p.alg\n') > out
+      expect "$1: exit status" "$?" 101
+      expect "$1: last line" "$(tail -1 out)" "Runtime error 101 at 0x00000000"
+    }
+    mkfifo PROG.DMP
+    refuse "FIFO without a reader"
+    only . p.alg PROG.DMP out
+    exec 3<> PROG.DMP
+    refuse "FIFO with a reader"
+    timeout 1 cat <&3 > got &
+    sleep 0.2
+    exec 3<&-
+    wait
+    expect "bytes the FIFO received" "$(wc -c < got)" 0
+    rm -f PROG.DMP got
+    ln -s /dev/full PROG.DMP
+    refuse "link to a device"
+    rm PROG.DMP
+    python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' PROG.DMP
+    refuse "socket"
+    only . p.alg PROG.DMP out
+    ;;
   line_count)
     # A source of 2^31 + 7 lines on standard input with its error on the last line, not at a
     # line break: the report names that very line, as it names line 5 of the short source.

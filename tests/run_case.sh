@@ -17,22 +17,34 @@
 #                       absent, the run must leave PROG.DMP as it found it (absent or unchanged)
 #   expected.dmp.sha256 in place of a large expected.dmp: the SHA-256 of the exact PROG.DMP
 #   status              exit status (default 0; status-lite overrides it)
+#
+# Every case runs twice: plainly, then with the event channel open in step mode, which must
+# change none of the above; the channel must end with the "fim" line of the exit status and
+# the size of standard output.
 set -u
 prog=$1 dir=$2 dialect=$3
 pick() {  # pick BASE EXT: the reduced program's own file when it has one
   if [ "$dialect" = lite ] && [ -e "$dir/$1-lite$2" ]; then echo "$dir/$1-lite$2"; else echo "$dir/$1$2"; fi
 }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+fail=0
+for channel in off on; do
+work=$root/$channel
+mkdir "$work"
 if [ -d "$dir/files" ]; then cp -aL "$dir/files/." "$work/"; fi
 if [ -f "$dir/generate" ]; then (cd "$work" && bash "$dir/generate") || { echo "generate failed"; exit 1; }; fi
 before=""
 [ -f "$work/PROG.DMP" ] && before=$(sha256sum < "$work/PROG.DMP")
 input=$(pick input "")
 [ -e "$input" ] || input=/dev/null
-(cd "$work" && "$prog" < "$input" > "$work/.stdout" 2>"$work/.stderr")
+if [ $channel = off ]; then
+  (cd "$work" && "$prog" < "$input" > "$work/.stdout" 2>"$work/.stderr")
+else
+  (cd "$work" && ALGEXEC_EVENTOS=3 ALGEXEC_PASSOS=1000 "$prog" < "$input" > "$work/.stdout" 2>"$work/.stderr" 3>"$root/events")
+fi
 status=$?
-fail=0
+[ $channel = on ] && echo "with the event channel:"
 want_status=0
 sfile=$(pick status "")
 [ -e "$sfile" ] && want_status=$(tr -d ' \n' < "$sfile")
@@ -65,4 +77,13 @@ elif [ -f "$work/PROG.DMP" ]; then
   echo "PROG.DMP was written, none expected"; fail=1
 fi
 if [ -s "$work/.stderr" ]; then echo "standard error:"; head -20 "$work/.stderr"; fi
+if [ $channel = on ]; then
+  last=$(tail -n 1 "$root/events")
+  size=$(stat -c %s "$work/.stdout")
+  case "$last" in
+    "{\"evento\":\"fim\",\"status\":$status,\"saida\":$size,\"passos\":"*"}") ;;
+    *) echo "the channel does not end with the run's fim: ${last:0:200}"; fail=1 ;;
+  esac
+fi
+done
 exit $fail

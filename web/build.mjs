@@ -25,7 +25,7 @@ function buildModules() {
 
 // The 128 code points of the upper half, in the order of the bytes 128..255.
 export function readCp850Table() {
-  const text = fs.readFileSync(path.join(root, 'companion', 'common', 'cp850_table.h'), 'utf8');
+  const text = fs.readFileSync(path.join(root, 'src', 'platform', 'cp850_table.h'), 'utf8');
   const body = text.slice(text.indexOf('kUpperHalf'));
   const points = [...body.slice(body.indexOf('{'), body.indexOf('}')).matchAll(/0x([0-9A-Fa-f]+)/g)]
     .map((m) => parseInt(m[1], 16));

@@ -19,6 +19,7 @@
 #include "alg/session.h"
 #include "common/source_copy.h"
 #include "common/subcommands.h"
+#include "common/visible.h"
 
 #ifndef ALG_VERSION
 #define ALG_VERSION "1.0"
@@ -100,19 +101,41 @@ int main(int argc, char** argv) {
         std::printf("alg %s\n", ALG_VERSION);
         return 0;
       } else {
-        Say("alg: opção desconhecida: " + std::string(a) + "\nExperimente: alg --ajuda\n");
+        Say("alg: opção desconhecida: " + ShowControls(a) + "\nExperimente: alg --ajuda\n");
         return alg::kCannotStart;
       }
       continue;
     }
     if (have_file) {
-      Say("alg: só um ARQUIVO por vez (" + file + ", " + std::string(a) + ")\nExperimente: alg --ajuda\n");
+      Say("alg: só um ARQUIVO por vez (" + ShowControls(file) + ", " + ShowControls(a) + ")\nExperimente: alg --ajuda\n");
       return alg::kCannotStart;
     }
     file = a;
     have_file = true;
   }
 
+  if (have_file) {
+    // The name goes to the interpreter as one typed line: a line feed would end it early
+    // and type the rest into the program.
+    if (file.find('\n') != std::string::npos) {
+      Say("alg: o nome do arquivo tem uma quebra de linha, que o interpretador não aceita: \"" +
+          ShowControls(file) + "\"\n");
+      return alg::kCannotStart;
+    }
+    // A FIFO, a device or a socket could be read only once, by one reader: the program
+    // would be lost or the run would hang.
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      const char* what = S_ISFIFO(st.st_mode)   ? "um pipe nomeado (FIFO)"
+                         : S_ISSOCK(st.st_mode) ? "um socket"
+                                                : "um dispositivo";
+      Say("alg: \"" + ShowControls(file) + "\" é " + what +
+          ", não um arquivo comum; grave o programa num arquivo e rode-o por esse nome.\n");
+      return alg::kCannotStart;
+    }
+  }
+
+  alg::RemoveStaleCopies(alg::TemporaryFolder());
   const char* program = lite ? "algexec-lite" : "algexec";
   alg::SessionOptions o;
   o.interpreter = alg::FindInterpreter(program);
@@ -136,7 +159,7 @@ int main(int argc, char** argv) {
   alg::Transcript transcript;
   alg::SessionResult r = terminal ? alg::RunOnTerminal(o, transcript) : alg::RunOnPipes(o, transcript);
   if (!r.started) {
-    Say("alg: não consegui rodar " + o.interpreter + ": " + r.start_problem + "\n");
+    Say("alg: não consegui rodar " + ShowControls(o.interpreter) + ": " + r.start_problem + "\n");
     return alg::kCannotStart;
   }
 

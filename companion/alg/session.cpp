@@ -9,6 +9,9 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,6 +19,7 @@
 #include <editline/readline.h>
 
 #include "common/encoding.h"
+#include "common/visible.h"
 
 namespace alg {
 namespace {
@@ -42,9 +46,14 @@ bool WriteAll(int fd, const char* p, std::size_t n) {
 
 bool WriteAll(int fd, std::string_view s) { return WriteAll(fd, s.data(), s.size()); }
 
+// Signals reach the interpreter's whole process group; the group is the interpreter's own.
+void SignalChild(pid_t child, int sig) {
+  if (::kill(-child, sig) != 0) ::kill(child, sig);
+}
+
 void ForwardSignal(int sig) {
   pid_t child = gChild;
-  if (child > 0) ::kill(child, sig);
+  if (child > 0) SignalChild(child, sig);
   if (gEditing == 0 || child <= 0) return;
   // The editor is waiting for a line and cannot be left normally: end as the interpreter ended.
   int st = 0;
@@ -65,6 +74,25 @@ void ForwardSignal(int sig) {
 
 void NoteResize(int) { gResized = 1; }
 
+// Ctrl-Z on pipes: the interpreter, in a process group of its own, stops and goes on with `alg`.
+void StopWithChild(int) {
+  const int saved_errno = errno;
+  pid_t child = gChild;
+  if (child > 0) SignalChild(child, SIGSTOP);
+  struct sigaction dfl {}, mine {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(SIGTSTP, &dfl, &mine);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(SIGTSTP);  // `alg` stops here until it is continued
+  ::sigaction(SIGTSTP, &mine, nullptr);
+  if (child > 0) SignalChild(child, SIGCONT);
+  errno = saved_errno;
+}
+
 void InstallHandlers() {
   struct sigaction sa {};
   sa.sa_handler = ForwardSignal;
@@ -80,21 +108,38 @@ void RememberTempCopy(const PreparedSource& p) {
   if (p.converted && p.open_name.size() < sizeof gTempCopy) std::memcpy(gTempCopy, p.open_name.c_str(), p.open_name.size() + 1);
 }
 
-void Finish(pid_t pid, SessionResult& r) {
+// Once the interpreter has ended (`block`: waits for that), whatever is left of its process
+// group is killed, while its number is still held by the unreaped process, and it is reaped.
+// False when it has not ended yet.
+bool Reap(pid_t pid, bool block, SessionResult& r) {
+  siginfo_t info{};
+  for (;;) {
+    info.si_pid = 0;
+    int w = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG));
+    if (w == 0) break;
+    if (errno != EINTR) {
+      gChild = 0;
+      return true;
+    }
+  }
+  if (info.si_pid == 0) return false;
+  ::kill(-pid, SIGKILL);
   int st = 0;
-  while (::waitpid(pid, &st, 0) < 0) {
-    if (errno != EINTR) return;
+  while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
   }
   gChild = 0;
   if (WIFSIGNALED(st)) r.signal = WTERMSIG(st);
   else if (WIFEXITED(st)) r.status = WEXITSTATUS(st);
+  return true;
 }
+
+void Finish(pid_t pid, SessionResult& r) { Reap(pid, true, r); }
 
 // The interpreter's output on its way to the screen: kept for the explanations, converted,
 // with the given file name shown after the file prompt as if it had been typed.
 class OutputPump {
  public:
-  OutputPump(Transcript& t, bool convert, std::string echo) : t_(t), convert_(convert), echo_(std::move(echo)) {}
+  OutputPump(Transcript& t, bool convert, const std::string& echo) : t_(t), convert_(convert), echo_(ShowControls(echo)) {}
 
   // False when standard output can no longer be written.
   bool Take(std::string_view raw) {
@@ -128,14 +173,17 @@ class OutputPump {
 };
 
 // Starts the interpreter; `setup` runs in the child before the program is loaded. A failed
-// start is reported through a close-on-exec pipe.
+// start is reported through a close-on-exec pipe. The child leads a process group of its
+// own (`setup` makes it a session leader instead when `own_session`), and dies with `alg`:
+// by the parent-death signal, which holds when `alg` is killed outright.
 template <typename Setup>
-pid_t Spawn(const std::string& program, Setup setup, std::string& problem) {
+pid_t Spawn(const std::string& program, bool own_session, Setup setup, std::string& problem) {
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) {
     problem = std::strerror(errno);
     return -1;
   }
+  const pid_t parent = ::getpid();
   pid_t pid = ::fork();
   if (pid < 0) {
     problem = std::strerror(errno);
@@ -144,7 +192,12 @@ pid_t Spawn(const std::string& program, Setup setup, std::string& problem) {
     return -1;
   }
   if (pid == 0) {
-    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH, SIGPIPE}) std::signal(sig, SIG_DFL);
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH, SIGPIPE, SIGTSTP, SIGCONT}) std::signal(sig, SIG_DFL);
+#ifdef __linux__
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+    if (::getppid() != parent) ::_exit(127);  // `alg` died before the signal was armed
+    if (!own_session) ::setpgid(0, 0);
     setup();
     const char* base = std::strrchr(program.c_str(), '/');
     char* argv[] = {const_cast<char*>(base != nullptr ? base + 1 : program.c_str()), nullptr};
@@ -153,6 +206,7 @@ pid_t Spawn(const std::string& program, Setup setup, std::string& problem) {
     (void)::write(report[1], &e, sizeof e);
     ::_exit(127);
   }
+  if (!own_session) ::setpgid(pid, pid);  // also here: signals may be sent before the child runs
   ::close(report[1]);
   int e = 0;
   ssize_t n;
@@ -162,7 +216,8 @@ pid_t Spawn(const std::string& program, Setup setup, std::string& problem) {
   if (n == static_cast<ssize_t>(sizeof e)) {
     problem = std::strerror(e);
     int st;
-    ::waitpid(pid, &st, 0);
+    while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+    }
     return -1;
   }
   gChild = pid;
@@ -212,23 +267,30 @@ void WarnSource(const std::string& shown_name, const PreparedSource& source) {
   for (std::size_t line : source.unmapped_lines) {
     if (line == last) continue;
     last = line;
-    WriteAll(2, "alg: aviso: " + shown_name + ", linha " + std::to_string(line) +
+    WriteAll(2, "alg: aviso: " + ShowControls(shown_name) + ", linha " + std::to_string(line) +
                     ": caractere sem equivalente no código 850 trocado por \"?\".\n");
   }
   if (!source.problem.empty())
-    WriteAll(2, "alg: aviso: não foi possível converter " + shown_name + " para o código 850 (" +
+    WriteAll(2, "alg: aviso: não foi possível converter " + ShowControls(shown_name) + " para o código 850 (" +
                     source.problem + "); o arquivo é lido como está.\n");
 }
 
 SessionResult RunOnPipes(const SessionOptions& o, Transcript& transcript) {
   SessionResult r;
   InstallHandlers();
+  struct sigaction stop {};
+  stop.sa_handler = StopWithChild;
+  sigemptyset(&stop.sa_mask);
+  stop.sa_flags = SA_RESTART;
+  struct sigaction earlier_stop {};
+  ::sigaction(SIGTSTP, nullptr, &earlier_stop);
+  if (earlier_stop.sa_handler != SIG_IGN) ::sigaction(SIGTSTP, &stop, nullptr);
   int in[2], out[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
     r.start_problem = std::strerror(errno);
     return r;
   }
-  pid_t pid = Spawn(o.interpreter, [&] {
+  pid_t pid = Spawn(o.interpreter, false, [&] {
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
   }, r.start_problem);
@@ -360,7 +422,7 @@ SessionResult RunOnTerminal(const SessionOptions& o, Transcript& transcript) {
   struct winsize ws {};
   bool have_size = ::ioctl(1, TIOCGWINSZ, &ws) == 0 || ::ioctl(0, TIOCGWINSZ, &ws) == 0;
 
-  pid_t pid = Spawn(o.interpreter, [&] {
+  pid_t pid = Spawn(o.interpreter, true, [&] {
     ::setsid();
     int fd = ::open(slave_name.c_str(), O_RDWR);
     if (fd < 0) ::_exit(127);
@@ -420,13 +482,8 @@ SessionResult RunOnTerminal(const SessionOptions& o, Transcript& transcript) {
       break;  // every end of the terminal is closed: the interpreter has ended
     }
     if (!reaped) {
-      int st = 0;
-      pid_t w = ::waitpid(pid, &st, WNOHANG);
-      if (w == pid) {
+      if (Reap(pid, false, r)) {
         reaped = true;
-        gChild = 0;
-        if (WIFSIGNALED(st)) r.signal = WTERMSIG(st);
-        else if (WIFEXITED(st)) r.status = WEXITSTATUS(st);
         continue;  // what it wrote last is still to be read
       }
     } else {

@@ -1,7 +1,7 @@
 // Code page 850 <-> UTF-8, by the one table in cp850_table.h.
 #include "common/encoding.h"
 
-#include "common/cp850_table.h"
+#include "platform/cp850_table.h"
 
 namespace enc {
 namespace {

@@ -221,7 +221,7 @@ std::vector<std::string> TrapHints(std::string_view line, bool lite) {
   bool parens = code.find('(') != std::string::npos;
   if (!parens && comparison && (arithmetic || logical))
     hints.push_back(
-        "aqui as comparações e E/OU ligam mais forte que + - * /: A + 1 > 5 é lido como A + (1 > 5). "
+        "aqui as comparações e E/OU têm prioridade maior que + - * /: A + 1 > 5 é lido como A + (1 > 5). "
         "Ponha parênteses: (A + 1) > 5, (A > 0) E (B > 0).");
 
   std::size_t arrow = code.find("<-");

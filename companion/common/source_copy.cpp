@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,13 +16,18 @@
 namespace alg {
 
 bool ReadWholeFile(const std::string& name, std::string& content) {
-  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  // Only a plain file is opened: a writer of a FIFO meets its one reader at the first open,
+  // so even an open that reads nothing would take the program away from the interpreter.
   struct stat st {};
+  if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // Without waiting, should it have become something else since.
+  int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return false;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   content.clear();
   char buf[65536];
   for (;;) {
@@ -62,6 +69,59 @@ void PreparedSource::Remove() {
   tempDir_.clear();
 }
 
+namespace {
+
+// Copy folders are named "alg-PID-XXXXXX" after the process that made them.
+constexpr std::string_view kCopyPrefix = "alg-";
+
+// The process that made a copy folder of this name, or 0 when the name is not one.
+pid_t CopyOwner(std::string_view entry) {
+  if (entry.substr(0, kCopyPrefix.size()) != kCopyPrefix) return 0;
+  entry.remove_prefix(kCopyPrefix.size());
+  std::size_t dash = entry.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 9 || entry.size() - dash - 1 != 6) return 0;
+  long pid = 0;
+  for (char c : entry.substr(0, dash)) {
+    if (c < '0' || c > '9') return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  return static_cast<pid_t>(pid);
+}
+
+}  // namespace
+
+std::string TemporaryFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+}
+
+void RemoveStaleCopies(const std::string& folder) {
+  DIR* d = ::opendir(folder.c_str());
+  if (d == nullptr) return;
+  while (struct dirent* e = ::readdir(d)) {
+    pid_t owner = CopyOwner(e->d_name);
+    if (owner <= 0 || owner == ::getpid()) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to tell
+    int inner = ::openat(::dirfd(d), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (inner < 0) continue;
+    DIR* copy = ::fdopendir(inner);
+    if (copy == nullptr) {
+      ::close(inner);
+      continue;
+    }
+    // The folder holds the one copy, a plain file: nothing deeper is removed.
+    while (struct dirent* f = ::readdir(copy)) {
+      if (std::strcmp(f->d_name, ".") != 0 && std::strcmp(f->d_name, "..") != 0) ::unlinkat(inner, f->d_name, 0);
+    }
+    ::closedir(copy);
+    ::unlinkat(::dirfd(d), e->d_name, AT_REMOVEDIR);
+  }
+  ::closedir(d);
+}
+
 PreparedSource PrepareSource(const std::string& name, SourceReading reading) {
   PreparedSource p;
   p.open_name = name;
@@ -77,8 +137,9 @@ PreparedSource PrepareSource(const std::string& name, SourceReading reading) {
   }
   std::string cp850 = enc::Utf8ToCp850(body, &p.unmapped_lines);
 
-  const char* tmp = std::getenv("TMPDIR");
-  std::string dir_template = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/alg-XXXXXX";
+  const std::string folder = TemporaryFolder();
+  RemoveStaleCopies(folder);
+  std::string dir_template = folder + "/" + std::string(kCopyPrefix) + std::to_string(::getpid()) + "-XXXXXX";
   std::vector<char> dir_buf(dir_template.begin(), dir_template.end());
   dir_buf.push_back('\0');
   if (::mkdtemp(dir_buf.data()) == nullptr) {

@@ -39,7 +39,14 @@ class PreparedSource {
 // interpreter reports it in its own words. The copy keeps the file's own base name.
 PreparedSource PrepareSource(const std::string& name, SourceReading reading);
 
-// The whole content of a file; false when it cannot be read.
+// The folder for temporary files: $TMPDIR, else /tmp.
+std::string TemporaryFolder();
+// Removes the copy folders in `folder` that a process of this user made and left when it was
+// killed outright (the process no longer exists). PrepareSource calls it before each copy.
+void RemoveStaleCopies(const std::string& folder);
+
+// The whole content of a plain file; false when it cannot be read or is not a plain file
+// (a FIFO is not opened for reading, so its data stays for the interpreter).
 bool ReadWholeFile(const std::string& name, std::string& content);
 
 // The source's text in UTF-8, read as `reading` says, for quoting its lines in an explanation;

@@ -19,6 +19,7 @@
 #include "common/messages.h"
 #include "common/source_copy.h"
 #include "common/subcommands.h"
+#include "common/visible.h"
 #include "teach/teach_util.h"
 
 namespace fs = std::filesystem;
@@ -45,6 +46,7 @@ struct Outcome {
   std::string CaseName;
   std::string Label;   // "ok", "rejeitado", "erro de execução", "tempo esgotado", ...
   std::string Detail;  // UTF-8, may hold line ends (the diff)
+  std::string Fault;   // the checker's own failure: no verdict, the correction stops (status 3)
 };
 
 struct Options {
@@ -213,20 +215,33 @@ std::atomic<unsigned> RunCounter{0};
 // Ctrl-C or a termination request: the runs under way are stopped, the temporary folders
 // removed, and the checker ends with 128 + the signal.
 std::atomic<int> StopSignal{0};
+std::atomic<bool> Faulted{false};  // a failure of the checker's own: the other runs are not started
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler sets StopSignal");
 void OnStop(int sig) { StopSignal = sig; }
 
-// Runs the source (already cp850) on the case in a fresh folder.
+// Runs the source (already cp850) on the case in a fresh folder. A folder that cannot be made
+// or written is the checker's fault (RunResult::Fault), never the program's.
 teach::RunResult RunOne(const RunJob& job, const std::string& source_name, const std::string& source,
                         const Case& c) {
   std::string dir = job.Base + "/r" + std::to_string(RunCounter++);
   std::error_code ec;
-  fs::create_directory(dir, ec);
-  if (!c.FilesDir.empty()) fs::copy(c.FilesDir, dir, fs::copy_options::recursive, ec);
   teach::RunResult r;
-  if (teach::WriteWholeFile(dir + "/" + source_name, source) &&
-      teach::WriteWholeFile(dir + "/.entrada", source_name + "\n" + c.Typed)) {
+  if (!fs::create_directory(dir, ec)) {
+    r.Fault = "não foi possível criar uma pasta em " + job.Base + ": " + ec.message();
+    return r;
+  }
+  if (!c.FilesDir.empty()) fs::copy(c.FilesDir, dir, fs::copy_options::recursive, ec);
+  if (ec) {
+    r.Fault = "não foi possível copiar os arquivos do caso " + c.Name + " para " + job.Base + ": " + ec.message();
+  } else if (!teach::WriteWholeFile(dir + "/" + source_name, source) ||
+             !teach::WriteWholeFile(dir + "/.entrada", source_name + "\n" + c.Typed)) {
+    r.Fault = "não foi possível escrever na pasta temporária " + job.Base + " (disco cheio?)";
+  } else {
     r = teach::RunInFolder(job.Interpreter, dir, dir + "/.entrada", job.Limits);
+    // The dump is written in the run's folder: a write fault there is the temporary folder's.
+    if (r.Fault.empty() && r.Started && !r.TimedOut && !r.OutputExceeded && r.ExitStatus == 101)
+      r.Fault = "o interpretador não conseguiu gravar o PROG.DMP na pasta temporária " + job.Base +
+                " (erro de execução 101: disco cheio?)";
   }
   teach::RemoveTree(dir);
   return r;
@@ -257,7 +272,7 @@ std::string Visible(std::string_view cp850) {
     else if (ch == '\t') out += "␉";
     else out += ch;
   }
-  return out;
+  return ShowControls(out);
 }
 
 std::vector<std::string> SplitLines(std::string_view s) {
@@ -357,6 +372,10 @@ std::string RuntimeDetail(const std::string& out, int status) {
 Outcome Judge(const Options& o, const Case& c, const teach::RunResult& r) {
   Outcome x;
   x.CaseName = c.Name;
+  if (!r.Fault.empty()) {
+    x.Fault = r.Fault;
+    return x;
+  }
   if (!r.Started) {
     x.Label = "não executado";
     x.Detail = "o interpretador não pôde ser iniciado";
@@ -369,6 +388,19 @@ Outcome Judge(const Options& o, const Case& c, const teach::RunResult& r) {
     x.Detail = buf;
     for (char& ch : x.Detail)
       if (ch == '.') ch = ',';
+    // What it wrote before the stop: each complete line reaches us as it is written.
+    std::size_t begin = 0;
+    std::string shown = ProgramOutput(r.Output, begin) ? r.Output.substr(begin) : r.Output;
+    auto lines = SplitLines(shown);
+    if (lines.empty()) {
+      x.Detail += "; não escreveu nada antes de parar";
+    } else {
+      constexpr std::size_t kShown = 3;
+      x.Detail += lines.size() > kShown ? "; as últimas linhas que escreveu antes de parar:"
+                                        : "; o que escreveu antes de parar:";
+      for (std::size_t i = lines.size() > kShown ? lines.size() - kShown : 0; i < lines.size(); ++i)
+        x.Detail += "\n\"" + Visible(lines[i]) + "\"";
+    }
     return x;
   }
   if (r.OutputExceeded) {
@@ -486,8 +518,9 @@ std::string TextReport(const Table& t, std::size_t& failed_programs) {
       if (it->second.Label == "ok") ++ok_runs;
       else bad.push_back(&it->second);
     }
+    const std::string shown = ShowControls(p);
     if (bad.empty()) {
-      out += p + ": ok\n";
+      out += shown + ": ok\n";
       continue;
     }
     ++failed_programs;
@@ -495,14 +528,14 @@ std::string TextReport(const Table& t, std::size_t& failed_programs) {
     bool same = bad.size() == t.Cases.size() && bad[0]->Detail.find('\n') == std::string::npos;
     for (const auto* b : bad) same = same && b->Label == bad[0]->Label && b->Detail == bad[0]->Detail;
     if (same) {
-      out += p + ": " + bad[0]->Label + (bad[0]->Detail.empty() ? "" : ": " + bad[0]->Detail) +
+      out += shown + ": " + bad[0]->Label + (bad[0]->Detail.empty() ? "" : ": " + bad[0]->Detail) +
              (bad[0]->Label == "rejeitado" || t.Cases.size() == 1 ? "\n" : " (em todos os casos)\n");
       continue;
     }
-    out += p + ": falhou em " + std::to_string(bad.size()) + " de " + std::to_string(t.Cases.size()) +
+    out += shown + ": falhou em " + std::to_string(bad.size()) + " de " + std::to_string(t.Cases.size()) +
            (t.Cases.size() == 1 ? " caso\n" : " casos\n");
     for (const auto* b : bad) {
-      out += "  " + b->CaseName + ": " + b->Label;
+      out += "  " + ShowControls(b->CaseName) + ": " + b->Label;
       if (b->Detail.find('\n') == std::string::npos) {
         if (!b->Detail.empty()) out += ": " + b->Detail;
         out += "\n";
@@ -523,7 +556,7 @@ std::string CsvReport(const Table& t) {
     for (const auto& c : t.Cases) {
       auto it = t.Cells.find({p, c});
       if (it == t.Cells.end()) continue;
-      out += teach::CsvField(p) + "," + teach::CsvField(c) + "," + teach::CsvField(it->second.Label) + "," +
+      out += teach::CsvField(ShowControls(p)) + "," + teach::CsvField(ShowControls(c)) + "," + teach::CsvField(it->second.Label) + "," +
              teach::CsvField(it->second.Detail) + "\n";
     }
   return out;
@@ -539,10 +572,10 @@ std::string HtmlReport(const Table& t, const std::string& summary) {
       "summary{cursor:pointer}pre{margin:.4em 0;white-space:pre-wrap;max-width:40em}\n"
       "</style>\n</head>\n<body>\n<h1>Correção dos programas</h1>\n<p>" +
       teach::HtmlEscape(summary) + "</p>\n<table>\n<thead><tr><th>Programa</th>";
-  for (const auto& c : t.Cases) h += "<th>" + teach::HtmlEscape(c) + "</th>";
+  for (const auto& c : t.Cases) h += "<th>" + teach::HtmlEscape(ShowControls(c)) + "</th>";
   h += "</tr></thead>\n<tbody>\n";
   for (const auto& p : t.Programs) {
-    h += "<tr><th>" + teach::HtmlEscape(p) + "</th>";
+    h += "<tr><th>" + teach::HtmlEscape(ShowControls(p)) + "</th>";
     for (const auto& c : t.Cases) {
       auto it = t.Cells.find({p, c});
       if (it == t.Cells.end()) {
@@ -582,7 +615,7 @@ bool ReadCsvReport(const std::string& path, std::vector<Outcome>& outcomes, std:
       why = path + ": registro com " + std::to_string(f.size()) + " campos";
       return false;
     }
-    outcomes.push_back({f[0], f[1], f[2], f[3]});
+    outcomes.push_back({f[0], f[1], f[2], f[3], {}});
   }
   return true;
 }
@@ -594,12 +627,13 @@ int Finish(const Options& o, const std::vector<Outcome>& outcomes) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
   std::string summary = SplitLines(text).back();
-  if (!o.Csv.empty() && !teach::WriteWholeFile(o.Csv, CsvReport(t))) {
-    std::fprintf(stderr, "alg corrige: não foi possível escrever %s\n", o.Csv.c_str());
+  std::string why;
+  if (!o.Csv.empty() && !teach::ReplaceFile(o.Csv, CsvReport(t), why)) {
+    std::fprintf(stderr, "alg corrige: %s\n", ShowControls(why).c_str());
     return 3;
   }
-  if (!o.Html.empty() && !teach::WriteWholeFile(o.Html, HtmlReport(t, summary))) {
-    std::fprintf(stderr, "alg corrige: não foi possível escrever %s\n", o.Html.c_str());
+  if (!o.Html.empty() && !teach::ReplaceFile(o.Html, HtmlReport(t, summary), why)) {
+    std::fprintf(stderr, "alg corrige: %s\n", ShowControls(why).c_str());
     return 3;
   }
   return failed == 0 ? 0 : 1;
@@ -614,7 +648,7 @@ void Parallel(std::size_t count, unsigned jobs, Job job) {
   std::vector<std::thread> pool;
   for (unsigned w = 0; w < n; ++w)
     pool.emplace_back([&] {
-      for (std::size_t i; StopSignal == 0 && (i = next++) < count;) job(i);
+      for (std::size_t i; StopSignal == 0 && !Faulted && (i = next++) < count;) job(i);
     });
   for (auto& th : pool) th.join();
 }
@@ -678,6 +712,9 @@ int CorrigeMain(int argc, char** argv) {
       return 0;
     }
   if (!ParseOptions(argc, argv, o, why)) return Usage(why.c_str());
+  // A file size limit makes writes fail (and is reported) instead of killing the checker.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
 
   if (o.Join) {
     if (o.Args.empty()) return Usage("--juntar precisa de relatórios CSV");
@@ -716,9 +753,8 @@ int CorrigeMain(int argc, char** argv) {
     return 3;
   }
   job.Limits.Stop = &StopSignal;
-  std::signal(SIGINT, OnStop);
-  std::signal(SIGTERM, OnStop);
-  std::signal(SIGHUP, OnStop);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(sig, OnStop);
+
   job.Base = teach::MakeTempFolder("alg-corrige-");
   if (job.Base.empty()) {
     std::fprintf(stderr, "alg corrige: não foi possível criar uma pasta temporária\n");
@@ -754,6 +790,7 @@ int CorrigeMain(int argc, char** argv) {
     } else {
       std::string name = teach::BaseName(o.Model);
       std::vector<std::string> failures(cases.size());
+      std::vector<std::string> faults(cases.size());
       Parallel(cases.size(), o.Jobs, [&](std::size_t i) {
         Case& c = cases[i];
         teach::RunResult r = RunOne(job, name, model, c);
@@ -763,6 +800,11 @@ int CorrigeMain(int argc, char** argv) {
           Case probe = c;
           probe.Folder = false;
           Outcome x = Judge(o, probe, r);
+          if (!x.Fault.empty()) {
+            faults[i] = x.Fault;
+            Faulted = true;
+            return;
+          }
           failures[i] = c.Name + ": " + x.Label + (x.Detail.empty() ? "" : ": " + x.Detail);
           return;
         }
@@ -777,9 +819,14 @@ int CorrigeMain(int argc, char** argv) {
           c.Expected = r.Output.substr(begin, end - begin);
         }
       });
+      for (const auto& f : faults)
+        if (!f.empty() && status == 0) {
+          std::fprintf(stderr, "alg corrige: %s\n", ShowControls(f).c_str());
+          status = 3;
+        }
       for (const auto& f : failures)
-        if (!f.empty()) {
-          std::fprintf(stderr, "alg corrige: a solução %s falhou no caso %s\n", o.Model.c_str(), f.c_str());
+        if (!f.empty() && status == 0) {
+          std::fprintf(stderr, "alg corrige: a solução %s falhou no caso %s\n", ShowControls(o.Model).c_str(), f.c_str());
           status = 3;
         }
     }
@@ -797,6 +844,7 @@ int CorrigeMain(int argc, char** argv) {
         x.Detail = "não foi possível ler o arquivo";
       } else {
         x = Judge(o, c, RunOne(job, s.FileName, s.Text, c));
+        if (!x.Fault.empty()) Faulted = true;
       }
       x.Program = s.Label;
       outcomes[i] = std::move(x);
@@ -808,5 +856,10 @@ int CorrigeMain(int argc, char** argv) {
     return 128 + StopSignal;
   }
   if (status != 0) return status;
+  for (const auto& x : outcomes)
+    if (!x.Fault.empty()) {
+      std::fprintf(stderr, "alg corrige: %s; a correção não foi feita\n", ShowControls(x.Fault).c_str());
+      return 3;
+    }
   return Finish(o, outcomes);
 }

@@ -1,6 +1,7 @@
-// `alg mesa`: runs a program as `alg` does, through algexec-mesa, and then prints the
-// desk-check table of the run: one row per executed command, with its source line, the
-// command, the outcome of a test and the variables it changed.
+// `alg mesa`: runs a program as `alg` does, with the interpreter's event channel in step mode,
+// and then prints the desk-check table of the run from its steps: one row per executed
+// command, with its source line, the command, the outcome of a test and the variables it
+// changed.
 #include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,9 +15,9 @@
 #include <vector>
 
 #include "common/encoding.h"
+#include "common/events.h"
 #include "common/explain.h"
 #include "common/interpreter.h"
-#include "teach/mesa_trace.h"
 #include "common/messages.h"
 #include "alg/session.h"
 #include "common/source_copy.h"
@@ -48,56 +49,75 @@ bool LocaleIsUtf8() {
   return cs != nullptr && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0);
 }
 
-std::string FindHelper() {
-  const std::string self = alg::SelfFolder();
-  for (const std::string& p : {self + "/algexec-mesa", self + "/../libexec/alg/algexec-mesa"})
-    if (::access(p.c_str(), X_OK) == 0) return p;
-  return alg::FindInterpreter("algexec-mesa");
-}
-
-std::string Unescape(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 1 < s.size()) {
-      char n = s[++i];
-      out += n == 't' ? '\t' : n == 'n' ? '\n' : n;
+// A text value as a literal of the source: "" for a quote, the backslash forms of the
+// scanner for the backslash and the control characters (a line feed with its carriage
+// return is \n).
+std::string Quoted(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') out += "\"\"";
+    else if (c == '\\') out += "\\\\";
+    else if (c == '\b') out += "\\b";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\n') {
+      out += "\\n";
+      if (i + 1 < text.size() && text[i + 1] == '\r') ++i;
+    } else if (static_cast<unsigned char>(c) < 32) {
+      out += "\\x";
+      out += kHex[(c >> 4) & 15];
+      out += kHex[c & 15];
     } else {
-      out += s[i];
+      out += c;
     }
   }
-  return out;
+  return out + "\"";
 }
 
-std::vector<Row> ReadRows(int fd) {
-  std::string text;
-  char buf[65536];
-  off_t at = mesa::kRowsOffset;
-  for (;;) {
-    ssize_t n = ::pread(fd, buf, sizeof buf, at);
-    if (n <= 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
-    at += n;
-  }
+// The rows of the table from the steps of the run: each row shows the variables whose value
+// differs from the one the last row showed, in the order of their declaration. The index
+// that a PARA steps after the pass left by INTERROMPA shows on the row after the break's.
+struct Table {
   std::vector<Row> rows;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t nl = text.find('\n', pos);
-    if (nl == std::string::npos) break;  // a row cut by the end of the run
-    std::string_view line(text.data() + pos, nl - pos);
-    pos = nl + 1;
-    std::vector<std::string> f;
-    std::size_t start = 0;
-    for (;;) {
-      std::size_t tab = line.find('\t', start);
-      f.push_back(Unescape(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start)));
-      if (tab == std::string_view::npos) break;
-      start = tab + 1;
+  std::uint64_t omitted = 0;
+};
+
+Table RowsOf(const alg::RunEvents& ev, std::uint64_t limit) {
+  struct Var {
+    std::string name, type, now, shown;
+  };
+  std::vector<Var> vars;
+  for (const auto& d : ev.declared) vars.push_back({d.name, d.type, d.value, d.value});
+  auto set = [&](const std::vector<alg::NameValue>& assigned) {
+    for (const auto& a : assigned)
+      for (auto& v : vars)
+        if (v.name == a.name) v.now = a.value;
+  };
+  auto changes = [&] {
+    std::string out;
+    for (auto& v : vars) {
+      if (v.now == v.shown) continue;
+      v.shown = v.now;
+      if (!out.empty()) out += ", ";
+      out += v.name + " = " + (v.type == "literal" ? Quoted(v.now) : v.now);
     }
-    if (f.size() != 4) continue;
-    std::string outcome = f[1] == "V" ? "verdadeiro" : f[1] == "F" ? "falso" : f[1] == "E" ? "erro" : "";
-    rows.push_back({f[0], outcome, f[2], f[3]});
+    return out;
+  };
+  Table t;
+  for (const alg::Step& s : ev.steps) {
+    const bool deferred = s.kind == "interrompa";
+    if (!deferred) set(s.assigned);
+    const std::string outcome = s.has_test ? (s.test ? "verdadeiro" : "falso") : "";
+    t.rows.push_back({std::to_string(s.line), outcome, s.text, changes()});
+    if (deferred) set(s.assigned);
   }
-  return rows;
+  t.omitted = ev.steps_taken > t.rows.size() ? ev.steps_taken - t.rows.size() : 0;
+  if (ev.runtime_error && ev.error_line > 0) {  // the command that the report stopped
+    if (ev.steps_taken < limit) t.rows.push_back({std::to_string(ev.error_line), "erro", ev.error_command, changes()});
+    else ++t.omitted;
+  }
+  return t;
 }
 
 std::string OmittedNote(std::uint64_t omitted, std::uint64_t limit) {
@@ -175,25 +195,19 @@ int MesaMain(int argc, char** argv) {
   if (file.empty()) return Usage("indique o ARQUIVO do programa");
 
   alg::SessionOptions o;
-  o.interpreter = FindHelper();
+  o.interpreter = alg::FindInterpreter(lite ? "algexec-lite" : "algexec");
   if (o.interpreter.empty()) {
-    std::fputs("alg mesa: não encontrei o algexec-mesa ao lado do alg nem no PATH.\n", stderr);
+    std::fprintf(stderr, "alg mesa: não encontrei o %s ao lado do alg nem no PATH.\n", lite ? "algexec-lite" : "algexec");
     return alg::kCannotStart;
   }
-  // The trace file: unlinked at once, inherited by the interpreter through its descriptor.
-  std::string pattern = std::string(std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp") +
-                        "/alg-mesa-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0 || ::ftruncate(fd, mesa::kRowsOffset) != 0) {
+  // The channel: an unlinked file, inherited by the interpreter through its descriptor.
+  alg::EventFile channel;
+  if (!channel.ok()) {
     std::fputs("alg mesa: não foi possível criar o arquivo temporário do teste de mesa\n", stderr);
     return alg::kCannotStart;
   }
-  ::unlink(name.data());
-  ::setenv("ALG_MESA_TRACE", std::to_string(fd).c_str(), 1);
-  ::setenv("ALG_MESA_LINHAS", std::to_string(limit).c_str(), 1);
-  ::setenv("ALG_MESA_LITE", lite ? "1" : "0", 1);
+  ::setenv("ALGEXEC_EVENTOS", channel.Environment().c_str(), 1);
+  ::setenv("ALGEXEC_PASSOS", std::to_string(limit).c_str(), 1);
 
   o.convert = LocaleIsUtf8();
   o.reading = reading;
@@ -207,7 +221,6 @@ int MesaMain(int argc, char** argv) {
   alg::SessionResult r = terminal ? alg::RunOnTerminal(o, transcript) : alg::RunOnPipes(o, transcript);
   if (!r.started) {
     std::fprintf(stderr, "alg mesa: não consegui rodar %s: %s\n", o.interpreter.c_str(), r.start_problem.c_str());
-    ::close(fd);
     return alg::kCannotStart;
   }
   alg::RunFacts facts;
@@ -225,16 +238,17 @@ int MesaMain(int argc, char** argv) {
     std::fputs(lines.c_str(), stderr);
   }
 
-  mesa::TraceHeader header{};
-  if (::pread(fd, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) header = {};
-  std::vector<Row> rows = ReadRows(fd);
-  ::close(fd);
-  bool started = header.Started != 0;
+  ::unsetenv("ALGEXEC_EVENTOS");
+  ::unsetenv("ALGEXEC_PASSOS");
+  const alg::RunEvents ev = alg::ReadEvents(channel.Text());
+  const Table table = RowsOf(ev, limit);
+  const std::vector<Row>& rows = table.rows;
+  const bool started = ev.executed;
   int status = v.exit_status;
   bool wrote = false;
   if (!saida.empty()) {
     wrote = true;
-    if (!teach::WriteWholeFile(saida, TextTable(rows, header.Omitted, limit, started))) {
+    if (!teach::WriteWholeFile(saida, TextTable(rows, table.omitted, limit, started))) {
       std::fprintf(stderr, "alg mesa: não foi possível escrever %s\n", saida.c_str());
       status = alg::kCannotStart;
     }
@@ -247,9 +261,10 @@ int MesaMain(int argc, char** argv) {
     }
   }
   if (!wrote) {
-    std::string table = "\n" + TextTable(rows, header.Omitted, limit, started);
-    if (!o.convert) table = enc::Utf8ToCp850(table);
-    std::fwrite(table.data(), 1, table.size(), stdout);
+    std::string text(1, '\n');
+    text += TextTable(rows, table.omitted, limit, started);
+    if (!o.convert) text = enc::Utf8ToCp850(text);
+    std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
   }
   return status;

@@ -1,16 +1,21 @@
 // Running an interpreter with limits, files, CSV/HTML text and widths for the teachers' tools.
 #include "teach/teach_util.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -37,13 +42,119 @@ bool WriteWholeFile(const std::string& path, std::string_view data) {
   return !out.fail();
 }
 
-std::string MakeTempFolder(const char* prefix) {
+namespace {
+
+std::string TempBase() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/" + prefix + "XXXXXX";
+  return base != nullptr && *base != '\0' ? base : "/tmp";
+}
+
+// The start time of a process (field 22 of /proc/PID/stat), "" when it does not exist: with the
+// process number it names one process, even after the number is taken again.
+std::string StartTime(long pid) {
+  auto stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return {};
+  std::size_t close = stat->rfind(')');
+  if (close == std::string::npos) return {};
+  std::size_t at = close + 2;  // past ") "; the state is field 3
+  for (int field = 3; field < 22 && at < stat->size(); ++field) {
+    at = stat->find(' ', at);
+    if (at == std::string::npos) return {};
+    ++at;
+  }
+  std::size_t stop = stat->find(' ', at);
+  return stat->substr(at, stop == std::string::npos ? std::string::npos : stop - at);
+}
+
+constexpr const char* kOwnerNote = ".dono";
+
+// Removes the folders `prefix`XXXXXX of this user whose owner has ended (a checker killed
+// outright). A folder without its note is left alone for an hour: it may be being made.
+void RemoveStaleFolders(const std::string& base, const char* prefix) {
+  DIR* d = opendir(base.c_str());
+  if (d == nullptr) return;
+  std::string p = prefix;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name.size() != p.size() + 6 || name.compare(0, p.size(), p) != 0) continue;
+    std::string path = base + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
+    auto note = ReadWholeFile(path + "/" + kOwnerNote);
+    bool stale;
+    if (note) {
+      long pid = std::atol(note->c_str());
+      std::size_t space = note->find(' ');
+      std::string started = space == std::string::npos ? std::string() : note->substr(space + 1);
+      while (!started.empty() && started.back() == '\n') started.pop_back();
+      stale = pid <= 0 || StartTime(pid) != started;
+    } else {
+      stale = std::time(nullptr) - st.st_mtime > 3600;
+    }
+    if (stale) RemoveTree(path);
+  }
+  closedir(d);
+}
+
+}  // namespace
+
+std::string MakeTempFolder(const char* prefix) {
+  std::string base = TempBase();
+  RemoveStaleFolders(base, prefix);
+  std::string pattern = base + "/" + prefix + "XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   if (mkdtemp(buf.data()) == nullptr) return {};
-  return std::string(buf.data());
+  std::string dir(buf.data());
+  long self = static_cast<long>(getpid());
+  if (!WriteWholeFile(dir + "/" + kOwnerNote, std::to_string(self) + " " + StartTime(self) + "\n")) {
+    RemoveTree(dir);
+    return {};
+  }
+  return dir;
+}
+
+bool ReplaceFile(const std::string& path, std::string_view data, std::string& why) {
+  std::size_t slash = path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string pattern = dir + "/." + name + ".XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  int fd = mkstemp(buf.data());
+  if (fd < 0) {
+    why = std::string("não foi possível criar um arquivo em ") + dir + ": " + std::strerror(errno);
+    return false;
+  }
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  std::string temp(buf.data());
+  bool ok = true;
+  for (std::size_t done = 0; ok && done < data.size();) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      why = std::string("não foi possível escrever ") + path + ": " + std::strerror(n < 0 ? errno : ENOSPC);
+      ok = false;
+    } else {
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  if (ok && fsync(fd) != 0 && errno != EINVAL) {
+    why = std::string("não foi possível escrever ") + path + ": " + std::strerror(errno);
+    ok = false;
+  }
+  if (close(fd) != 0 && ok) {
+    why = std::string("não foi possível escrever ") + path + ": " + std::strerror(errno);
+    ok = false;
+  }
+  if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+    why = std::string("não foi possível gravar ") + path + ": " + std::strerror(errno);
+    ok = false;
+  }
+  if (!ok) unlink(temp.c_str());
+  return ok;
 }
 
 void RemoveTree(const std::string& path) {
@@ -56,35 +167,104 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+namespace {
+
+// The interpreter's standard output: a pseudo-terminal in raw mode (no line-end translation, no
+// echo, no signal characters), or a pipe. Both ends close on exec.
+bool OpenOutput(int& reader, int& writer) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master >= 0) {
+    char name[128];
+    if (grantpt(master) == 0 && unlockpt(master) == 0 && ptsname_r(master, name, sizeof name) == 0) {
+      int slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+      termios t;
+      if (slave >= 0 && tcgetattr(slave, &t) == 0) {
+        cfmakeraw(&t);
+        if (tcsetattr(slave, TCSANOW, &t) == 0) {
+          reader = master, writer = slave;
+          return true;
+        }
+      }
+      if (slave >= 0) close(slave);
+    }
+    close(master);
+  }
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  reader = fds[0], writer = fds[1];
+  return true;
+}
+
+std::string ErrorText(int e) {
+  char buf[256];
+  return strerror_r(e, buf, sizeof buf);
+}
+
+}  // namespace
+
 RunResult RunInFolder(const std::string& program, const std::string& folder,
                       const std::string& input_path, const RunLimits& limits) {
   RunResult r;
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return r;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, input_path.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  // The child starts with default signal handling, whatever this process ignores.
-  sigset_t all;
-  sigfillset(&all);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  int out_r = -1, out_w = -1;
+  if (!OpenOutput(out_r, out_w)) {
+    r.Fault = "não foi possível criar a saída do interpretador: " + ErrorText(errno);
+    return r;
+  }
+  int in = open(input_path.c_str(), O_RDONLY | O_CLOEXEC);
+  int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  int report[2] = {-1, -1};  // the child writes errno here when exec fails
+  if (in < 0 || null < 0 || pipe2(report, O_CLOEXEC) != 0) {
+    r.Fault = "não foi possível preparar a execução: " + ErrorText(errno);
+    for (int fd : {in, null, out_r, out_w})
+      if (fd >= 0) close(fd);
+    return r;
+  }
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  close(fds[1]);
-  if (rc != 0) {
-    close(fds[0]);
+  const pid_t parent = getpid();
+  // After fork only async-signal-safe calls: other threads may hold locks.
+  pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);  // the checker ended before the line above
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    int e = 0;
+    if (dup2(in, 0) < 0 || dup2(out_w, 1) < 0 || dup2(null, 2) < 0 || chdir(folder.c_str()) != 0) e = errno;
+    if (e == 0) {
+      execve(program.c_str(), argv, environ);
+      e = errno;
+    }
+    ssize_t ignored = write(report[1], &e, sizeof e);
+    (void)ignored;
+    _exit(127);
+  }
+  int fork_errno = errno;
+  close(in);
+  close(null);
+  close(out_w);
+  close(report[1]);
+  if (pid < 0) {
+    close(out_r);
+    close(report[0]);
+    r.Fault = "não foi possível criar um processo para o interpretador: " + ErrorText(fork_errno);
+    return r;
+  }
+  setpgid(pid, pid);  // also here: the group must exist before any kill below
+  int exec_errno = 0;
+  ssize_t got_errno;
+  while ((got_errno = read(report[0], &exec_errno, sizeof exec_errno)) < 0 && errno == EINTR) {
+  }
+  close(report[0]);
+  if (got_errno == static_cast<ssize_t>(sizeof exec_errno)) {
+    close(out_r);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    r.Fault = "não foi possível iniciar o interpretador " + program + ": " + ErrorText(exec_errno);
     return r;
   }
   r.Started = true;
@@ -96,20 +276,20 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (limits.Stop != nullptr && limits.Stop->load() != 0) {
-      kill(pid, SIGKILL);
+      stopped = true;
       break;
     }
     if (left <= 0) {
       r.TimedOut = true;
       break;
     }
-    pollfd p{fds[0], POLLIN, 0};
+    pollfd p{out_r, POLLIN, 0};
     int n = poll(&p, 1, static_cast<int>(left > 200 ? 200 : left + 1));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) continue;
-    ssize_t got = read(fds[0], buf, sizeof buf);
+    ssize_t got = read(out_r, buf, sizeof buf);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got <= 0) break;  // the interpreter closed its output: it has ended
+    if (got <= 0) break;  // the interpreter closed its output (EIO on a pseudo-terminal): it has ended
     std::size_t room = limits.OutputBytes - r.Output.size();
     if (static_cast<std::size_t>(got) > room) {
       r.Output.append(buf, room);
@@ -118,11 +298,11 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
     }
     r.Output.append(buf, static_cast<std::size_t>(got));
   }
-  if (r.TimedOut || r.OutputExceeded) {
-    kill(pid, SIGKILL);
+  if (r.TimedOut || r.OutputExceeded || stopped) {
+    kill(-pid, SIGKILL);
     stopped = true;
   }
-  close(fds[0]);
+  close(out_r);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

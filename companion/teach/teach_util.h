@@ -13,7 +13,11 @@ namespace teach {
 // ---- Files ----
 std::optional<std::string> ReadWholeFile(const std::string& path);
 bool WriteWholeFile(const std::string& path, std::string_view data);
-// A fresh private folder below the system's temporary folder; empty on failure.
+// Writes a report whole: a temporary file beside `path`, renamed over it when complete. On a
+// failure the earlier file stays as it was and `why` names the cause.
+bool ReplaceFile(const std::string& path, std::string_view data, std::string& why);
+// A fresh private folder below the system's temporary folder, with a note of its owner (this
+// process); empty on failure. Folders of the same prefix whose owner has ended are removed first.
 std::string MakeTempFolder(const char* prefix);
 void RemoveTree(const std::string& path);
 // The file name without its folders.
@@ -28,6 +32,7 @@ struct RunLimits {
 
 struct RunResult {
   bool Started = false;   // false: the interpreter could not be started
+  std::string Fault;      // the checker's own failure (not the program's), in Portuguese
   bool TimedOut = false;
   bool OutputExceeded = false;
   int ExitStatus = -1;    // when it exited
@@ -36,7 +41,11 @@ struct RunResult {
 };
 
 // Runs `program` in `folder` with standard input read from `input_path` and standard error
-// discarded. Safe to call from several threads at once.
+// discarded. Safe to call from several threads at once. The interpreter runs in a process group
+// of its own, killed with it when the run is stopped, and dies by itself if this process is
+// killed outright. Its standard output is a pseudo-terminal in raw mode (the bytes unchanged),
+// so that it shows every line as soon as it is complete and a run stopped by the time limit
+// keeps what it wrote; a pipe where no pseudo-terminal can be had.
 RunResult RunInFolder(const std::string& program, const std::string& folder,
                       const std::string& input_path, const RunLimits& limits);
 

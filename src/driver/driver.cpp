@@ -9,6 +9,7 @@
 #include "lexer/scanner.h"
 #include "parser/engine.h"
 #include "platform/console.h"
+#include "platform/events.h"
 #include "platform/fatal.h"
 #include "platform/stack.h"
 
@@ -17,12 +18,16 @@ namespace {
 String255 SourceName;
 
 
-#if defined(ALG_DESK_CHECK) || (defined(ALG_EXEC_TRACE) && ALG_EXEC_TRACE)
-// The desk-check build and the traced build walk the tree: the walker's hooks report every
-// command.
+#if defined(ALG_EXEC_TRACE) && ALG_EXEC_TRACE
+// The traced build walks the tree: the walker's trace reports every command.
 void RunProgramJob(void*) { RunProgram(ProgramRoot); }
 #else
-void RunProgramJob(void*) { RunProgramFast(ProgramRoot); }
+// With the event channel open the tree walk runs, as it calls the hooks at every command; it
+// is the prepared form's oracle, so the run is the same.
+void RunProgramJob(void*) {
+  if (events::On) RunProgram(ProgramRoot);
+  else RunProgramFast(ProgramRoot);
+}
 #endif
 void DumpJob(void*) { DumpProgram(ProgramRoot, "PROG.DMP"); }
 
@@ -31,6 +36,7 @@ void DumpJob(void*) { DumpProgram(ProgramRoot, "PROG.DMP"); }
 int RunDriver(const Dialect& dialect) {
   InstallFailureHandlers();
   ResetRunState(dialect);
+  events::Open(dialect.Program);
   bool rejected = false;
   for (int i = 0; i < dialect.StepCount; ++i) {
     const RunStep& step = dialect.Steps[i];
@@ -50,6 +56,7 @@ int RunDriver(const Dialect& dialect) {
       case rsOpenSource:
         ConsoleFlush();
         SourceFile = OpenSourceFile(SourceName.view());
+        events::Phase("leitura", SourceName.view());
         break;
       case rsCreateRoot:
         ProgramRoot = CreateRootRoutine();
@@ -73,11 +80,15 @@ int RunDriver(const Dialect& dialect) {
         }
         break;
       case rsDump:
+        events::Phase("dump");  // before its line: the program's output ends here
+        ConsoleWrite(step.Text);
+        ConsoleWriteChar('\n');
         ConsoleFlush();  // the program's output and "Fazendo dump" are out before a long dump
         RunWithStack(WalkStackBytes(MaxExprDepth), DumpJob, nullptr);
         break;
     }
   }
   ConsoleFlush();
+  events::Finish(esNormal);
   return esNormal;
 }

@@ -21,8 +21,7 @@ constexpr RunStep kSteps[] = {
     {rsParse, {}},
     {rsCloseSource, {}},
     {rsExecute, kExecuting.view()},
-    {rsWriteLine, kDumping.view()},
-    {rsDump, {}},
+    {rsDump, kDumping.view()},
 };
 
 }  // namespace
@@ -34,4 +33,5 @@ const Dialect kFullDialect = {
     &kFullTables,
     kSteps,
     static_cast<int>(sizeof kSteps / sizeof kSteps[0]),
+    "algexec",
 };

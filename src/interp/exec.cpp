@@ -2,7 +2,7 @@
 // BreakFlag; blocks stop at the next command, the innermost running loop clears it.
 #include <cmath>
 
-#include "interp/desk_check.h"
+#include "interp/hooks.h"
 #include "interp/interp.h"
 #include "platform/fatal.h"
 
@@ -41,6 +41,15 @@ bool TraceTest(const Command* c, bool outcome) {
 #define TRACE_TEST(c, outcome) (outcome)
 #endif
 
+// The hooks (interp/hooks.h), one test of the flag at each boundary.
+#define HOOK(call)                 \
+  do {                             \
+    if (HooksOn) [[unlikely]] call; \
+  } while (0)
+inline bool Tested(const Command* c, bool outcome) {
+  return HooksOn ? HookTest(c, TRACE_TEST(c, outcome)) : TRACE_TEST(c, outcome);
+}
+
 // Evaluates an expression unless it is a plain operand, which holds its value already.
 inline void Evaluate(Expression* e) {
   if (e->Kind != ekValue) EvalExpr(e);
@@ -70,16 +79,17 @@ void ExecFor(Command* c) {
   Routine* const body = c->Blocks->First;
   index->RealValue = c->InitialValue->Value->RealValue;
   if (final_value->RealValue >= index->RealValue) {
-    while (!BreakFlag && TRACE_TEST(c, DESK_TEST(c, !(final_value->RealValue < index->RealValue)))) {
+    while (!BreakFlag && Tested(c, !(final_value->RealValue < index->RealValue))) {
       ExecBlock(body);
       index->RealValue = Stepped(index->RealValue, std::fabs(step->RealValue));
     }
   } else {
-    while (!BreakFlag && TRACE_TEST(c, DESK_TEST(c, !(final_value->RealValue > index->RealValue)))) {
+    while (!BreakFlag && Tested(c, !(final_value->RealValue > index->RealValue))) {
       ExecBlock(body);
       index->RealValue = Stepped(index->RealValue, -std::fabs(step->RealValue));
     }
   }
+  HOOK(HookLoopLeft(c));
   BreakFlag = false;
 }
 
@@ -87,10 +97,11 @@ void ExecWhile(Command* c) {
   Expression* const condition = c->Condition;
   Routine* const body = c->Blocks->First;
   Evaluate(condition);
-  while (!BreakFlag && TRACE_TEST(c, DESK_TEST(c, condition->Value->BoolValue != 0))) {
+  while (!BreakFlag && Tested(c, condition->Value->BoolValue != 0)) {
     ExecBlock(body);
     Evaluate(condition);
   }
+  HOOK(HookLoopLeft(c));
   BreakFlag = false;
 }
 
@@ -104,9 +115,10 @@ void ExecRepeat(Command* c) {
     for (;;) {
       ExecBlock(body);
       Evaluate(condition);
-      if (BreakFlag || TRACE_TEST(c, DESK_TEST(c, condition->Value->BoolValue != 0))) break;
+      if (BreakFlag || Tested(c, condition->Value->BoolValue != 0)) break;
     }
   }
+  HOOK(HookLoopLeft(c));
   BreakFlag = false;
 }
 
@@ -114,8 +126,9 @@ void ExecRepeat(Command* c) {
 
 void RunProgram(Routine* root) {
   BreakFlag = false;
-  DESK_RUN_STARTED(root);
+  HookRunStarted(root);
   ExecBlock(root);
+  HOOK(HookRunEnded());
 }
 
 void ExecBlock(Routine* block) {
@@ -128,15 +141,15 @@ void ExecBlock(Routine* block) {
 
 void ExecCommand(Command* command) {
   TRACE_COMMAND(command);
-  DESK_BEGIN(command);
+  HOOK(HookStart(command));
   switch (command->Kind) {
     case ckRead:
       ReadItems(command->Items);
-      DESK_DONE(command);
+      HOOK(HookDone(command));
       break;
     case ckWrite:
       WriteItems(command->Items);
-      DESK_DONE(command);
+      HOOK(HookDone(command));
       break;
     case ckAssign: {
       Expression* const source = command->Source;
@@ -144,12 +157,12 @@ void ExecCommand(Command* command) {
       ValueRecord* const destination = command->Destination;
       if (destination->VarType == vtReal) destination->RealValue = source->Value->RealValue;
       else AssignValue(destination, source->Value);
-      DESK_DONE(command);
+      HOOK(HookDone(command));
       break;
     }
     case ckIf:
       Evaluate(command->Condition);
-      ExecBlock(TRACE_TEST(command, DESK_TEST(command, command->Condition->Value->BoolValue != 0))
+      ExecBlock(Tested(command, command->Condition->Value->BoolValue != 0)
                     ? command->ThenBlock
                     : command->ElseBlock);
       break;
@@ -164,10 +177,10 @@ void ExecCommand(Command* command) {
       break;
     case ckBreak:
       BreakFlag = true;
-      DESK_DONE(command);
+      HOOK(HookBreak(command));
       break;
     default:
       break;
   }
-  DESK_END();
+  HOOK(HookEnd(command));
 }

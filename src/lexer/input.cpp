@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "lexer/scanner.h"
+#include "platform/fatal.h"
 
 String255 yytext;
 LineCount LineNumber = 0;
@@ -74,6 +75,7 @@ void EndOfInput() {
 }
 
 void ResetInput() {
+  ScannerLimitLine = [] { return static_cast<std::uint64_t>(LineNumber); };
   PushBackTop = 0;
   LineNumber = 0;
   yytext.clear();

@@ -10,6 +10,8 @@
 #include "lexer/scanner.h"
 #include "platform/console.h"
 #include "platform/cp850.h"
+#include "platform/decimal.h"
+#include "platform/events.h"
 
 namespace lex {
 namespace {
@@ -138,6 +140,14 @@ void SkipComment() {
       ConsoleWrite(kUnterminatedComment.view());
       ConsoleWriteDecimal(LineNumber);
       ConsoleWriteChar('\n');
+      if (events::On) {
+        // The event's message is the report line as written, without its line end.
+        char text[sizeof kUnterminatedComment.bytes + kDecimalMax];
+        const std::size_t head = kUnterminatedComment.size;
+        std::memcpy(text, kUnterminatedComment.bytes, head);
+        const std::size_t n = head + WriteDecimal(text + head, LineNumber);
+        events::ReadingError("comentario_nao_terminado", std::string_view(text, n), LineNumber, 0, false, {});
+      }
       return;
     }
   }

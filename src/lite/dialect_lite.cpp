@@ -23,8 +23,7 @@ constexpr RunStep kSteps[] = {
     {rsWriteLine, kReading.view()},
     {rsParse, {}},
     {rsExecute, kExecuting.view()},
-    {rsWriteLine, kDumping.view()},
-    {rsDump, {}},
+    {rsDump, kDumping.view()},
     {rsWriteLine, kDone.view()},
 };
 
@@ -37,4 +36,5 @@ const Dialect kLiteDialect = {
     &kLiteTables,
     kSteps,
     static_cast<int>(sizeof kSteps / sizeof kSteps[0]),
+    "algexec-lite",
 };

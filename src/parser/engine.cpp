@@ -14,6 +14,7 @@
 
 #include "lexer/scanner.h"
 #include "platform/console.h"
+#include "platform/events.h"
 
 // Compile with -DALG_PARSE_TRACE=1 for a shift/reduce trace on standard error.
 #ifndef ALG_PARSE_TRACE
@@ -110,6 +111,7 @@ void ReportError(std::string_view message) {
     ConsoleWrite(": ");
     ConsoleWrite(message);
     ConsoleWrite(".\n");
+    events::ReadingError({}, message, LineNumber - 1, 0, false, {});
     return;
   }
   ConsoleWriteDecimal(LineNumber);
@@ -118,6 +120,7 @@ void ReportError(std::string_view message) {
   ConsoleWrite(" em, ou antes de `");
   ConsoleWrite(yytext.view());
   ConsoleWrite("'.\n");
+  events::ReadingError({}, message, LineNumber, 0, true, yytext.view());
 }
 
 int yyparse() {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/decimal.h"
+#include "platform/events.h"
 #include "platform/fatal.h"
 #include "platform/fdio.h"
 #include "platform/files.h"
@@ -13,6 +14,7 @@ namespace {
 
 char out_buf[1 << 16];
 std::size_t out_len = 0;
+std::uint64_t out_flushed = 0;  // bytes handed to standard output before out_buf's
 
 // On a terminal every line is shown as soon as it is complete; into a file or a pipe the
 // output goes in large blocks.
@@ -29,19 +31,26 @@ void ConsoleFlush() {
   if (out_len == 0) return;
   std::size_t n = out_len;
   out_len = 0;
+  out_flushed += n;
   if (!WriteAll(out_buf, n)) FatalRuntime(reWriteFault);
 }
 
 void ConsoleFlushQuietly() {
   std::size_t n = out_len;
   out_len = 0;
+  out_flushed += n;
   if (n > 0) WriteAll(out_buf, n);
 }
 
+std::uint64_t ConsoleBytesWritten() { return out_flushed + out_len; }
+void ConsoleCountWrittenAside(std::size_t n) { out_flushed += n; }
+
 void ConsoleWrite(std::string_view text) {
+  if (events::Capturing) [[unlikely]] events::CapturedWrite(text);
   if (text.size() > sizeof out_buf - out_len) {
     ConsoleFlush();
     if (text.size() > sizeof out_buf) {
+      out_flushed += text.size();
       if (!WriteAll(text.data(), text.size())) FatalRuntime(reWriteFault);
       return;
     }
@@ -53,6 +62,7 @@ void ConsoleWrite(std::string_view text) {
 }
 
 void ConsoleWriteChar(char c) {
+  if (events::Capturing) [[unlikely]] events::CapturedWrite(std::string_view(&c, 1));
   if (out_len == sizeof out_buf) ConsoleFlush();
   out_buf[out_len++] = c;
   if (c == '\n' && OutputIsTerminal()) ConsoleFlush();
@@ -65,6 +75,7 @@ void ConsoleWriteDecimal(std::uint64_t value) {
 
 bool ConsoleTryReadLine(String255& line) {
   ConsoleFlush();
+  if (events::On) events::Flush();  // the reader knows all that happened before the wait
   InputStream& in = StdinStream();
   line.clear();
   int c = in.Get();
@@ -77,6 +88,7 @@ bool ConsoleTryReadLine(String255& line) {
     line.push_back(static_cast<char>(c));  // beyond 255 characters the rest is dropped
     c = in.Get();
   }
+  if (events::Capturing) [[unlikely]] events::CapturedRead(line.view());
   return true;
 }
 

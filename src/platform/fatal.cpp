@@ -8,17 +8,22 @@
 
 #include "platform/console.h"
 #include "platform/decimal.h"
+#include "platform/events.h"
 #include "platform/fdio.h"
 #include "platform/files.h"
 
 namespace {
 
-void RawWrite(std::string_view s) { WriteFully(1, s.data(), s.size()); }
+void RawWrite(std::string_view s) {
+  ConsoleCountWrittenAside(s.size());
+  WriteFully(1, s.data(), s.size());
+}
 
 void HeapExhausted() { FatalRuntime(reHeapOverflow); }
 
 [[noreturn]] void EndProcess(int status) {
   OutputFile::RemovePartial();  // a stop in the middle of the dump leaves the earlier file
+  events::Finish(status);
   if (FatalExitHook != nullptr) FatalExitHook(status);
   std::_Exit(status);
 }
@@ -26,9 +31,11 @@ void HeapExhausted() { FatalRuntime(reHeapOverflow); }
 }  // namespace
 
 void (*FatalExitHook)(int status) = nullptr;
+std::uint64_t (*ScannerLimitLine)() = nullptr;
 
 void FatalRuntime(int number) {
   ConsoleFlushQuietly();
+  events::RuntimeError(number);
   char text[64] = "Runtime error ";
   std::size_t n = 14;
   n += WriteDecimal(text + n, static_cast<unsigned>(number));
@@ -39,6 +46,7 @@ void FatalRuntime(int number) {
 
 void FatalLex(std::string_view message) {
   ConsoleFlushQuietly();
+  events::ScannerLimit(message, ScannerLimitLine != nullptr ? ScannerLimitLine() : 0);
   RawWrite("LexLib: ");
   RawWrite(message);
   RawWrite("\n");
@@ -47,6 +55,7 @@ void FatalLex(std::string_view message) {
 
 void FatalInternal(std::string_view message) {
   ConsoleFlushQuietly();
+  events::InternalError(message);
   bool terminal = ConsoleIsTerminal();
   if (terminal) RawWrite("\x1b[2J\x1b[H\x1b[31m");  // clear the screen, red text
   RawWrite(message);
@@ -60,4 +69,5 @@ void FatalInternal(std::string_view message) {
 void InstallFailureHandlers() {
   std::set_new_handler(HeapExhausted);
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe becomes a write fault, not a signal
+  std::signal(SIGXFSZ, SIG_IGN);  // so does a file grown past the size limit
 }

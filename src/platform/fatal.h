@@ -1,6 +1,7 @@
 // The fatal stops of the system: the run-time error report, the scanner's limit stop and the
 // internal error of the program model. Each one flushes the console and ends the process.
 #pragma once
+#include <cstdint>
 #include <string_view>
 
 #include "platform/exit_status.h"
@@ -19,6 +20,10 @@
 // hook must not return: the fuzz targets throw from it to start their next input).
 extern void (*FatalExitHook)(int status);
 
+// The source line the scanner stands on, for the scanner limit's event (set by the scanner).
+extern std::uint64_t (*ScannerLimitLine)();
+
 // Makes every failed allocation end the run with the heap overflow report (203), and keeps
-// a closed pipe on standard output from killing the process by signal.
+// a closed pipe on standard output and the file size limit from killing the process by
+// signal: both become write faults (101).
 void InstallFailureHandlers();

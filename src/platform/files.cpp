@@ -3,8 +3,10 @@
 
 #include <cerrno>
 #include <atomic>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -137,6 +139,46 @@ int CreateErrorNumber(int err, std::string_view name) {
   return err == ENOENT ? rePathNotFound : OpenErrorNumber(err, name);
 }
 
+// True when `text` is `prefix` followed by a process number, a dot and an attempt number;
+// sets `pid`.
+bool IsPartialName(std::string_view text, std::string_view prefix, long& pid) {
+  if (text.substr(0, prefix.size()) != prefix) return false;
+  text.remove_prefix(prefix.size());
+  std::size_t dot = text.find('.');
+  auto digits = [](std::string_view d) {
+    if (d.empty() || d.size() > 18) return false;
+    for (char c : d)
+      if (c < '0' || c > '9') return false;
+    return true;
+  };
+  if (dot == std::string_view::npos || !digits(text.substr(0, dot)) || !digits(text.substr(dot + 1))) return false;
+  pid = std::strtol(std::string(text.substr(0, dot)).c_str(), nullptr, 10);
+  return pid > 0;
+}
+
+// Removes the temporary files of dumps that a process of this user began beside `name` and
+// never finished because it was killed outright: files named as OpenTemporary names them,
+// owned by this user, whose process no longer exists.
+void RemoveStalePartials(const std::string& name) {
+  std::size_t slash = name.find_last_of('/');
+  std::string dir = slash == std::string::npos ? std::string(".") : name.substr(0, slash + 1);
+  std::string prefix = "." + (slash == std::string::npos ? name : name.substr(slash + 1)) + ".";
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  const long self = static_cast<long>(::getpid());
+  while (struct dirent* e = ::readdir(d)) {
+    long pid = 0;
+    if (!IsPartialName(e->d_name, prefix, pid) || pid == self) continue;
+    if (pid != static_cast<long>(static_cast<pid_t>(pid))) continue;
+    struct stat st;
+    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to tell
+    ::unlinkat(::dirfd(d), e->d_name, 0);
+  }
+  ::closedir(d);
+}
+
 }  // namespace
 
 void OutputFile::RemovePartial() {
@@ -146,11 +188,12 @@ void OutputFile::RemovePartial() {
 
 OutputFile::OutputFile(std::string_view name) : name_(name) {
   if (name.find('\0') != std::string_view::npos) FatalRuntime(reFileNotFound);
+  RemoveStalePartials(name_);
   struct stat st;
   if (::lstat(name_.c_str(), &st) == 0) {
     if (S_ISREG(st.st_mode) && st.st_nlink == 1) {
       // Who may write it is asked of the file itself, without changing it.
-      int probe = ::open(name_.c_str(), O_WRONLY | O_CLOEXEC);
+      int probe = ::open(name_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
       if (probe < 0) FatalRuntime(CreateErrorNumber(errno, name));
       ::close(probe);
       if (OpenTemporary(name_, &st)) return;
@@ -161,9 +204,25 @@ OutputFile::OutputFile(std::string_view name) : name_(name) {
   OpenInPlace();
 }
 
+// A FIFO, a device or a socket (also behind a link) is no place for a dump: writing to it
+// could block for ever or reach a terminal. It is refused as a write fault, without opening
+// it for long and without waiting for a reader.
 void OutputFile::OpenInPlace() {
-  fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) FatalRuntime(CreateErrorNumber(errno, name_));
+  struct stat st;
+  auto special = [](const struct stat& s) { return !S_ISREG(s.st_mode) && !S_ISDIR(s.st_mode); };
+  if (::stat(name_.c_str(), &st) == 0 && special(st)) FatalRuntime(reWriteFault);
+  fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd_ < 0) FatalRuntime(errno == ENXIO ? reWriteFault : CreateErrorNumber(errno, name_));
+  if (::fstat(fd_, &st) != 0 || special(st)) {
+    ::close(fd_);
+    fd_ = -1;
+    FatalRuntime(reWriteFault);
+  }
+  if (::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd_);
+    fd_ = -1;
+    FatalRuntime(reWriteFault);
+  }
 }
 
 bool OutputFile::OpenTemporary(const std::string& name, const struct stat* earlier) {

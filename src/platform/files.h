@@ -58,11 +58,15 @@ int OpenErrorNumber(int err, std::string_view name);
 // - a file that exists but cannot be opened for writing gives its report and is not touched;
 // - a symbolic link, a file with other hard links, or anything that is not a plain file is
 //   written in place, through the link; so is a file whose folder takes no new file;
+// - a FIFO, a device or a socket, also behind a link, is refused with the write fault (101)
+//   at once, never waited on;
+// - temporary files of earlier dumps beside it whose process (of the same user) no longer
+//   exists, left by a kill that no handler sees, are removed first;
 // - the replacement keeps the earlier file's permission bits; a new file gets 0666 less the
 //   umask.
 // A failure ends the run with its error number (101 for a write), after removing the
 // temporary file. SIGINT, SIGTERM and SIGHUP while it is open remove it, then end the process
-// by the same signal.
+// by the same signal; the file size limit is a write fault (SIGXFSZ is ignored).
 class OutputFile {
  public:
   // Removes the temporary file of a dump under way, if any; for the fatal stops (it neither

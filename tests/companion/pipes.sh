@@ -159,5 +159,73 @@ put sub2 mesa 'ALGORITMO T\nFIM_ALGORITMO.\n'
 run sub2 0 '' ./mesa
 has sub2 .out 'Lendo...'
 
+# Nothing left running or on disk. gone PID: the process has ended (a zombie has ended).
+gone() {
+  for _ in $(seq 100); do
+    case $(ps -o stat= -p "$1" 2>/dev/null) in ''|Z*) return 0;; esac
+    sleep 0.05
+  done
+  return 1
+}
+child_of() {  # child_of PID: the first child process of PID (5 s at most)
+  local c
+  for _ in $(seq 100); do
+    c=$(ps -o pid= --ppid "$1" | head -1 | tr -d ' ')
+    [ -n "$c" ] && { echo "$c"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+# alg killed outright while its interpreter computes: the interpreter, in a process group of
+# its own, dies too; the UTF-8 copy it read is removed by the next start, a live one stays.
+put killed9 loop.alg 'ALGORITMO T\nDECLARE\nI NUMERICO\nFIM_DECLARE\nESCREVA "começo"\nREPITA\nI <- I + 1\nATE_QUE I < 0\nFIM_ALGORITMO.\n'
+mkfifo "$work/killed9/in"
+exec 7<> "$work/killed9/in"  # an input that stays open and empty
+(cd "$work/killed9" && exec "$alg" loop.alg < in > .out 2> .err) &
+apid=$!
+if ipid=$(child_of $apid); then
+  [ "$(ps -o pgid= -p "$ipid" | tr -d ' ')" = "$ipid" ] || fail "killed9: the interpreter is not in a process group of its own"
+  kill -KILL $apid
+  wait $apid 2> /dev/null
+  gone "$ipid" || { fail "killed9: the interpreter outlived alg killed with SIGKILL"; kill -KILL "$ipid"; }
+else
+  fail "killed9: no interpreter seen"
+  kill -KILL $apid
+fi
+exec 7>&-
+left=$(ls -A "$TMPDIR")
+[ -n "$left" ] || fail "killed9: no copy left by the kill (the cleaning below is not tested)"
+sleep 30 & alive=$!
+mkdir -p "$TMPDIR/alg-$alive-abcdef" && touch "$TMPDIR/alg-$alive-abcdef/x.alg"
+run clean 0 '' ../lite/p.alg
+[ "$(ls -A "$TMPDIR")" = "alg-$alive-abcdef" ] || fail "clean: temporary folder holds: $(ls -A "$TMPDIR")"
+kill $alive
+rm -rf "${TMPDIR:?}"/*
+
+# When alg ends, whatever the interpreter left in its process group ends too.
+fake grandchild 'printf "Arquivo a ser aberto: ?\bLendo...\n"; sleep 30 > /dev/null 2>&1 & echo $! > spid; exit 0'
+(cd "$work/grandchild" && timeout 10 bin/alg x.alg < /dev/null > .out 2> .err; echo $? > .status)
+[ "$(cat "$work/grandchild/.status")" = 1 ] || fail "grandchild: exit status $(cat "$work/grandchild/.status")"
+gone "$(cat "$work/grandchild/spid")" || { fail "grandchild: a process of the run outlived alg"; kill "$(cat "$work/grandchild/spid")"; }
+
+# A FIFO: named on the command line it is refused with the reason; typed at the prompt it is
+# opened by the interpreter alone, which reads the whole program from it.
+mkdir -p "$work/fifo" && mkfifo "$work/fifo/p.fifo"
+(cd "$work/fifo" && timeout 10 "$alg" p.fifo < /dev/null > .out 2> .err; echo $? > .status)
+[ "$(cat "$work/fifo/.status")" = 3 ] || fail "fifo named: exit status $(cat "$work/fifo/.status")"
+has fifo .err 'pipe nomeado (FIFO)'
+(printf 'ALGORITMO T\nESCREVA "lido"\nFIM_ALGORITMO.\n' > "$work/fifo/p.fifo") &
+writer=$!
+(cd "$work/fifo" && printf 'p.fifo\n' | timeout 10 "$alg" > .out 2> .err; echo $? > .status)
+kill $writer 2> /dev/null
+[ "$(cat "$work/fifo/.status")" = 0 ] || fail "fifo typed: exit status $(cat "$work/fifo/.status")"
+has fifo .out $'Executando...\nlido'
+# A name holding a line feed is refused: nothing of it is run or typed into the program.
+put linefeed a 'ALGORITMO T\nDECLARE\nN LITERAL\nFIM_DECLARE\nLEIA N\nESCREVA "leu ", N\nFIM_ALGORITMO.\n'
+run linefeed 3 '' $'a\nfim'
+has linefeed .err 'quebra de linha'
+has linefeed .err 'a\x0afim'
+lacks linefeed .out 'leu'
+
 [ "$fails" = 0 ] && echo "all pipe cases passed"
 exit $((fails > 0))

@@ -75,6 +75,12 @@ corrige() {
   iconv -f UTF-8 -t CP850 utf8.alg > cp850.alg
   "$alg" corrige acentos utf8.alg cp850.alg > acentos.txt || { fail "corrige of accented texts"; cat acentos.txt; }
 
+  # A run stopped by the time limit shows the lines it wrote before the stop.
+  printf 'ALGORITMO L\nDECLARE\nI NUMERICO\nFIM_DECLARE\nESCREVA "linha um"\nESCREVA "linha dois"\nI <- 0\nENQUANTO I = I\n  I <- I + 1\nFIM_ENQUANTO\nFIM_ALGORITMO.\n' > sem_fim.alg
+  "$alg" corrige --tempo 0,5 acentos sem_fim.alg > sem_fim.txt
+  grep -q 'tempo esgotado' sem_fim.txt && grep -q '"linha um"' sem_fim.txt && grep -q '"linha dois"' sem_fim.txt ||
+    fail "a timed-out run does not show what it wrote: $(cat sem_fim.txt)"
+
   # Exit status 0 when all pass, 3 when the checker cannot run.
   "$alg" corrige casos programas/certo.alg programas/certo_utf8.alg > /dev/null || fail "corrige: all pass, not 0"
   "$alg" corrige nenhuma programas/certo.alg > /dev/null 2>&1
@@ -83,6 +89,76 @@ corrige() {
   [ $? = 3 ] || fail "corrige --juntar of a missing report: exit status, expected 3"
   "$alg" corrige --parte 4/3 casos programas/certo.alg > /dev/null 2>&1
   [ $? = 3 ] || fail "corrige --parte 4/3: exit status, expected 3"
+}
+
+# The checker's own faults and hostile machines: nothing left behind, no report lost, no
+# verdict charged to a student for the checker's failure.
+corrige_falhas() {
+  cp -a "$here/turma" "$work/turma"
+  cd "$work/turma" || exit 1
+  mkdir tmp
+  runs_in_tmp() {  # how many processes work in a folder below tmp/
+    local n=0 p
+    for p in /proc/[0-9]*; do
+      case "$(readlink "$p/cwd" 2>/dev/null)" in "$work/turma/tmp/"*) n=$((n + 1)) ;; esac
+    done
+    echo $n
+  }
+  wait_for() {  # wait_for COMMAND...: up to 5 s until it succeeds
+    local i
+    for i in $(seq 50); do "$@" && return 0; sleep 0.1; done
+    return 1
+  }
+  running() { [ "$(runs_in_tmp)" -gt 0 ]; }
+  none_running() { [ "$(runs_in_tmp)" = 0 ]; }
+
+  # Killed outright, the checker takes its runs with it; the next start removes its folder.
+  for sig in KILL QUIT; do
+    TMPDIR=$work/turma/tmp "$alg" corrige --tempo 60 casos programas/laco.alg < /dev/null > /dev/null 2>&1 &
+    pid=$!
+    wait_for running || fail "SIG$sig: no run started"
+    kill -$sig $pid
+    wait $pid 2> /dev/null
+    wait_for none_running || fail "SIG$sig: $(runs_in_tmp) interpreter(s) left running"
+    TMPDIR=$work/turma/tmp "$alg" corrige casos programas/certo.alg < /dev/null > /dev/null ||
+      fail "SIG$sig: the next correction failed"
+    left=$(ls tmp)
+    [ -z "$left" ] || fail "SIG$sig: folders left after the next start: $left"
+  done
+
+  # A failure of the machinery is the checker's: status 3 and its cause, no student verdict.
+  # The dump cannot be written (file size limit below a dump's size).
+  (ulimit -f 2; TMPDIR=$work/turma/tmp exec "$alg" corrige casos programas/certo.alg < /dev/null > out.txt 2> err.txt)
+  [ $? = 3 ] || fail "dump write fault: exit status $?, expected 3"
+  grep -q 'pasta temporária' err.txt || fail "dump write fault: cause not named: $(cat err.txt)"
+  [ -s out.txt ] && fail "dump write fault: a verdict was written: $(head -3 out.txt)"
+  # The program's copy cannot be written (a source above the limit).
+  { cat programas/certo.alg; head -c 5000 /dev/zero | tr '\0' ' '; } > grande.alg
+  (ulimit -f 4; TMPDIR=$work/turma/tmp exec "$alg" corrige casos grande.alg < /dev/null > out.txt 2> err.txt)
+  [ $? = 3 ] && grep -q 'pasta temporária' err.txt || fail "full temporary folder: not status 3 naming it: $(cat err.txt)"
+  # An interpreter that cannot be started.
+  mkdir bin && cp "$alg" bin/alg && printf 'not a program\n' > bin/algexec && chmod +x bin/algexec
+  bin/alg corrige casos programas/certo.alg < /dev/null > out.txt 2> err.txt
+  [ $? = 3 ] && grep -q 'não foi possível iniciar o interpretador' err.txt ||
+    fail "interpreter that cannot start: not status 3 naming it: $(cat err.txt)"
+  [ -s out.txt ] && fail "interpreter that cannot start: a verdict was written"
+  [ -z "$(ls tmp)" ] || fail "folders left behind: $(ls tmp)"
+
+  # Reports are written whole: a write that fails leaves the earlier report as it was.
+  "$alg" corrige --csv whole.csv casos programas/*.alg > /dev/null
+  for fmt in csv html; do
+    echo earlier > report.$fmt
+    (ulimit -f 1; exec "$alg" corrige --juntar --$fmt report.$fmt whole.csv < /dev/null > /dev/null 2> err.txt)
+    [ $? = 3 ] || fail "--$fmt on a full disk: exit status $?, expected 3"
+    [ "$(cat report.$fmt)" = earlier ] || fail "--$fmt on a full disk: the earlier report was lost"
+    [ "$(ls -a | grep -c "^\.report")" = 0 ] || fail "--$fmt on a full disk: a temporary file was left"
+  done
+
+  # A file name that holds a line feed cannot forge a line of the report.
+  mkdir nomes && cp programas/soma_errada.alg "nomes/x"$'\n'"certo.alg: ok"
+  "$alg" corrige casos nomes/* > out.txt
+  grep -q '^certo.alg: ok' out.txt && fail "a line feed in a name forged a line: $(cat out.txt)"
+  grep -q '^nomes/x\\x0acerto.alg: ok: ' out.txt || fail "the name's line feed is not shown: $(cat out.txt)"
 }
 
 arvore() {
@@ -159,6 +235,7 @@ mesa() {
 
 case "$part" in
   corrige) corrige ;;
+  corrige_falhas) corrige_falhas ;;
   arvore) arvore ;;
   mesa) mesa ;;
   *) echo "unknown part $part"; exit 2 ;;

@@ -51,3 +51,23 @@ TEST(Encoding, DecoderWaitsForSplitCharacters) {
   EXPECT_EQ(d.Finish(&bad), "?");
   EXPECT_EQ(bad, 2u);
 }
+
+#include "common/visible.h"
+
+TEST(Visible, ControlsAndInvalidBytesShowAsEscapes) {
+  struct Case { const char* in; const char* out; };
+  const Case cases[] = {
+      {"plain: média 7.5", "plain: média 7.5"},
+      {"\x1b[2J\x1b]0;x\x07", "\\x1b[2J\\x1b]0;x\\x07"},  // clear screen, window title
+      {"a\rb\bc\x7f", "a\\x0db\\x08c\\x7f"},
+      {"cut \xC3", "cut \\xc3"},                          // a sequence cut at the end
+      {"\xFF\xC0\x80", "\\xff\\xc0\\x80"},                // never UTF-8, overlong NUL
+      {"\xC2\x9B" "31m", "\\u009b31m"},                   // the one-byte CSI, as UTF-8
+      {"tab\there\nline", "tab\there\\x0aline"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ShowControls(c.in), c.out) << c.in;
+    EXPECT_EQ(HasControls(c.in), std::string(c.in) != c.out) << c.in;
+  }
+  EXPECT_EQ(ShowControls("a\nb\tc", {.keep_newline = true, .keep_tab = false}), "a\nb\\x09c");
+}

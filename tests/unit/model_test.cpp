@@ -1,5 +1,7 @@
 // The program model: lists, blocks, variables, lookup and the internal error.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "model/tree.h"
 #include "test_util.h"
@@ -100,18 +102,30 @@ TEST(Model, InitialValuesAndReadBinding) {
   EXPECT_EQ(rd->Items->Owner, nullptr);
 }
 
+// The internal error waits for Enter before it ends the program. Each dying child reads its own
+// standard input, a pipe holding that line end, never the terminal the test was started from.
+template <class Append>
+void DiesAfterEnter(Append append) {
+  int fds[2];
+  if (pipe(fds) != 0 || write(fds[1], "\n", 1) != 1) _exit(3);
+  close(fds[1]);
+  dup2(fds[0], STDIN_FILENO);
+  close(fds[0]);
+  append();
+}
+
 TEST(ModelDeathTest, InconsistentListsAreInternalErrors) {
   Routine* root = CreateRootRoutine();
   AddVar(root->Vars, "A", vtReal);
   root->Vars->Last = nullptr;
-  EXPECT_EXIT(AddVar(root->Vars, "B", vtReal), ::testing::ExitedWithCode(255),
+  EXPECT_EXIT(DiesAfterEnter([&] { AddVar(root->Vars, "B", vtReal); }), ::testing::ExitedWithCode(255),
               "");
   AddCommand(root->Commands, ckBreak);
   root->Commands->Last = nullptr;
-  EXPECT_EXIT(AddCommand(root->Commands, ckBreak), ::testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(DiesAfterEnter([&] { AddCommand(root->Commands, ckBreak); }), ::testing::ExitedWithCode(255), "");
   Command* c = AddCommand(CreateRootRoutine()->Commands, ckRepeat);
   c->Blocks->Last = nullptr;
-  EXPECT_EXIT(AddRoutine(c->Blocks, "X"), ::testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(DiesAfterEnter([&] { AddRoutine(c->Blocks, "X"); }), ::testing::ExitedWithCode(255), "");
 }
 
 }  // namespace

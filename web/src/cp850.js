@@ -1,4 +1,4 @@
-// Code page 850 <-> text, by the project's one table (companion/cp850_table.h, read at build
+// Code page 850 <-> text, by the project's one table (src/platform/cp850_table.h, read at build
 // time). Bytes below 128 are ASCII.
 import { CP850_UPPER } from '../gen/data.js';
 

@@ -1,5 +1,6 @@
 // The code page 850 character set: the Unicode code point of each byte 128..255 (bytes below
-// 128 are ASCII). The one table the companion, the teachers' tools and the web page convert by.
+// 128 are ASCII). The one table the interpreters (the event channel), the companion, the
+// teachers' tools and the web page convert by.
 #pragma once
 #include <array>
 

@@ -1,0 +1,196 @@
+// The hooks as the event channel uses them: the command under way for a run-time error, and
+// the "passo" events of step mode.
+#include "interp/hooks.h"
+
+#include <vector>
+
+#include "interp/source_text.h"
+#include "platform/events.h"
+
+bool HooksOn = false;
+
+namespace {
+
+std::vector<const Command*> UnderWay;
+const Command* PendingBreak = nullptr;
+
+const char* KindName(const Command* c) {
+  switch (c->Kind) {
+    case ckRead: return "leia";
+    case ckWrite: return "escreva";
+    case ckFor: return "para";
+    case ckAssign: return "atribuicao";
+    case ckIf: return "se";
+    case ckRepeat: return "repita";
+    case ckWhile: return "enquanto";
+    case ckBreak: return "interrompa";
+    default: return "?";
+  }
+}
+
+void NameValue(std::string_view name, const ValueRecord* v, bool with_type) {
+  events::Raw("{\"nome\":");
+  events::Text(name);
+  if (with_type) events::Member("tipo", TypeName(v));
+  events::Member("valor", ValueText(v));
+  events::Raw("}");
+}
+
+// The variables a run-time error's command reads, with the command, on the error's event.
+void RuntimeContext() {
+  if (UnderWay.empty()) return;
+  const Command* c = UnderWay.back();
+  events::Member("linha", c->Line);
+  events::Member("comando", CommandText(c));
+  events::Key("variaveis");
+  events::Raw("[");
+  bool first = true;
+  for (const ValueRecord* v : VariablesRead(c)) {
+    if (!first) events::Raw(",");
+    first = false;
+    NameValue(v->NameView(), v, true);
+  }
+  events::Raw("]");
+}
+
+// Whether this step is written: counts it, and at the limit says so once.
+bool TakeStep() {
+  ++events::StepsTaken;
+  if (events::StepsLeft <= 0) return false;
+  --events::StepsLeft;
+  return true;
+}
+
+void StepBegin(const Command* c, const Command* line_of) {
+  events::Begin("passo");
+  events::Member("n", static_cast<std::int64_t>(events::StepsTaken));
+  events::Member("linha", line_of->Line);
+  events::Member("comando", KindName(c));
+  events::Member("texto", CommandText(line_of));
+}
+
+void StepEnd() {
+  events::End();
+  if (events::StepsLeft == 0) {
+    events::Begin("passos_esgotados");
+    events::Member("n", static_cast<std::int64_t>(events::StepsTaken));
+    events::End();
+  }
+}
+
+void Assigned(std::string_view name, const ValueRecord* v) {
+  events::Key("atribuiu");
+  events::Raw("[");
+  NameValue(name, v, false);
+  events::Raw("]");
+}
+
+void Written() {
+  events::Member("escreveu", events::Written);
+  events::Written.clear();
+}
+
+bool Stepping() { return events::StepsLeft >= 0; }
+
+}  // namespace
+
+void HookRunStarted(const Routine* root) {
+  HooksOn = events::On;
+  UnderWay.clear();
+  PendingBreak = nullptr;
+  if (!HooksOn) return;
+  events::RuntimeContext = RuntimeContext;
+  events::Begin("fase");
+  events::Member("fase", "execucao");
+  events::Key("variaveis");
+  events::Raw("[");
+  bool first = true;
+  for (const Variable* v = root->Vars->First; v != nullptr; v = v->Next) {
+    if (TypeName(v)[0] == '\0' || v->VarType == vtReference) continue;
+    if (!first) events::Raw(",");
+    first = false;
+    NameValue(v->Name.view(), v, true);
+  }
+  events::Raw("]");
+  events::Output();
+  events::End();
+  events::Flush();
+}
+
+void HookRunEnded() {
+  if (PendingBreak != nullptr) HookLoopLeft(nullptr);
+  UnderWay.clear();
+  events::RuntimeContext = nullptr;
+  HooksOn = false;
+}
+
+void HookStart(const Command* c) {
+  UnderWay.push_back(c);
+  if (Stepping() && events::StepsLeft > 0 && (c->Kind == ckRead || c->Kind == ckWrite)) {
+    events::Written.clear();
+    events::LinesRead.clear();
+    events::Capturing = events::On;
+  }
+}
+
+void HookEnd(const Command*) {
+  if (!UnderWay.empty()) UnderWay.pop_back();
+}
+
+void HookDone(const Command* c) {
+  events::Capturing = false;
+  if (!Stepping() || !TakeStep()) return;
+  StepBegin(c, c);
+  switch (c->Kind) {
+    case ckAssign:
+      Assigned(c->Destination->NameView(), c->Destination);
+      break;
+    case ckRead: {
+      events::Key("atribuiu");
+      events::Raw("[");
+      for (const Variable* v = c->Items->First; v != nullptr; v = v->Next) {
+        if (v != c->Items->First) events::Raw(",");
+        NameValue(v->Name.view(), v, false);
+      }
+      events::Raw("]");
+      events::Key("leu");
+      events::Raw("[");
+      for (std::size_t i = 0; i < events::LinesRead.size(); ++i) {
+        if (i > 0) events::Raw(",");
+        events::Text(events::LinesRead[i]);
+      }
+      events::Raw("]");
+      events::LinesRead.clear();
+      Written();
+      break;
+    }
+    case ckWrite:
+      Written();
+      break;
+    default:
+      break;
+  }
+  StepEnd();
+}
+
+bool HookTest(const Command* c, bool outcome) {
+  if (!Stepping() || !TakeStep()) return outcome;
+  StepBegin(c, c);
+  events::Key("teste");
+  events::Bool(outcome);
+  if (c->Kind == ckFor) Assigned(c->IndexVar->NameView(), c->IndexVar);
+  StepEnd();
+  return outcome;
+}
+
+void HookBreak(const Command* c) { PendingBreak = c; }
+
+void HookLoopLeft(const Command* loop) {
+  const Command* b = PendingBreak;
+  if (b == nullptr) return;
+  PendingBreak = nullptr;
+  if (!Stepping() || !TakeStep()) return;
+  StepBegin(b, b);
+  if (loop != nullptr && loop->Kind == ckFor) Assigned(loop->IndexVar->NameView(), loop->IndexVar);
+  StepEnd();
+}

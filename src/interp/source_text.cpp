@@ -1,0 +1,244 @@
+// Commands and expressions rebuilt as source text, values as the console writes them.
+#include "interp/source_text.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "interp/interp.h"
+
+namespace {
+
+const ValueRecord* Resolved(const ValueRecord* v) {
+  while (v != nullptr && v->VarType == vtReference) v = v->Target;
+  return v;
+}
+
+std::string_view TextOf(const ValueRecord* v) { return v->Text != nullptr ? v->TextView() : std::string_view(); }
+
+// A text as a literal of the source: "" for a quote, and the backslash forms of the scanner
+// for the backslash and the control characters (a line feed with its carriage return is \n).
+std::string Quoted(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') out += "\"\"";
+    else if (c == '\\') out += "\\\\";
+    else if (c == '\b') out += "\\b";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\n') {
+      out += "\\n";
+      if (i + 1 < text.size() && text[i + 1] == '\r') ++i;
+    } else if (static_cast<unsigned char>(c) < 32) {
+      out += "\\x";
+      out += kHex[(c >> 4) & 15];
+      out += kHex[c & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// A constant as it could be written in the source: the shortest digits that read back as
+// the same number.
+std::string ConstantText(const ValueRecord* v) {
+  if (v->VarType == vtString) return Quoted(TextOf(v));
+  if (v->VarType == vtReal) {
+    const double x = v->RealValue;
+    char buf[64];
+    if (x == std::floor(x) && std::fabs(x) < 1e15) std::snprintf(buf, sizeof buf, "%.0f", x);
+    else std::snprintf(buf, sizeof buf, "%.17g", x);
+    for (int digits = 1; digits <= 17; ++digits) {
+      char shorter[64];
+      std::snprintf(shorter, sizeof shorter, "%.*g", digits, x);
+      if (std::strtod(shorter, nullptr) == x) {
+        std::strcpy(buf, shorter);
+        break;
+      }
+    }
+    return buf;
+  }
+  return ValueText(v);
+}
+
+// Binding levels of the language, loosest first: + -, * /, prefix -, comparisons, OU, E,
+// XOR, NAO; operands bind tightest.
+int Level(const Expression* e) {
+  switch (e->Kind) {
+    case ekAdd: case ekSub: return 1;
+    case ekMul: case ekDiv: return 2;
+    case ekNeg: return 3;
+    case ekEq: case ekNe: case ekLt: case ekGt: case ekLe: case ekGe: return 4;
+    case ekOr: return 5;
+    case ekAnd: return 6;
+    case ekXor: return 7;
+    case ekNot: return 8;
+    default: return 9;
+  }
+}
+
+const char* Operator(ExprKind k) {
+  switch (k) {
+    case ekAdd: return " + ";
+    case ekSub: return " - ";
+    case ekMul: return " * ";
+    case ekDiv: return " / ";
+    case ekEq: return " = ";
+    case ekNe: return " <> ";
+    case ekLt: return " < ";
+    case ekGt: return " > ";
+    case ekLe: return " <= ";
+    case ekGe: return " >= ";
+    case ekOr: return " OU ";
+    case ekAnd: return " E ";
+    case ekXor: return " XOR ";
+    default: return " ? ";
+  }
+}
+
+std::string ExprText(const Expression* e, std::size_t budget);
+
+std::string Operand(const Expression* e, bool paren, std::size_t budget) {
+  std::string s = ExprText(e, budget);
+  return paren ? "(" + s + ")" : s;
+}
+
+// Each operand of a node gets half the node's budget; at none the rest is "...".
+std::string ExprText(const Expression* e, std::size_t budget) {
+  if (e == nullptr) return "?";
+  if (budget == 0) return "...";
+  const int level = Level(e);
+  switch (e->Kind) {
+    case ekValue:
+      if (e->Value == nullptr) return "?";
+      return !e->Value->NameView().empty() ? std::string(e->Value->NameView()) : ConstantText(e->Value);
+    case ekNeg: {  // appended, not "-" + ...: the operator form trips a false -Wrestrict
+      std::string s(1, '-');
+      return s.append(Operand(e->Left, Level(e->Left) <= 2, budget / 2));
+    }
+    case ekNot: {
+      std::string s("NAO ");
+      return s.append(Operand(e->Left, Level(e->Left) < 8, budget / 2));
+    }
+    default: {
+      const int left = Level(e->Left), right = Level(e->Right);
+      // Comparisons do not chain: a comparison under a comparison keeps its parentheses.
+      std::string l = Operand(e->Left, left < level || (left == level && level == 4), budget / 2);
+      std::string r = Operand(e->Right, right <= level, budget / 2);
+      return l + Operator(e->Kind) + r;
+    }
+  }
+}
+
+constexpr std::size_t kExprBudget = 120;
+
+void Add(const ValueRecord* v, std::vector<const ValueRecord*>& out) {
+  if (v == nullptr || v->NameView().empty()) return;
+  for (const ValueRecord* seen : out)
+    if (seen == v) return;
+  out.push_back(v);
+}
+
+}  // namespace
+
+std::string ExpressionText(const Expression* e) { return ExprText(e, kExprBudget); }
+
+std::string CommandText(const Command* c) {
+  switch (c->Kind) {
+    case ckRead: {
+      std::string s = "LEIA ";
+      for (const Variable* v = c->Items->First; v != nullptr; v = v->Next)
+        s += std::string(v->Name.view()) + (v->Next != nullptr ? ", " : "");
+      return s;
+    }
+    case ckWrite: {
+      std::string s = "ESCREVA ";
+      for (const Variable* v = c->Items->First; v != nullptr; v = v->Next) {
+        s += v->VarType == vtExpression ? ExpressionText(v->Expr) : std::string(v->Name.view());
+        if (v->Next != nullptr) s += ", ";
+      }
+      return s;
+    }
+    case ckAssign:
+      return std::string(c->Destination->NameView()) + " <- " + ExpressionText(c->Source);
+    case ckIf:
+      return "SE " + ExpressionText(c->Condition) + " ENTAO";
+    case ckWhile:
+      return "ENQUANTO " + ExpressionText(c->Condition);
+    case ckRepeat:
+      return c->Condition != nullptr ? "ATE_QUE " + ExpressionText(c->Condition) : "REPITA";
+    case ckFor: {
+      std::string s = "PARA " + std::string(c->IndexVar->NameView()) + " DE " + ExpressionText(c->InitialValue) +
+                      " ATE " + ExpressionText(c->FinalValue);
+      const Expression* step = c->Step;
+      const bool plain_one = step->Kind == ekValue && step->Value != nullptr && step->Value->NameView().empty() &&
+                             step->Value->VarType == vtReal && step->Value->RealValue == 1.0;
+      if (!plain_one) s += " PASSO " + ExpressionText(step);
+      return s;
+    }
+    case ckBreak:
+      return "INTERROMPA";
+    default:
+      return {};
+  }
+}
+
+std::string ValueText(const ValueRecord* v) {
+  v = Resolved(v);
+  if (v == nullptr) return {};
+  switch (v->VarType) {
+    case vtReal: {
+      char text[kNumberTextMax];
+      return std::string(text, FormatNumberTo(text, v->RealValue));
+    }
+    case vtBoolean: return v->BoolValue != 0 ? "TRUE" : "FALSE";
+    case vtString: return std::string(TextOf(v));
+    default: return {};
+  }
+}
+
+const char* TypeName(const ValueRecord* v) {
+  v = Resolved(v);
+  if (v == nullptr) return "";
+  switch (v->VarType) {
+    case vtReal: return "numerico";
+    case vtString: return "literal";
+    case vtBoolean: return "logico";
+    default: return "";
+  }
+}
+
+void VariablesRead(const Expression* e, std::vector<const ValueRecord*>& out) {
+  if (e == nullptr) return;
+  if (e->Kind == ekValue) {
+    Add(e->Value, out);
+    return;
+  }
+  VariablesRead(e->Left, out);
+  if (e->Kind != ekNeg && e->Kind != ekNot) VariablesRead(e->Right, out);
+}
+
+std::vector<const ValueRecord*> VariablesRead(const Command* c) {
+  std::vector<const ValueRecord*> out;
+  switch (c->Kind) {
+    case ckWrite:
+      for (const Variable* v = c->Items->First; v != nullptr; v = v->Next)
+        if (v->VarType == vtExpression) VariablesRead(v->Expr, out);
+      break;
+    case ckAssign: VariablesRead(c->Source, out); break;
+    case ckIf:
+    case ckWhile:
+    case ckRepeat: VariablesRead(c->Condition, out); break;
+    case ckFor:
+      Add(c->IndexVar, out);
+      VariablesRead(c->InitialValue, out);
+      VariablesRead(c->FinalValue, out);
+      VariablesRead(c->Step, out);
+      break;
+    default: break;
+  }
+  return out;
+}

@@ -1,0 +1,252 @@
+// The event channel's writer: a fixed buffer of JSON text, code page 850 converted to UTF-8.
+#include "platform/events.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+
+#include "platform/console.h"
+#include "platform/cp850.h"
+#include "platform/cp850_table.h"
+#include "platform/decimal.h"
+#include "platform/fdio.h"
+
+namespace events {
+
+bool On = false;
+std::int64_t StepsLeft = -1;
+std::uint64_t StepsTaken = 0;
+bool Capturing = false;
+std::string Written;
+std::vector<std::string> LinesRead;
+void (*RuntimeContext)() = nullptr;
+
+namespace {
+
+int Fd = -1;
+char Buffer[1 << 16];
+std::size_t Used = 0;
+
+void Put(const char* p, std::size_t n) {
+  while (n > 0) {
+    if (Used == sizeof Buffer) Flush();
+    std::size_t room = sizeof Buffer - Used;
+    std::size_t k = n < room ? n : room;
+    for (std::size_t i = 0; i < k; ++i) Buffer[Used + i] = p[i];
+    Used += k;
+    p += k;
+    n -= k;
+  }
+}
+void Put(std::string_view s) { Put(s.data(), s.size()); }
+void Put(char c) { Put(&c, 1); }
+
+// A whole number of the environment: decimal digits only, at most 18 of them.
+bool WholeNumber(const char* text, std::int64_t& value) {
+  if (text == nullptr || *text == '\0') return false;
+  value = 0;
+  int digits = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9' || ++digits > 18) return false;
+    value = value * 10 + (*p - '0');
+  }
+  return true;
+}
+
+// The row codes of data/mensagens.tsv for the messages that are reported by text alone.
+struct CodeRow {
+  std::string_view Text, Code;
+};
+constexpr auto kUnknownIdent = "Identificador desconhecido"_cp850;
+constexpr auto kMismatch = "Tipos incompatíveis"_cp850;
+constexpr auto kInvalid = "Expressão inválida"_cp850;
+constexpr auto kNeedLogical = "A expressão precisa ser do tipo lógico"_cp850;
+constexpr auto kNeedNumeric = "A expressão precisa ser do tipo numérico"_cp850;
+constexpr CodeRow kCodes[] = {
+    {"erro de sintaxe", "erro_de_sintaxe"},
+    {"yyparse stack overflow", "pilha_sintatica_cheia"},
+    {kUnknownIdent.view(), "identificador_desconhecido"},
+    {kMismatch.view(), "tipos_incompativeis"},
+    {kInvalid.view(), "expressao_invalida"},
+    {kNeedLogical.view(), "precisa_tipo_logico"},
+    {kNeedNumeric.view(), "precisa_tipo_numerico"},
+    {"input buffer overflow", "input_buffer_overflow"},
+    {"yytext overflow", "yytext_overflow"},
+    {"too many rules", "too_many_rules"},
+    {"match stack overflow", "match_stack_overflow"},
+    {"Erro interno no procedimento AddRoutine", "erro_interno_addroutine"},
+    {"Erro interno no procedimento AddCommand", "erro_interno_addcommand"},
+    {"Erro interno no procedimento AddVar", "erro_interno_addvar"},
+};
+
+std::string_view CodeOf(std::string_view message) {
+  for (const CodeRow& row : kCodes)
+    if (row.Text == message) return row.Code;
+  return "desconhecido";
+}
+
+}  // namespace
+
+void Open(std::string_view program) {
+  std::int64_t fd = 0;
+  if (!WholeNumber(std::getenv("ALGEXEC_EVENTOS"), fd) || fd < 3 || fd > 1 << 20) return;
+  const int flags = ::fcntl(static_cast<int>(fd), F_GETFL);
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return;
+  Fd = static_cast<int>(fd);
+  On = true;
+  std::int64_t steps = 0;
+  if (WholeNumber(std::getenv("ALGEXEC_PASSOS"), steps)) StepsLeft = steps;
+  Begin("inicio");
+  Member("versao", kVersion);
+  Member("programa", program);
+  End();
+}
+
+void Flush() {
+  if (Used == 0) return;
+  std::size_t n = Used;
+  Used = 0;
+  if (Fd >= 0 && !WriteFully(Fd, Buffer, n)) {
+    Fd = -1;  // the reader is gone: the run goes on without the channel
+    On = false;
+    Capturing = false;
+  }
+}
+
+void Begin(std::string_view event) {
+  Put("{\"evento\":\"");
+  Put(event);
+  Put('"');
+}
+
+void Key(std::string_view key) {
+  Put(",\"");
+  Put(key);
+  Put("\":");
+}
+
+void Text(std::string_view cp850) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  Put('"');
+  for (char c : cp850) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b == '"' || b == '\\') {
+      Put('\\');
+      Put(c);
+    } else if (b < 0x20 || b == 0x7f) {
+      const char esc[6] = {'\\', 'u', '0', '0', kHex[b >> 4], kHex[b & 15]};
+      Put(esc, 6);
+    } else if (b < 0x80) {
+      Put(c);
+    } else {
+      const char32_t u = cp850::kUpperHalf[b - 0x80];
+      char utf8[3];
+      if (u < 0x800) {
+        utf8[0] = static_cast<char>(0xC0 | (u >> 6));
+        utf8[1] = static_cast<char>(0x80 | (u & 0x3F));
+        Put(utf8, 2);
+      } else {
+        utf8[0] = static_cast<char>(0xE0 | (u >> 12));
+        utf8[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        utf8[2] = static_cast<char>(0x80 | (u & 0x3F));
+        Put(utf8, 3);
+      }
+    }
+  }
+  Put('"');
+}
+
+void Number(std::int64_t value) {
+  char digits[kDecimalMax + 1];
+  std::size_t n = 0;
+  if (value < 0) digits[n++] = '-';
+  const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  n += WriteDecimal(digits + n, magnitude);
+  Put(digits, n);
+}
+
+void Bool(bool value) { Put(value ? "true" : "false"); }
+void Raw(std::string_view json) { Put(json); }
+void End() { Put("}\n"); }
+
+void Member(std::string_view key, std::string_view cp850) {
+  Key(key);
+  Text(cp850);
+}
+
+void Member(std::string_view key, std::int64_t value) {
+  Key(key);
+  Number(value);
+}
+
+void CapturedWrite(std::string_view text) { Written.append(text); }
+void CapturedRead(std::string_view line) { LinesRead.emplace_back(line); }
+
+void Output() { Member("saida", static_cast<std::int64_t>(ConsoleBytesWritten())); }
+
+void Phase(std::string_view phase, std::string_view file) {
+  if (!On) return;
+  Begin("fase");
+  Member("fase", phase);
+  if (phase == "leitura") Member("arquivo", file);
+  Output();
+  End();
+  Flush();
+}
+
+void ReadingError(std::string_view code, std::string_view message, std::uint64_t line, std::uint64_t column,
+                  bool has_token, std::string_view token) {
+  if (!On) return;
+  Begin("erro_leitura");
+  Member("codigo", code.empty() ? CodeOf(message) : code);
+  Member("mensagem", message);
+  Member("linha", static_cast<std::int64_t>(line));
+  if (column > 0) Member("coluna", static_cast<std::int64_t>(column));
+  if (has_token) Member("token", token);
+  End();
+}
+
+void RuntimeError(int number) {
+  if (!On) return;
+  Capturing = false;
+  Begin("erro_execucao");
+  Member("numero", number);
+  char digits[kDecimalMax];
+  Member("codigo", std::string_view(digits, WriteDecimal(digits, static_cast<std::uint64_t>(number))));
+  Output();
+  if (RuntimeContext != nullptr) RuntimeContext();
+  End();
+  Flush();
+}
+
+void ScannerLimit(std::string_view message, std::uint64_t line) {
+  if (!On) return;
+  Begin("erro_limite");
+  Member("codigo", CodeOf(message));
+  Member("mensagem", message);
+  Member("linha", static_cast<std::int64_t>(line));
+  End();
+  Flush();
+}
+
+void InternalError(std::string_view message) {
+  if (!On) return;
+  Begin("erro_interno");
+  Member("codigo", CodeOf(message));
+  Member("mensagem", message);
+  End();
+  Flush();
+}
+
+void Finish(int status) {
+  if (!On) return;
+  Capturing = false;
+  Begin("fim");
+  Member("status", status);
+  Output();
+  if (StepsLeft >= 0) Member("passos", static_cast<std::int64_t>(StepsTaken));
+  End();
+  Flush();
+  On = false;  // nothing after the last line
+}
+
+}  // namespace events

@@ -1,0 +1,68 @@
+// The event channel: when ALGEXEC_EVENTOS names an open descriptor (3 or above), the run
+// reports what it does there, one JSON object per line (docs/eventos.md holds the format and
+// its version). The lines are collected in a fixed buffer, never allocated, and written out
+// before every console read, at every phase, before a fatal report and at the end; a failed
+// write closes only the channel. Nothing here writes to the console or changes the run.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace events {
+
+inline constexpr int kVersion = 1;
+
+// Whether the channel is open. Set once by Open; false in a plain run.
+extern bool On;
+// Step mode (ALGEXEC_PASSOS): steps left to write (0 once exhausted; negative: not in step
+// mode), and the steps taken so far, also those past the limit.
+extern std::int64_t StepsLeft;
+extern std::uint64_t StepsTaken;
+// While set, the console hands every text it writes and every line it reads to the capture
+// of the step under way: Written and LinesRead (step mode only, so they may allocate).
+extern bool Capturing;
+extern std::string Written;
+extern std::vector<std::string> LinesRead;
+void CapturedWrite(std::string_view text);
+void CapturedRead(std::string_view line);
+
+// Reads ALGEXEC_EVENTOS and ALGEXEC_PASSOS; when the channel opens, writes "inicio".
+void Open(std::string_view program);
+// Writes the collected lines to the descriptor.
+void Flush();
+
+// ---- One line, member by member ----
+// Begin("passo") starts {"evento":"passo"; each Member adds ,"key":value; End closes the
+// line. Key writes ,"key": for a value built with the pieces below (Raw for punctuation).
+void Begin(std::string_view event);
+void Key(std::string_view key);
+void Text(std::string_view cp850);  // a JSON string of a code page 850 text
+void Number(std::int64_t value);
+void Bool(bool value);
+void Raw(std::string_view json);
+void End();
+void Member(std::string_view key, std::string_view cp850);
+void Member(std::string_view key, std::int64_t value);
+
+// ,"saida":N — the bytes the console was handed so far (where the next byte of standard
+// output stands).
+void Output();
+
+// ---- The events of the run's phases and its ends ----
+// A phase begins: "leitura" (with the source's name), "execucao", "dump"; flushed.
+void Phase(std::string_view phase, std::string_view file = {});
+// A reading-phase report line: its row code, message, line, and the quoted token when there
+// is one (column: 0 when unknown).
+void ReadingError(std::string_view code, std::string_view message, std::uint64_t line, std::uint64_t column,
+                  bool has_token, std::string_view token);
+// The fatal reports: each writes its event and flushes. A run-time report adds the command
+// under way through RuntimeContext when it is set.
+void RuntimeError(int number);
+void ScannerLimit(std::string_view message, std::uint64_t line);
+void InternalError(std::string_view message);
+extern void (*RuntimeContext)();
+// The last line of the run, flushed.
+void Finish(int status);
+
+}  // namespace events

@@ -1,0 +1,3 @@
+ALGORITMO X
+{ aberto
+FIM_ALGORITMO.
