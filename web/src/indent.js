@@ -22,15 +22,24 @@ const leading = (text, tab) => {
   return n;
 };
 
-// The indentation (in columns) of line `n` (1-based) whose text begins with `textAfter`.
-function indentOf(doc, n, textAfter, unit, tab) {
+// The lines above `pos` (the context knows of a line break being made there), nearest first.
+function* linesAbove(context, pos) {
+  let at = context.lineAt(pos, 1).from - 1;
+  while (at >= 0) {
+    const line = context.lineAt(at, -1);
+    yield line.text;
+    at = line.from - 1;
+  }
+}
+
+// The indentation (in columns) of the line at `pos` whose text begins with `textAfter`.
+function indentOf(context, pos, textAfter, unit, tab) {
   const word = firstWord(textAfter);
   const opener = CLOSERS[word] ?? MIDDLE[word];
   if (opener) {
     // Back to the line that opened this block, skipping the nested blocks of the same kind.
     let depth = 0;
-    for (let i = n - 1; i >= 1; i--) {
-      const text = doc.line(i).text;
+    for (const text of linesAbove(context, pos)) {
       const w = firstWord(text);
       if (CLOSERS[w] === opener) depth++;
       else if (w === opener) {
@@ -40,8 +49,7 @@ function indentOf(doc, n, textAfter, unit, tab) {
     }
     return 0;
   }
-  for (let i = n - 1; i >= 1; i--) {
-    const text = doc.line(i).text;
+  for (const text of linesAbove(context, pos)) {
     if (text.trim() === '') continue;
     const w = firstWord(text);
     const opens = (w in OPENERS && !FLAT.has(w)) || w in MIDDLE;
@@ -53,11 +61,8 @@ function indentOf(doc, n, textAfter, unit, tab) {
 export function algIndentation() {
   return [
     indentUnit.of('  '),
-    indentService.of((context, pos) => {
-      const line = context.state.doc.lineAt(pos);
-      const after = context.textAfterPos(pos);
-      return indentOf(context.state.doc, line.number, after, getIndentUnit(context.state), context.state.tabSize);
-    }),
+    indentService.of((context, pos) => indentOf(context, pos, context.textAfterPos(pos),
+      getIndentUnit(context.state), context.state.tabSize)),
     EditorState.languageData.of(() => [{
       indentOnInput: /^\s*(SENAO|SENAO_SE|FIM_[A-Za-z]+\.?|ATE_QUE)$/i,
     }]),

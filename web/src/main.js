@@ -6,7 +6,9 @@ import {
 } from '@codemirror/view';
 import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
 import { syntaxHighlighting, defaultHighlightStyle, HighlightStyle, indentOnInput } from '@codemirror/language';
-import { autocompletion, completionKeymap } from '@codemirror/autocomplete';
+import {
+  autocompletion, acceptCompletion, closeCompletion, moveCompletionSelection, startCompletion,
+} from '@codemirror/autocomplete';
 import { tags } from '@lezer/highlight';
 import { Terminal } from '@xterm/xterm';
 import { FitAddon } from '@xterm/addon-fit';
@@ -207,9 +209,13 @@ function makeState(text) {
     doc: text,
     extensions: [
       lineNumbers(), history(), drawSelection(), highlightActiveLine(), indentOnInput(), algIndentation(),
+      // Enter always breaks the line: a completion is taken with Tab.
       keymap.of([{ key: 'Mod-Enter', run: () => { runProgram(); return true; } },
-        ...completionKeymap, ...defaultKeymap, ...historyKeymap, indentWithTab]),
-      autocompletion({ override: [completions], activateOnTyping: true }),
+        { key: 'Ctrl-Space', run: startCompletion }, { key: 'Escape', run: closeCompletion },
+        { key: 'ArrowDown', run: moveCompletionSelection(true) }, { key: 'ArrowUp', run: moveCompletionSelection(false) },
+        { key: 'Tab', run: acceptCompletion },
+        ...defaultKeymap, ...historyKeymap, indentWithTab]),
+      autocompletion({ override: [completions], activateOnTyping: true, defaultKeymap: false }),
       language.of(algLanguage(reservedOf($('dialeto').value))), theme.of(themeOf(prefs.escuro)),
       errorLine, outside850Marks, plainPaste,
       EditorView.contentAttributes.of({ 'aria-label': 'Editor do programa', 'aria-describedby': 'atalhos' }),
@@ -615,6 +621,14 @@ function end(r, result) {
     at += b.length;
   }
   const outcome = explain({ ...result, text: decode(stdout), dialect: r.dialect, messages: MESSAGES_SHOWN });
+  if (outcome.unclosedComment) {
+    // The line to look at is where the comment opens.
+    const open = unclosedCommentLine(editor.state.doc.toString());
+    if (open != null) {
+      outcome.line = open;
+      outcome.title += ` Ele foi aberto na linha ${open}.`;
+    }
+  }
   const box = $('resultado');
   box.className = 'resultado ' + outcome.kind;
   box.replaceChildren();
@@ -643,7 +657,8 @@ function end(r, result) {
   }
   markError(outcome.line);
   if (outcome.line != null && window.matchMedia('(max-width: 900px)').matches) {
-    box.scrollIntoView({ block: 'start' });
+    // After the editor has scrolled to the marked line (its measuring comes in a frame).
+    requestAnimationFrame(() => requestAnimationFrame(() => box.scrollIntoView({ block: 'start' })));
   }
   showDump(result.dump);
   const record = {
@@ -652,6 +667,33 @@ function end(r, result) {
   };
   window.algPage.last = record;
   r.resolve(record);
+}
+
+// The line of the `{` or `(*` whose comment runs to the end of the text, if any.
+function unclosedCommentLine(text) {
+  let line = 1;
+  let open = null;
+  let close = '';
+  let inString = false;
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i];
+    if (c === '\n') line++;
+    if (open != null) {
+      if (text.startsWith(close, i)) {
+        open = null;
+        i += close.length - 1;
+      }
+    } else if (inString) {
+      if (c === '"' || c === '\n') inString = false;
+    } else if (c === '"') {
+      inString = true;
+    } else if (c === '{' || text.startsWith('(*', i)) {
+      open = line;
+      close = c === '{' ? '}' : '*)';
+      if (c !== '{') i++;
+    }
+  }
+  return open;
 }
 
 function stopRun(report = true) {
@@ -895,7 +937,7 @@ $('compartilhar').addEventListener('click', async () => {
 async function openLink() {
   const m = /^#programa=([A-Za-z0-9_-]+)$/.exec(location.hash);
   if (!m) return;
-  history.replaceState(null, '', location.pathname + location.search);
+  window.history.replaceState(null, '', location.pathname + location.search);
   let p;
   try {
     p = await unpackProgram(m[1]);
