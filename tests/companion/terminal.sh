@@ -117,6 +117,7 @@ wait_for "STATUS=0" || fail "the run of the name with a blank did not end with s
 # Ctrl-D at the file prompt is explained as such.
 start
 wait_for "Arquivo a ser aberto: ?" || fail "file prompt not shown (Ctrl-D)"
+sleep 0.3
 tm send-keys -t t C-d
 wait_for "STATUS=" || fail "Ctrl-D at the file prompt did not end the run"
 screen | grep -qF "a entrada acabou no pedido do nome do arquivo" || fail "Ctrl-D at the file prompt is not explained"
