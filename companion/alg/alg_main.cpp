@@ -156,15 +156,24 @@ int main(int argc, char** argv) {
   const bool terminal = ::isatty(0) == 1;
   if (terminal) o.history_file = HistoryFile();
 
+  // The interpreter tells what happened on its event channel: an unlinked file it inherits.
+  alg::EventFile channel;
+  if (!channel.ok()) {
+    Say("alg: não foi possível criar o arquivo temporário do canal de eventos\n");
+    return alg::kCannotStart;
+  }
+  ::setenv("ALGEXEC_EVENTOS", channel.Environment().c_str(), 1);
+  ::unsetenv("ALGEXEC_PASSOS");
   alg::Transcript transcript;
   alg::SessionResult r = terminal ? alg::RunOnTerminal(o, transcript) : alg::RunOnPipes(o, transcript);
+  ::unsetenv("ALGEXEC_EVENTOS");
   if (!r.started) {
     Say("alg: não consegui rodar " + ShowControls(o.interpreter) + ": " + r.start_problem + "\n");
     return alg::kCannotStart;
   }
 
   alg::RunFacts facts;
-  facts.output = &transcript;
+  facts.events = alg::ReadEvents(channel.Text());
   facts.status = r.status;
   facts.signal = r.signal;
   facts.lite = lite;

@@ -219,12 +219,15 @@ int MesaMain(int argc, char** argv) {
   const bool terminal = ::isatty(0) == 1;
   alg::Transcript transcript;
   alg::SessionResult r = terminal ? alg::RunOnTerminal(o, transcript) : alg::RunOnPipes(o, transcript);
+  ::unsetenv("ALGEXEC_EVENTOS");
+  ::unsetenv("ALGEXEC_PASSOS");
   if (!r.started) {
     std::fprintf(stderr, "alg mesa: não consegui rodar %s: %s\n", o.interpreter.c_str(), r.start_problem.c_str());
     return alg::kCannotStart;
   }
   alg::RunFacts facts;
-  facts.output = &transcript;
+  facts.events = alg::ReadEvents(channel.Text());
+  const alg::RunEvents& ev = facts.events;
   facts.status = r.status;
   facts.signal = r.signal;
   facts.lite = lite;
@@ -238,9 +241,6 @@ int MesaMain(int argc, char** argv) {
     std::fputs(lines.c_str(), stderr);
   }
 
-  ::unsetenv("ALGEXEC_EVENTOS");
-  ::unsetenv("ALGEXEC_PASSOS");
-  const alg::RunEvents ev = alg::ReadEvents(channel.Text());
   const Table table = RowsOf(ev, limit);
   const std::vector<Row>& rows = table.rows;
   const bool started = ev.executed;
