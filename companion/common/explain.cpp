@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "common/encoding.h"
+#include "common/events.h"
 #include "common/visible.h"
+#include "diag/diag.h"
 
 namespace alg {
 
@@ -228,10 +230,15 @@ std::vector<std::string> TrapHints(std::string_view line, bool lite) {
   return hints;
 }
 
+// The phase, the reading errors and the reports come from the event channel alone; the
+// screen is never read for them.
 Verdict Explain(const RunFacts& facts, const MessageTable& table) {
   Verdict v;
-  const RunEvents& ev = facts.events;
   auto& out = v.lines;
+  const diag::Event channel = diag::FirstError(facts.events);
+  const RunEvents run = ReadEvents(facts.events);
+  const bool accepted = run.executed;
+  const diag::Dialect dialect = facts.lite ? diag::Dialect::Lite : diag::Dialect::Full;
   const std::string name = facts.source_name.empty() ? std::string() : " \"" + ShowControls(facts.source_name) + "\"";
 
   if (facts.signal != 0) {
@@ -243,66 +250,99 @@ Verdict Explain(const RunFacts& facts, const MessageTable& table) {
     return v;
   }
 
-  if (facts.status == 0 && !ev.any) {
+  if (facts.status == 0 && !run.any) {
     v.exit_status = kFailed;
     out.push_back("alg: o interpretador terminou sem dizer o que fez (o canal de eventos ficou vazio).");
     return v;
   }
-  if (facts.status == 0 && !ev.runtime_error && !ev.limit_error && !ev.internal_error) {
-    if (ev.executed) return v;
+  if (facts.status == 0 && !run.runtime_error && !run.limit_error && !run.internal_error) {
+    if (accepted) return v;
     v.exit_status = kRejected;
-    if (!ev.reading) {
+    if (!run.reading) {
       out.push_back("alg: o interpretador terminou sem ler um programa (a entrada acabou antes do nome do arquivo?).");
       return v;
     }
-    for (const ReadingError& e : ev.reading_errors) ExplainReadingError(e, facts, table, out);
-    if (ev.reading_errors.empty()) out.push_back("alg: o programa não foi executado.");
+    bool explained = false;
+    // The channel's first error of the reading phase, with its cause found in the source.
+    if (channel.evento == "erro_leitura" && !facts.source_utf8.empty()) {
+      diag::Diagnosis d = diag::Diagnose(facts.source_utf8, dialect, channel);
+      const Message* m = table.Find("sintaxe", channel.codigo);
+      if (d.found || m == nullptr || channel.codigo == "erro_de_sintaxe") {
+        for (std::string& l : diag::Render(d, facts.width)) out.push_back(std::move(l));
+        if (!d.found && m != nullptr && channel.codigo != "erro_de_sintaxe" && !m->acao.empty())
+          out.push_back("  " + m->acao);
+        explained = true;
+      }
+    }
+    if (!explained)
+      for (const ReadingError& e : run.reading_errors) {
+        ExplainReadingError(e, facts, table, out);
+        explained = true;
+      }
+    if (!explained) out.push_back("alg: o programa não foi executado.");
     out.push_back("  O programa não foi executado; o PROG.DMP mostra a árvore lida até o erro.");
     return v;
   }
 
-  v.exit_status = kFailed;
-  if (ev.limit_error) {
-    const std::string limit = ShowControls(ev.error_message);
-    const Message* m = table.Find("lexlib", ev.error_code);
+  if (run.limit_error) {
+    v.exit_status = kFailed;
+    const std::string limit = ShowControls(run.error_message);
+    const Message* m = table.Find("lexlib", run.error_code);
     out.push_back("alg: o leitor do programa atingiu um limite (" + limit + ")" +
                   (m != nullptr && !m->significado.empty() ? ": " + m->significado : std::string(".")));
     AddMeaning(out, m, true);
     out.push_back("  O programa não foi executado e o PROG.DMP não foi escrito.");
     return v;
   }
-  if (ev.internal_error) {
-    const std::string text = ShowControls(ev.error_message);
-    const Message* m = table.Find("interno", ev.error_code);
+  if (run.internal_error) {
+    v.exit_status = kFailed;
+    const std::string text = ShowControls(run.error_message);
+    const Message* m = table.Find("interno", run.error_code);
     out.push_back("alg: " + text + (m != nullptr && !m->significado.empty() ? ": " + m->significado : "."));
     AddMeaning(out, m, true);
     out.push_back("  O PROG.DMP não foi escrito.");
     return v;
   }
 
+  v.exit_status = kFailed;
   const std::string code = std::to_string(facts.status);
   const Message* m = table.Find("execucao", code);
-  if (!ev.runtime_error) {
-    // No report came on the channel: the exit status alone tells.
+  // The input ended at the file prompt: the source was never opened.
+  if (channel.evento == "erro_execucao" && channel.numero == 100 && run.any && !run.reading) {
+    if (const diag::Diagnosis d = diag::NoFileName(); !d.cause.empty())
+      for (std::string& l : diag::Render(d, facts.width)) out.push_back(std::move(l));
+    return v;
+  }
+  // A run-time error during a command: its line, the command and the values from the channel.
+  if (channel.evento == "erro_execucao" && channel.linha > 0 && accepted) {
+    diag::Diagnosis d = diag::Diagnose(facts.source_utf8, dialect, channel);
+    if (d.found) {
+      for (std::string& l : diag::Render(d, facts.width)) out.push_back(std::move(l));
+      out.push_back("  A execução parou nesse ponto e o PROG.DMP não foi escrito.");
+      return v;
+    }
+  }
+  if (!run.runtime_error) {
+    // No report came on the channel: the status alone tells.
     out.push_back("alg: o interpretador terminou com o código " + code +
                   (m != nullptr && !m->significado.empty() ? ": " + m->significado : std::string(".")));
     return v;
   }
   const std::string meaning = m != nullptr && !m->significado.empty() ? m->significado : "erro " + code + ".";
   const bool file_error = facts.status == 2 || facts.status == 3 || facts.status == 5 || facts.status == 4;
-  if (file_error && !ev.reading) {
+  if (file_error && !run.reading) {
     out.push_back("alg: o arquivo-fonte" + name + " não pôde ser aberto (Runtime error " + code + "): " + meaning);
     AddMeaning(out, m, true);
     out.push_back("  Nada foi lido nem executado; nenhum PROG.DMP foi escrito (um PROG.DMP antigo ficou como estava).");
-  } else if (!ev.reading) {
+  } else if (!run.reading) {
     out.push_back("alg: o interpretador parou antes de abrir o programa (Runtime error " + code + "): " + meaning);
     AddMeaning(out, m, true);
     out.push_back("  Nada foi lido nem executado; nenhum PROG.DMP foi escrito (um PROG.DMP antigo ficou como estava).");
-  } else if (ev.dumped) {
+  } else if (run.dumped) {
     out.push_back("alg: o PROG.DMP não pôde ser escrito na pasta atual (Runtime error " + code + "): " + meaning);
     AddMeaning(out, m, true);
     out.push_back("  O PROG.DMP não foi escrito ou ficou incompleto.");
-  } else if (ev.executed) {
+  } else if (accepted) {
     out.push_back("alg: erro durante a execução (Runtime error " + code + "): " + meaning);
     AddMeaning(out, m, true);
     out.push_back("  A execução parou nesse ponto e o PROG.DMP não foi escrito.");

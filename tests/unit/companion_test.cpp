@@ -23,7 +23,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 alg::Verdict ExplainEvents(const std::string& events, int status, int signal = 0, bool lite = false,
                            const std::string& source = "") {
   alg::RunFacts f;
-  f.events = alg::ReadEvents(events);
+  f.events = events;
   f.status = status;
   f.signal = signal;
   f.lite = lite;
@@ -98,7 +98,7 @@ TEST(Explain, ExitStatusFollowsThePhase) {
       // text typed ahead on a terminal can put there), is a run.
       {"program writes the phase lines", kRunning + kDump + End(0), 0, 0, 0, ""},
       {"rejected, no report line", kReading + kDump + End(0), 0, 0, 1, "o programa não foi executado"},
-      {"no name read", kStart + Report(100) + End(100), 100, 0, 2, "parou antes de abrir o programa (Runtime error 100)"},
+      {"no name read", kStart + Report(100) + End(100), 100, 0, 2, "a entrada acabou no pedido do nome do arquivo"},
       {"no name read, channel", kStart + End(0), 0, 0, 1, "sem ler um programa"},
       {"nothing on the channel", "", 0, 0, 2, "canal de eventos ficou vazio"},
       {"not found", kStart + Report(2) + End(2), 2, 0, 2, "\"p.alg\" não pôde ser aberto"},
@@ -130,14 +130,16 @@ TEST(Explain, ExitStatusFollowsThePhase) {
 
 TEST(Explain, RejectedSourceQuotesItsLineAndTheMeaning) {
   std::string src = "ALGORITMO T\nDECLARE\nX NUMERICO\nFIM_DECLARE\nSE X + 1 > 5 ENTAO\r\n";
-  alg::Verdict v = ExplainEvents(
-      kReading + ReadingError("tipos_incompativeis", "Tipos incompatíveis", 5, "ENTAO") + kDump + End(0), 0, 0, false, src);
-  std::string text = Joined(v.lines);
-  const alg::Message* m = alg::MessageTable::Builtin().FindByText("sintaxe", "Tipos incompatíveis");
+  const std::string events =
+      kReading + ReadingError("tipos_incompativeis", "Tipos incompatíveis", 5, "ENTAO") + kDump + End(0);
+  std::string text = Joined(ExplainEvents(events, 0, 0, false, src).lines);
+  EXPECT_NE(text.find("  5 | SE X + 1 > 5 ENTAO\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("SE (X + 1) > 5 ENTAO"), std::string::npos) << text;
+  // Without the source at hand: the report's line and the table's meaning.
+  text = Joined(ExplainEvents(events, 0).lines);
+  const alg::Message* m = alg::MessageTable::Builtin().Find("sintaxe", "tipos_incompativeis");
   ASSERT_NE(m, nullptr);
   EXPECT_NE(text.find("alg: erro na linha 5: " + m->significado), std::string::npos) << text;
-  EXPECT_NE(text.find("  5 | SE X + 1 > 5 ENTAO\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("(A + 1) > 5"), std::string::npos) << text;
 }
 
 TEST(Explain, UnknownMessageIsShownAndEarlyEndIsNamed) {
