@@ -19,7 +19,8 @@
 #   status              exit status (default 0; status-lite overrides it)
 #
 # Every case runs twice: plainly, then with the event channel open in step mode, which must
-# change none of the above; the channel must end with the "fim" line of the exit status.
+# change none of the above; the channel must end with the "fim" line of the exit status and
+# the size of standard output.
 set -u
 prog=$1 dir=$2 dialect=$3
 pick() {  # pick BASE EXT: the reduced program's own file when it has one
@@ -78,8 +79,9 @@ fi
 if [ -s "$work/.stderr" ]; then echo "standard error:"; head -20 "$work/.stderr"; fi
 if [ $channel = on ]; then
   last=$(tail -n 1 "$root/events")
+  size=$(stat -c %s "$work/.stdout")
   case "$last" in
-    "{\"evento\":\"fim\",\"status\":$status,\"passos\":"*"}") ;;
+    "{\"evento\":\"fim\",\"status\":$status,\"saida\":$size,\"passos\":"*"}") ;;
     *) echo "the channel does not end with the run's fim: ${last:0:200}"; fail=1 ;;
   esac
 fi

@@ -16,7 +16,7 @@ enum RunStepKind {
   rsParse,        // yyparse once
   rsCloseSource,  // close SourceFile
   rsExecute,      // when the parse succeeded: the step's text and a line end, then RunProgram
-  rsDump,         // DumpProgram(ProgramRoot, "PROG.DMP")
+  rsDump,         // the step's text and a line end, then DumpProgram(ProgramRoot, "PROG.DMP")
 };
 
 struct RunStep {

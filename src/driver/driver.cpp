@@ -80,8 +80,10 @@ int RunDriver(const Dialect& dialect) {
         }
         break;
       case rsDump:
-        ConsoleFlush();
-        events::Phase("dump");  // the program's output and "Fazendo dump" are out before a long dump
+        events::Phase("dump");  // before its line: the program's output ends here
+        ConsoleWrite(step.Text);
+        ConsoleWriteChar('\n');
+        ConsoleFlush();  // the program's output and "Fazendo dump" are out before a long dump
         RunWithStack(WalkStackBytes(MaxExprDepth), DumpJob, nullptr);
         break;
     }

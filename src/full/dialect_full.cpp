@@ -21,8 +21,7 @@ constexpr RunStep kSteps[] = {
     {rsParse, {}},
     {rsCloseSource, {}},
     {rsExecute, kExecuting.view()},
-    {rsWriteLine, kDumping.view()},
-    {rsDump, {}},
+    {rsDump, kDumping.view()},
 };
 
 }  // namespace

@@ -112,6 +112,7 @@ void HookRunStarted(const Routine* root) {
     NameValue(v->Name.view(), v, true);
   }
   events::Raw("]");
+  events::Output();
   events::End();
   events::Flush();
 }

@@ -23,8 +23,7 @@ constexpr RunStep kSteps[] = {
     {rsWriteLine, kReading.view()},
     {rsParse, {}},
     {rsExecute, kExecuting.view()},
-    {rsWriteLine, kDumping.view()},
-    {rsDump, {}},
+    {rsDump, kDumping.view()},
     {rsWriteLine, kDone.view()},
 };
 

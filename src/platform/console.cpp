@@ -14,6 +14,7 @@ namespace {
 
 char out_buf[1 << 16];
 std::size_t out_len = 0;
+std::uint64_t out_flushed = 0;  // bytes handed to standard output before out_buf's
 
 // On a terminal every line is shown as soon as it is complete; into a file or a pipe the
 // output goes in large blocks.
@@ -30,20 +31,26 @@ void ConsoleFlush() {
   if (out_len == 0) return;
   std::size_t n = out_len;
   out_len = 0;
+  out_flushed += n;
   if (!WriteAll(out_buf, n)) FatalRuntime(reWriteFault);
 }
 
 void ConsoleFlushQuietly() {
   std::size_t n = out_len;
   out_len = 0;
+  out_flushed += n;
   if (n > 0) WriteAll(out_buf, n);
 }
+
+std::uint64_t ConsoleBytesWritten() { return out_flushed + out_len; }
+void ConsoleCountWrittenAside(std::size_t n) { out_flushed += n; }
 
 void ConsoleWrite(std::string_view text) {
   if (events::Capturing) [[unlikely]] events::CapturedWrite(text);
   if (text.size() > sizeof out_buf - out_len) {
     ConsoleFlush();
     if (text.size() > sizeof out_buf) {
+      out_flushed += text.size();
       if (!WriteAll(text.data(), text.size())) FatalRuntime(reWriteFault);
       return;
     }

@@ -13,6 +13,10 @@ void ConsoleWriteDecimal(std::uint64_t value);
 void ConsoleFlush();
 // Best-effort flush for the fatal paths: never reports, never recurses.
 void ConsoleFlushQuietly();
+// Every byte handed to the console so far, written out or not.
+std::uint64_t ConsoleBytesWritten();
+// Counts bytes that a fatal report wrote to standard output past the console.
+void ConsoleCountWrittenAside(std::size_t n);
 
 // Flushes, then reads one line: a line ends at a line feed, and a carriage return right
 // before it is dropped. The first 255 characters are kept, the rest of the line is

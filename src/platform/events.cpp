@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 
+#include "platform/console.h"
 #include "platform/cp850.h"
 #include "platform/cp850_table.h"
 #include "platform/decimal.h"
@@ -180,11 +181,14 @@ void Member(std::string_view key, std::int64_t value) {
 void CapturedWrite(std::string_view text) { Written.append(text); }
 void CapturedRead(std::string_view line) { LinesRead.emplace_back(line); }
 
+void Output() { Member("saida", static_cast<std::int64_t>(ConsoleBytesWritten())); }
+
 void Phase(std::string_view phase, std::string_view file) {
   if (!On) return;
   Begin("fase");
   Member("fase", phase);
   if (phase == "leitura") Member("arquivo", file);
+  Output();
   End();
   Flush();
 }
@@ -208,6 +212,7 @@ void RuntimeError(int number) {
   Member("numero", number);
   char digits[kDecimalMax];
   Member("codigo", std::string_view(digits, WriteDecimal(digits, static_cast<std::uint64_t>(number))));
+  Output();
   if (RuntimeContext != nullptr) RuntimeContext();
   End();
   Flush();
@@ -237,6 +242,7 @@ void Finish(int status) {
   Capturing = false;
   Begin("fim");
   Member("status", status);
+  Output();
   if (StepsLeft >= 0) Member("passos", static_cast<std::int64_t>(StepsTaken));
   End();
   Flush();

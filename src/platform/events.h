@@ -45,6 +45,10 @@ void End();
 void Member(std::string_view key, std::string_view cp850);
 void Member(std::string_view key, std::int64_t value);
 
+// ,"saida":N — the bytes the console was handed so far (where the next byte of standard
+// output stands).
+void Output();
+
 // ---- The events of the run's phases and its ends ----
 // A phase begins: "leitura" (with the source's name), "execucao", "dump"; flushed.
 void Phase(std::string_view phase, std::string_view file = {});

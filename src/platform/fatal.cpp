@@ -14,7 +14,10 @@
 
 namespace {
 
-void RawWrite(std::string_view s) { WriteFully(1, s.data(), s.size()); }
+void RawWrite(std::string_view s) {
+  ConsoleCountWrittenAside(s.size());
+  WriteFully(1, s.data(), s.size());
+}
 
 void HeapExhausted() { FatalRuntime(reHeapOverflow); }
 
