@@ -30,11 +30,13 @@ corrige() {
 
   # The page: one row per program, one column per case, one opening diff per failed run,
   # and nothing fetched from elsewhere.
-  [ "$(grep -o '<tr><th>programas/[^<]*</th><td' out.html | wc -l)" = 12 ] || fail "HTML: not one row per program"
+  [ "$(grep -o '<tr class="[a-z]*"><th>programas/[^<]*</th><td class="nota">' out.html | wc -l)" = 12 ] || fail "HTML: not one row per program"
+  grep -q '<th>programas/maior_errado.alg</th><td class="nota">6,67</td>' out.html || fail "HTML: no grade column"
   [ "$(grep -o '<th>c[123]</th>' out.html | wc -l)" = 3 ] || fail "HTML: not one column per case"
   [ "$(grep -o '<td class="ok">ok</td>' out.html | wc -l)" = 11 ] || fail "HTML: not one cell per passed run"
   [ "$(grep -o '<td class="falha"><details>' out.html | wc -l)" = 25 ] || fail "HTML: not one diff per failed run"
   grep -q 'esperado: &quot;Maior: 3&quot;' out.html || fail "HTML: the diff of maior_errado is missing"
+  grep -q 'obtido:   &quot;Maior: <mark>2</mark>&quot;' out.html || fail "HTML: the first differing character is not marked"
   grep -Eqi '<script|<link|src=|https?:' out.html && fail "HTML: the page is not self-contained"
 
   # Flexible comparison: prompt marks, trailing blanks and letter case do not count.
@@ -64,9 +66,10 @@ corrige() {
   mkdir lite && cp casos/c1.* casos/c2.* lite/
   "$alg" corrige --lite lite programas/certo.alg programas/laco.alg > lite.txt
   [ $? = 1 ] || fail "corrige --lite: exit status, expected 1"
-  printf '%s\n' "programas/certo.alg: ok" \
-    "programas/laco.alg: rejeitado: Erro na linha 6: erro de sintaxe em, ou antes de \`ENQUANTO'." \
-    "Resumo: 1 de 2 programas passaram em todos os casos; 2 de 4 execuções corretas." > lite.want
+  printf '%s\n' "programas/certo.alg (nota 10): ok" \
+    "programas/laco.alg (nota 0): rejeitado: Erro na linha 6: erro de sintaxe em, ou antes de \`ENQUANTO'." \
+    "Resumo: 1 de 2 programas passaram em todos os casos; 2 de 4 execuções corretas." \
+    "Notas de 0 a 10: média 5; de 0 a 2: 1, de 2 a 4: 0, de 4 a 6: 0, de 6 a 8: 0, de 8 a 10: 1." > lite.want
   same "corrige --lite report" lite.want lite.txt
 
   # Accented texts: a UTF-8 source and a code page 850 one both write the UTF-8 .saida.
@@ -89,6 +92,68 @@ corrige() {
   [ $? = 3 ] || fail "corrige --juntar of a missing report: exit status, expected 3"
   "$alg" corrige --parte 4/3 casos programas/certo.alg > /dev/null 2>&1
   [ $? = 3 ] || fail "corrige --parte 4/3: exit status, expected 3"
+}
+
+# Matching rules, weights, several accepted outputs, per-case limits and messages, hand-written
+# expected files, the model's outputs saved, and the machine-read reports.
+corrige_regras() {
+  cp -a "$here/regras" "$work/regras"
+  cd "$work/regras" || exit 1
+  "$alg" corrige --tempo 2 --json r.json --junit r.xml casos programas/*.alg > out.txt 2> err.txt
+  [ $? = 1 ] || fail "rules: exit status, expected 1"
+  same "rules report" "$here/regras/relatorio.txt" out.txt
+  [ -s err.txt ] && fail "rules: wrote on standard error: $(head -3 err.txt)"
+  python3 - r.json r.xml <<'PY' || fail "rules: the JSON or JUnit report is not what it should be"
+import json, sys, xml.etree.ElementTree as ET
+j = json.load(open(sys.argv[1]))
+assert j["versao"] == 1 and j["nota_maxima"] == 10 and j["exercicio"] == "casos" and not j["parcial"], j
+grades = {p["programa"]: p["nota"] for p in j["programas"]}
+assert grades == {"programas/certo.alg": 10, "programas/lento.alg": 8.57, "programas/sem_acento.alg": 0.29}, grades
+frase = [c for p in j["programas"] for c in p["casos"] if p["programa"].endswith("sem_acento.alg") and c["caso"] == "frase"][0]
+assert frase["credito"] == 0.2 and frase["mensagem"].startswith("Escreva"), frase
+assert j["resumo"]["distribuicao"] == [1, 0, 0, 0, 2] and j["resumo"]["corretas"] == 11, j["resumo"]
+root = ET.parse(sys.argv[2]).getroot()
+cases = root.findall("./testsuite/testcase")
+assert len(cases) == 18 and len(root.findall("./testsuite/testcase/failure")) == 7, len(cases)
+assert root.get("tests") == "18" and root.get("failures") == "7"
+PY
+
+  # A hand-written expected file: without any mark the marks of the output do not count; with
+  # one, every mark counts. Each row: the .saida of the case, the verdict of certo.alg.
+  mkdir maos && printf '7\n8\n9\n' > maos/c.entrada
+  while IFS='|' read -r saida verdict; do
+    printf '%b\n' "$saida" > maos/c.saida
+    "$alg" corrige maos programas/certo.alg > maos.txt
+    grep -q "^programas/certo.alg (nota [0-9]*): $verdict" maos.txt || fail "hand-written '$saida': not $verdict: $(head -3 maos.txt)"
+  done <<'TABLE'
+Média: 8|ok
+«?»«?»«?»Média: 8|ok
+?␈?␈?␈Média: 8|ok
+?\b?\b?\bMédia: 8|ok
+«?»Média: 8|falhou
+Media: 8|falhou
+Média: 8.0|falhou
+TABLE
+
+  # --gravar-saidas writes the model's outputs, marks as «?»; they grade like the hand-written ones.
+  mkdir gravadas && cp casos/*.entrada casos/*.caso gravadas/
+  "$alg" corrige --modelo programas/certo.alg --gravar-saidas gravadas 2> err.txt
+  [ $? = 0 ] || fail "--gravar-saidas: exit status $?: $(cat err.txt)"
+  [ "$(cat gravadas/n1.saida)" = '«?»«?»«?»Média: 8' ] || fail "--gravar-saidas: n1.saida is $(cat gravadas/n1.saida)"
+  [ "$(ls gravadas/*.saida | wc -l)" = 5 ] || fail "--gravar-saidas: not one file per case but the regex one"
+  grep -q 'o caso formato compara por expressão regular' err.txt || fail "--gravar-saidas: the regex case not named"
+  cp casos/formato.saida gravadas/
+  "$alg" corrige gravadas programas/certo.alg > /dev/null || fail "--gravar-saidas: the model fails its own outputs"
+  "$alg" corrige gravadas programas/sem_acento.alg > /dev/null && fail "--gravar-saidas: a wrong program passes"
+
+  # Settings a teacher mistyped stop the correction, naming the file and the line.
+  printf 'peso: 1\nregra: numerus 0,1\n' > casos/n1.caso
+  "$alg" corrige casos programas/certo.alg > /dev/null 2> err.txt
+  [ $? = 3 ] && grep -q 'n1.caso, linha 2: regra desconhecida: numerus 0,1' err.txt || fail "bad settings: $(cat err.txt)"
+  rm casos/n1.caso
+  # --nota-maxima sets the scale.
+  "$alg" corrige --nota-maxima 100 casos programas/lento.alg | grep -q '^programas/lento.alg (nota 85,71): ' ||
+    fail "--nota-maxima 100: not the grade on that scale"
 }
 
 # The checker's own faults and hostile machines: nothing left behind, no report lost, no
@@ -236,6 +301,7 @@ mesa() {
 case "$part" in
   corrige) corrige ;;
   corrige_falhas) corrige_falhas ;;
+  corrige_regras) corrige_regras ;;
   arvore) arvore ;;
   mesa) mesa ;;
   *) echo "unknown part $part"; exit 2 ;;
