@@ -464,6 +464,8 @@ Report MakeReport(teach::ReportPart meta, bool partial, std::size_t total) {
   t.Partial = partial;
   t.Total = total;
   t.Date = Now();
+  // The order is that of the names as shown, so that a report read back keeps it.
+  for (auto& x : t.Meta.Runs) x.Program = ShowControls(x.Program), x.CaseName = ShowControls(x.CaseName);
   std::stable_sort(t.Meta.Runs.begin(), t.Meta.Runs.end(), [](const RunRecord& a, const RunRecord& b) {
     if (a.Program != b.Program) return teach::NaturalLess(a.Program, b.Program);
     return teach::NaturalLess(a.CaseName, b.CaseName);
@@ -633,7 +635,7 @@ std::string HtmlReport(const Report& t) {
       "th,td{border:1px solid #999;padding:.3em .6em;vertical-align:top;text-align:left}\n"
       "thead th{position:sticky;top:0;background:#eee;z-index:1}\n"
       "td.ok{background:#d9f2d9}td.falha{background:#f8d7d7}td.parcial{background:#fbeccb}td.nota{text-align:right}\n"
-      "summary{cursor:pointer}pre{margin:.4em 0;white-space:pre-wrap;max-width:48em}\n"
+      "summary{cursor:pointer}pre{margin:.4em 0;white-space:pre;overflow-x:auto;max-width:48em}\n"
       "mark{background:#ffd54f;outline:1px solid #c77800}.aviso{font-weight:bold;color:#a00}\n"
       "#so-falhas:checked~table tr.passou{display:none}\n"
       "</style>\n</head>\n<body>\n<h1>" +

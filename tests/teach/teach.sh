@@ -156,6 +156,54 @@ TABLE
     fail "--nota-maxima 100: not the grade on that scale"
 }
 
+# A hostile class: escape sequences, bell and bytes that are not UTF-8 in file names, case names
+# and outputs; names that a spreadsheet would run as formulas. No report passes a control byte
+# on; no CSV cell starts a formula.
+corrige_hostil() {
+  mkdir -p "$work/hostil/casos" && cd "$work/hostil" || exit 1
+  esc=$'\e' bel=$'\a'
+  printf '1\n' > casos/@SUM\(A1\).entrada && printf 'ok\n' > casos/@SUM\(A1\).saida
+  printf '1\n' > "casos/${esc}[5mpisca.entrada" && printf 'ok\n' > "casos/${esc}[5mpisca.saida"
+  printf "mensagem: -2+3 ${esc}[31m\\n" > casos/@SUM\(A1\).caso
+  prog() { printf 'ALGORITMO H\nDECLARE\nX NUMERICO\nFIM_DECLARE\nLEIA X\nESCREVA "%s"\nFIM_ALGORITMO.\n' "$1"; }
+  prog "a${esc}[2J${esc}]0;titulo${bel}b" > '=HYPERLINK("x","y").alg'
+  prog ok > "${esc}]0;janela${bel}${esc}[31mvermelho.alg"
+  prog "+${esc}[1mnegrito" > $'\xff\xfe-nome.alg'
+  prog ok > '-menos.alg'
+  "$alg" corrige --csv r.csv --html r.html --json r.json --junit r.xml -- casos *.alg > r.txt 2> err.txt
+  [ $? = 1 ] || fail "hostile class: exit status, expected 1"
+  "$alg" corrige --vpl -- casos *.alg > r.vpl
+  for f in r.txt r.csv r.html r.json r.xml r.vpl err.txt; do
+    LC_ALL=C grep -q '[[:cntrl:]]' <(tr -d '\n\t' < $f) && fail "hostile class: a control byte in $f"
+    iconv -f UTF-8 -t UTF-8 $f > /dev/null 2>&1 || fail "hostile class: $f is not UTF-8"
+  done
+  # CSV and JSON write a backslash as \\ (in CSV so that a line end can be \n).
+  for f in r.txt r.csv r.html r.json r.xml r.vpl; do
+    b='\\'
+    case $f in *.csv|*.json) b='\\\\' ;; esac
+    grep -q "${b}x1b\[2J${b}x1b\]0;titulo${b}x07b" $f || fail "hostile class: the output's escapes are not shown in $f"
+    grep -q "${b}x1b\]0;janela${b}x07${b}x1b\[31mvermelho.alg" $f || fail "hostile class: the name's escapes are not shown in $f"
+    grep -q "${b}xff${b}xfe-nome.alg" $f || fail "hostile class: the bytes that are not UTF-8 are not shown in $f"
+  done
+  python3 - r.csv r.json r.xml <<'PY' || fail "hostile class: the CSV, JSON or JUnit report is not safe"
+import csv, json, sys, xml.etree.ElementTree as ET
+rows = list(csv.reader(open(sys.argv[1], encoding="utf-8")))
+assert all(len(r) == len(rows[0]) for r in rows), "records of different lengths"
+bad = [c for r in rows for c in r if c[:1] in ("=", "+", "-", "@")]
+assert not bad, bad
+assert any(c.startswith("'=HYPERLINK") for r in rows for c in r)
+assert any(c.startswith("'@SUM(A1)") for r in rows for c in r)
+assert any(c.startswith("'-2+3") for r in rows for c in r)
+json.load(open(sys.argv[2], encoding="utf-8"))
+ET.parse(sys.argv[3])
+PY
+  # What --juntar reads back is what was written: the same report again.
+  "$alg" corrige --juntar --csv again.csv r.csv > again.txt
+  same "hostile class read back (CSV)" r.csv again.csv
+  same "hostile class read back (report)" r.txt again.txt
+  grep -q '<script\|javascript:' r.html && fail "hostile class: a script in the page"
+}
+
 # The checker's own faults and hostile machines: nothing left behind, no report lost, no
 # verdict charged to a student for the checker's failure.
 corrige_falhas() {
@@ -302,6 +350,7 @@ case "$part" in
   corrige) corrige ;;
   corrige_falhas) corrige_falhas ;;
   corrige_regras) corrige_regras ;;
+  corrige_hostil) corrige_hostil ;;
   arvore) arvore ;;
   mesa) mesa ;;
   *) echo "unknown part $part"; exit 2 ;;
