@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "common/encoding.h"
+#include "common/events.h"
 #include "common/explain.h"
 #include "common/interpreter.h"
 #include "common/messages.h"
@@ -29,7 +30,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Uso: alg [opções] [ARQUIVO]\n"
-    "     alg corrige|mesa|arvore ...\n"
+    "     alg corrige|mesa|arvore|passo|fluxograma ...\n"
     "\n"
     "Roda o ARQUIVO (um programa da linguagem) no algexec, com acentos em UTF-8, edição de\n"
     "linha e histórico no terminal, e explica em português os erros que o interpretador mostrar.\n"
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
     if (first == "corrige") return CorrigeMain(argc - 1, argv + 1);
     if (first == "mesa") return MesaMain(argc - 1, argv + 1);
     if (first == "arvore") return ArvoreMain(argc - 1, argv + 1);
+    if (first == "passo") return PassoMain(argc - 1, argv + 1);
+    if (first == "fluxograma") return FluxogramaMain(argc - 1, argv + 1);
   }
 
   bool lite = false, quiet = false, have_file = false, options_end = false;
@@ -156,6 +159,9 @@ int main(int argc, char** argv) {
   const bool terminal = ::isatty(0) == 1;
   if (terminal) o.history_file = HistoryFile();
 
+  // The interpreter reports its errors on the event channel, which the explanations read.
+  alg::EventFile channel;
+  if (channel.ok()) ::setenv("ALGEXEC_EVENTOS", channel.Environment().c_str(), 1);
   alg::Transcript transcript;
   alg::SessionResult r = terminal ? alg::RunOnTerminal(o, transcript) : alg::RunOnPipes(o, transcript);
   if (!r.started) {
@@ -170,6 +176,8 @@ int main(int argc, char** argv) {
   facts.lite = lite;
   facts.source_name = have_file ? file : r.typed_name;
   facts.source_utf8 = alg::SourceTextUtf8(facts.source_name, reading);
+  if (channel.ok()) facts.events = channel.Text();
+  facts.width = alg::ExplanationWidth();
   alg::Verdict v = alg::Explain(facts, alg::MessageTable::Builtin());
   if (!quiet && !(facts.signal == SIGINT && terminal)) {
     std::string text;

@@ -19,6 +19,7 @@
 #include <editline/readline.h>
 
 #include "common/encoding.h"
+#include "diag/diag.h"
 #include "common/visible.h"
 
 namespace alg {
@@ -262,6 +263,12 @@ void WarnUnmapped(std::size_t count) {
   WriteAll(2, text);
 }
 
+std::size_t ExplanationWidth() {
+  struct winsize ws {};
+  if (::isatty(2) == 1 && ::ioctl(2, TIOCGWINSZ, &ws) == 0 && ws.ws_col >= 20) return ws.ws_col;
+  return 80;
+}
+
 void WarnSource(const std::string& shown_name, const PreparedSource& source) {
   std::size_t last = 0;
   for (std::size_t line : source.unmapped_lines) {
@@ -269,6 +276,11 @@ void WarnSource(const std::string& shown_name, const PreparedSource& source) {
     last = line;
     WriteAll(2, "alg: aviso: " + ShowControls(shown_name) + ", linha " + std::to_string(line) +
                     ": caractere sem equivalente no código 850 trocado por \"?\".\n");
+  }
+  for (const diag::Diagnosis& d : diag::Warnings(SourceTextUtf8(shown_name, SourceReading::Auto))) {
+    std::string text;
+    for (const std::string& l : diag::Render(d, ExplanationWidth())) text += l + "\n";
+    WriteAll(2, text);
   }
   if (!source.problem.empty())
     WriteAll(2, "alg: aviso: não foi possível converter " + ShowControls(shown_name) + " para o código 850 (" +

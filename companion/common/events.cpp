@@ -233,6 +233,7 @@ RunEvents ReadEvents(std::string_view text) {
       Step s;
       s.n = e.Int("n");
       s.line = e.Int("linha");
+      s.id = e.Int("id");
       s.kind = e.Text("comando");
       s.text = e.Text("texto");
       if (const Json* t = e.Get("teste"); t != nullptr && t->kind == Json::Bool) {

@@ -36,6 +36,7 @@ struct NameValue {
 
 struct Step {
   std::int64_t n = 0, line = 0;
+  std::int64_t id = 0;     // the command's number in the "programa" event, 0 where absent
   std::string kind, text;  // "atribuicao", "se"...; the command as source text
   bool has_test = false, test = false;
   std::vector<NameValue> assigned;

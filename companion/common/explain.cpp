@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "common/encoding.h"
+#include "common/events.h"
+#include "diag/diag.h"
 
 namespace alg {
 
@@ -265,6 +267,9 @@ Verdict Explain(const RunFacts& facts, const MessageTable& table) {
   const bool accepted = lendo >= 0 && static_cast<std::size_t>(lendo + 1) < segs.size() &&
                         segs[static_cast<std::size_t>(lendo + 1)] == "Executando...";
   auto& out = v.lines;
+  const diag::Event channel = diag::FirstError(facts.events);
+  const RunEvents run = ReadEvents(facts.events);
+  const diag::Dialect dialect = facts.lite ? diag::Dialect::Lite : diag::Dialect::Full;
   const std::string name = facts.source_name.empty() ? std::string() : " \"" + facts.source_name + "\"";
 
   if (facts.signal != 0) {
@@ -280,8 +285,20 @@ Verdict Explain(const RunFacts& facts, const MessageTable& table) {
     if (accepted) return v;
     v.exit_status = kRejected;
     bool explained = false;
+    // The channel's first error of the reading phase, with its cause found in the source.
+    if (channel.evento == "erro_leitura" && !facts.source_utf8.empty()) {
+      diag::Diagnosis d = diag::Diagnose(facts.source_utf8, dialect, channel);
+      const Message* m = table.Find("sintaxe", channel.codigo);
+      if (d.found || m == nullptr || channel.codigo == "erro_de_sintaxe") {
+        for (std::string& l : diag::Render(d, facts.width)) out.push_back(std::move(l));
+        if (!d.found && m != nullptr && channel.codigo != "erro_de_sintaxe" && !m->acao.empty())
+          out.push_back("  " + m->acao);
+        explained = true;
+      }
+    }
     // The reading phase: everything after "Lendo..." up to the dump line.
-    for (std::size_t i = lendo < 0 ? 0 : static_cast<std::size_t>(lendo + 1); i < segs.size(); ++i) {
+    const std::size_t first = explained ? segs.size() : lendo < 0 ? 0 : static_cast<std::size_t>(lendo + 1);
+    for (std::size_t i = first; i < segs.size(); ++i) {
       const std::string& s = segs[i];
       if (s == "Fazendo dump" || s == "Fazendo dump...") break;
       if (StartsWith(s, "Erro na linha ")) {
@@ -344,6 +361,21 @@ Verdict Explain(const RunFacts& facts, const MessageTable& table) {
     }
   }
   const Message* m = table.Find("execucao", code);
+  // The input ended at the file prompt: the source was never opened.
+  if (channel.evento == "erro_execucao" && channel.numero == 100 && run.any && !run.reading) {
+    if (const diag::Diagnosis d = diag::NoFileName(); !d.cause.empty())
+      for (std::string& l : diag::Render(d, facts.width)) out.push_back(std::move(l));
+    return v;
+  }
+  // A run-time error during a command: its line, the command and the values from the channel.
+  if (channel.evento == "erro_execucao" && channel.linha > 0 && accepted) {
+    diag::Diagnosis d = diag::Diagnose(facts.source_utf8, dialect, channel);
+    if (d.found) {
+      for (std::string& l : diag::Render(d, facts.width)) out.push_back(std::move(l));
+      out.push_back("  A execução parou nesse ponto e o PROG.DMP não foi escrito.");
+      return v;
+    }
+  }
   if (report < 0) {
     // Its report did not arrive (its output was closed, for one): the status alone tells.
     out.push_back("alg: o interpretador terminou com o código " + code +

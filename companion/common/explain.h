@@ -44,6 +44,8 @@ struct RunFacts {
   bool lite = false;      // algexec-lite ran
   std::string source_name; // the source as the user named it (empty: unknown or standard input)
   std::string source_utf8; // the source text in UTF-8, for quoting its lines (may be empty)
+  std::string events;      // what the interpreter wrote on its event channel (may be empty)
+  std::size_t width = 80;  // the explanation's lines are wrapped to this many characters
 };
 
 struct Verdict {

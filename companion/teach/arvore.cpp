@@ -10,9 +10,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
+#include "common/visible.h"
 #include "teach/dumptree.h"
 #include "common/subcommands.h"
 #include "teach/teach_util.h"
@@ -23,11 +26,12 @@ namespace {
 
 using dumptree::Kind;
 using dumptree::Node;
+using dumptree::Record;
 
 // Graphviz takes seconds per few thousand nodes; a bigger picture is unreadable anyway.
 constexpr std::size_t kMaxPictureNodes = 5000;
 
-std::string LeafText(const Node& n) {
+std::string LeafText(const Record& n) {
   if (n.Type == "Referência") return n.Title + " → " + n.Value;
   if (n.Value.empty() && n.Type.empty()) return n.Title;
   std::string value = n.Value.empty() ? std::string() : n.Value;
@@ -36,13 +40,32 @@ std::string LeafText(const Node& n) {
   return n.Title + " = " + value + " (" + n.Type + ")";
 }
 
-void Text(const Node& n, const std::string& edge, std::size_t depth, std::string& out) {
-  out.append(depth * 2, ' ');
-  if (!edge.empty()) out += edge + ": ";
-  out += n.What == Kind::Leaf ? LeafText(n) : n.Title;
-  out += '\n';
-  for (const auto& e : n.Children) Text(*e.Child, e.Label, depth + 1, out);
-}
+// The indented text, written as the dump is read: it is held back until kHeldText bytes, so
+// that a small file that turns out not to be a dump prints nothing but its error.
+class TextWriter {
+ public:
+  static constexpr std::size_t kHeldText = 1 << 20;
+  bool Line(const Record& n, std::string_view edge, std::size_t depth) {
+    std::string line;
+    if (!edge.empty()) line.append(edge).append(": ");
+    line += n.What == Kind::Leaf ? LeafText(n) : n.Title;
+    out_.append(depth * 2, ' ');
+    out_ += ShowControls(line);  // names and values of a dump may hold any byte
+    out_ += '\n';
+    if (out_.size() >= kHeldText) return Flush();
+    return true;
+  }
+  bool Flush() {
+    if (!out_.empty() && std::fwrite(out_.data(), 1, out_.size(), stdout) != out_.size()) failed_ = true;
+    out_.clear();
+    return !failed_;
+  }
+  bool Failed() const { return failed_; }
+
+ private:
+  std::string out_;
+  bool failed_ = false;
+};
 
 std::string DotString(std::string_view s) {
   std::string out = "\"";
@@ -100,46 +123,13 @@ std::string DotSource(const Node& root) {
   return out + "}\n";
 }
 
-// Runs `dot` on the source; 0 done, 3 dot is missing, 1 dot failed (its message on stderr).
-int RunDot(const std::string& source, const std::string& format, const std::string& output) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return 1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-  std::string t = "-T" + format, o = "-o" + output;
-  char* argv[] = {const_cast<char*>("dot"), t.data(), o.data(), nullptr};
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, "dot", &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[0]);
-  if (rc != 0) {
-    close(fds[1]);
-    return rc == ENOENT ? 3 : 1;
-  }
-  // dot reads everything before it writes, so one writer is enough.
-  signal(SIGPIPE, SIG_IGN);
-  std::size_t at = 0;
-  while (at < source.size()) {
-    ssize_t n = write(fds[1], source.data() + at, source.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    at += static_cast<std::size_t>(n);
-  }
-  close(fds[1]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
-}
-
 int Usage(const char* why) {
   if (why != nullptr) std::fprintf(stderr, "alg arvore: %s\n", why);
   std::fputs(
       "uso: alg arvore [PROG.DMP] [-o ARQUIVO.svg|ARQUIVO.png] [--texto]\n"
       "Desenha a árvore sintática guardada no dump (sem -o: arvore.svg na pasta atual).\n"
       "--texto escreve a árvore como texto indentado.\n"
-      "Saída: 0 pronto, 1 o arquivo não é um dump, 3 o Graphviz (dot) não está instalado.\n",
+      "Saída: 0 pronto, 1 o arquivo não é um dump, 3 o Graphviz (dot) não está instalado ou faltou memória.\n",
       why == nullptr ? stdout : stderr);
   return why == nullptr ? 0 : 1;
 }
@@ -161,7 +151,7 @@ int Arvore(int argc, char** argv) {
       if (i + 1 >= argc) return Usage("-o precisa do nome do arquivo");
       output = argv[++i];
     } else if (a.size() > 1 && a[0] == '-') {
-      return Usage(("opção desconhecida: " + a).c_str());
+      return Usage(("opção desconhecida: " + ShowControls(a)).c_str());
     } else if (input.empty()) {
       input = a;
     } else {
@@ -178,46 +168,81 @@ int Arvore(int argc, char** argv) {
     if (ext == "png") format = "png";
     else if (ext != "svg") return Usage("o arquivo de saída deve terminar em .svg ou .png");
   }
-  auto bytes = teach::ReadWholeFile(input);
-  if (!bytes) {
-    std::fprintf(stderr, "alg arvore: não foi possível ler %s\n", input.c_str());
+  const std::string shown_input = ShowControls(input);
+  // Only a plain file: a FIFO or a device could be read once or never end.
+  struct stat st {};
+  int fd = ::stat(input.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? ::open(input.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  if (fd < 0) {
+    std::fprintf(stderr, "alg arvore: não foi possível ler %s\n", shown_input.c_str());
     return 1;
   }
-  dumptree::Tree tree;
+  dumptree::Pull pull = [fd](char* buffer, std::size_t size) -> long {
+    for (;;) {
+      ssize_t n = ::read(fd, buffer, size);
+      if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+    }
+  };
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
   std::string error;
-  if (!dumptree::Parse(*bytes, tree, error)) {
-    std::fprintf(stderr, "alg arvore: %s não é um dump: %s\n", input.c_str(), error.c_str());
+  auto not_a_dump = [&] {
+    std::fprintf(stderr, "alg arvore: %s não é um dump: %s\n", shown_input.c_str(), ShowControls(error).c_str());
+    return 1;
+  };
+  auto unreadable = [&] {
+    std::fprintf(stderr, "alg arvore: não foi possível ler %s até o fim\n", shown_input.c_str());
+    return 1;
+  };
+  if (text) {
+    TextWriter writer;
+    auto outcome = dumptree::Read(pull, [&](const Record& n, std::string_view edge, std::size_t depth) {
+      return writer.Line(n, edge, depth);
+    }, error);
+    if (outcome == dumptree::Outcome::NotADump) return not_a_dump();
+    if (outcome == dumptree::Outcome::ReadError) return unreadable();
+    writer.Flush();
+    return std::fflush(stdout) == 0 && !writer.Failed() ? 0 : 1;
+  }
+  // A picture is refused as soon as the tree passes its size, without reading further.
+  dumptree::Tree tree;
+  auto outcome = dumptree::Read(pull, dumptree::TreeBuilder(tree, kMaxPictureNodes), error);
+  if (outcome == dumptree::Outcome::NotADump) return not_a_dump();
+  if (outcome == dumptree::Outcome::ReadError) return unreadable();
+  if (tree.Cut) {
+    std::fprintf(stderr, "alg arvore: a árvore tem mais de %zu nós, grande demais para um desenho legível; use --texto\n",
+                 kMaxPictureNodes);
     return 1;
   }
   const Node& root = tree.Nodes.front();
-  if (text) {
-    std::string out;
-    Text(root, "", 0, out);
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
-  }
-  if (tree.Nodes.size() > kMaxPictureNodes) {
-    std::fprintf(stderr, "alg arvore: a árvore tem %zu nós, grande demais para um desenho legível; use --texto\n",
-                 tree.Nodes.size());
-    return 1;
-  }
-  int rc = RunDot(DotSource(root), format, output);
+  int rc = teach::RunDot(DotSource(root), format, output);
   if (rc == 3) {
     std::fputs("alg arvore: o Graphviz não está instalado (falta o comando dot); instale-o com: "
                "apt-get install graphviz\n", stderr);
     return 3;
   }
   if (rc != 0) {
-    std::fprintf(stderr, "alg arvore: o dot não conseguiu escrever %s\n", output.c_str());
+    std::fprintf(stderr, "alg arvore: o dot não conseguiu escrever %s\n", ShowControls(output).c_str());
     return 1;
   }
-  std::printf("%s\n", output.c_str());
+  std::printf("%s\n", ShowControls(output).c_str());
   return 0;
+}
+
+// Out of memory is the tool's failure, said in a message.
+int ArvoreGuarded(int argc, char** argv) {
+  try {
+    return Arvore(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("alg arvore: faltou memória para ler o dump\n", stderr);
+    return 3;
+  }
 }
 
 void* ArvoreThread(void* p) {
   auto* job = static_cast<Job*>(p);
-  job->status = Arvore(job->argc, job->argv);
+  job->status = ArvoreGuarded(job->argc, job->argv);
   return nullptr;
 }
 
@@ -233,7 +258,7 @@ int ArvoreMain(int argc, char** argv) {
   pthread_t thread;
   if (pthread_create(&thread, &attr, ArvoreThread, &job) != 0) {
     pthread_attr_destroy(&attr);
-    return Arvore(argc, argv);
+    return ArvoreGuarded(argc, argv);
   }
   pthread_attr_destroy(&attr);
   pthread_join(thread, nullptr);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -309,6 +310,39 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
   if (WIFEXITED(status)) r.ExitStatus = WEXITSTATUS(status);
   else if (WIFSIGNALED(status) && !stopped) r.Signal = WTERMSIG(status);
   return r;
+}
+
+// Runs `dot` on the source; 0 done, 3 dot is missing, 1 dot failed (its message on stderr).
+int RunDot(const std::string& source, const std::string& format, const std::string& output) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return 1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  std::string t = "-T" + format, o = "-o" + output;
+  char* argv[] = {const_cast<char*>("dot"), t.data(), o.data(), nullptr};
+  pid_t pid = -1;
+  int rc = posix_spawnp(&pid, "dot", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[0]);
+  if (rc != 0) {
+    close(fds[1]);
+    return rc == ENOENT ? 3 : 1;
+  }
+  // dot reads everything before it writes, so one writer is enough.
+  signal(SIGPIPE, SIG_IGN);
+  std::size_t at = 0;
+  while (at < source.size()) {
+    ssize_t n = write(fds[1], source.data() + at, source.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    at += static_cast<std::size_t>(n);
+  }
+  close(fds[1]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }
 
 std::size_t DisplayWidth(std::string_view utf8) {

@@ -49,6 +49,10 @@ struct RunResult {
 RunResult RunInFolder(const std::string& program, const std::string& folder,
                       const std::string& input_path, const RunLimits& limits);
 
+// Runs Graphviz's `dot` on `source` into `output` in `format` ("svg", "png"): 0 done, 3 dot is
+// missing, 1 dot failed (its message on standard error).
+int RunDot(const std::string& source, const std::string& format, const std::string& output);
+
 // ---- Texts ----
 // Number of characters (code points) of UTF-8 text.
 std::size_t DisplayWidth(std::string_view utf8);

@@ -5,7 +5,7 @@
 #include "driver/run_state.h"
 #include "dump/dump.h"
 #include "interp/interp.h"
-#include "interp/prepared.h"
+#include "interp/code.h"
 #include "lexer/scanner.h"
 #include "parser/engine.h"
 #include "platform/console.h"
@@ -22,12 +22,9 @@ String255 SourceName;
 // The traced build walks the tree: the walker's trace reports every command.
 void RunProgramJob(void*) { RunProgram(ProgramRoot); }
 #else
-// With the event channel open the tree walk runs, as it calls the hooks at every command; it
-// is the prepared form's oracle, so the run is the same.
-void RunProgramJob(void*) {
-  if (events::On) RunProgram(ProgramRoot);
-  else RunProgramFast(ProgramRoot);
-}
+// The compiled form runs every program; with the event channel open it is compiled with its
+// hook instructions.
+void RunProgramJob(void*) { RunProgramFast(ProgramRoot); }
 #endif
 void DumpJob(void*) { DumpProgram(ProgramRoot, "PROG.DMP"); }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "interp/arith.h"
 #include "interp/interp.h"
 #include "platform/fatal.h"
 
@@ -19,38 +20,12 @@ inline ValueRecord* Operand(Expression* x) {
   return Resolve(x->Value);
 }
 
-// A result that left the double range although both operands were inside it stops the run.
-inline double Checked(double result, double a, double b) {
-  if (std::isinf(result)) [[unlikely]] {
-    if (std::isfinite(a) && std::isfinite(b)) FatalRuntime(reFloatOverflow);
-  }
-  return result;
-}
+constexpr auto kStop = [](int status) { FatalRuntime(status); };
 
-// Joined text cut to 255 characters, then to the slot's capacity. The join goes through a
-// local buffer, so a slot that is also an operand still reads its old text. Kept out of line:
-// its buffer would otherwise enlarge every frame of the recursive EvalExpr.
+// The join is built in the result slot; the slot is never one of its own operands. Kept out
+// of line: its buffer would otherwise enlarge every frame of the recursive EvalExpr.
 [[gnu::noinline]] void Concatenate(ValueRecord* result, const ValueRecord* l, const ValueRecord* r) {
-  std::uint8_t buf[255];
-  std::size_t nl = l->Text[0];
-  std::size_t nr = r->Text[0];
-  if (nr > 255 - nl) nr = 255 - nl;
-  std::memcpy(buf, l->Text + 1, nl);
-  std::memcpy(buf + nl, r->Text + 1, nr);
-  std::size_t n = nl + nr;
-  if (n > result->TextCapacity) n = result->TextCapacity;
-  std::uint8_t* out = OwnText(result);
-  std::memcpy(out + 1, buf, n);
-  out[0] = static_cast<std::uint8_t>(n);
-}
-
-// Text order: unsigned bytes over the shorter length, then the shorter text is less.
-int CompareText(const ValueRecord* l, const ValueRecord* r) {
-  std::size_t nl = l->Text[0];
-  std::size_t nr = r->Text[0];
-  int c = std::memcmp(l->Text + 1, r->Text + 1, nl < nr ? nl : nr);
-  if (c != 0) return c;
-  return nl < nr ? -1 : (nl > nr ? 1 : 0);
+  arith::Join(OwnText(result), result->TextCapacity, l->Text, r->Text);
 }
 
 // The truth of an ordering kind for a three-way comparison result.
@@ -69,7 +44,7 @@ inline bool Holds(ExprKind kind, int c) {
 [[gnu::noinline]] void CompareOther(ExprKind kind, ValueRecord* result, const ValueRecord* l, const ValueRecord* r) {
   bool b;
   if (l->VarType == vtString) {
-    b = Holds(kind, CompareText(l, r));
+    b = Holds(kind, arith::CompareText(l->Text, r->Text));
   } else if (l->VarType == vtBoolean && (kind == ekEq || kind == ekNe)) {
     b = (l->BoolValue == r->BoolValue) == (kind == ekEq);
   } else {
@@ -93,7 +68,7 @@ void EvalExpr(Expression* e) {
       ValueRecord* const l = Operand(e->Left);
       ValueRecord* const r = Operand(e->Right);
       if (result->VarType == vtReal) {
-        result->RealValue = Checked(l->RealValue + r->RealValue, l->RealValue, r->RealValue);
+        result->RealValue = arith::Add(l->RealValue, r->RealValue, kStop);
       } else if (result->VarType == vtString) {
         Concatenate(result, l, r);
       }
@@ -103,28 +78,25 @@ void EvalExpr(Expression* e) {
       ValueRecord* const l = Operand(e->Left);
       ValueRecord* const r = Operand(e->Right);
       if (result->VarType == vtReal)
-        result->RealValue = Checked(l->RealValue - r->RealValue, l->RealValue, r->RealValue);
+        result->RealValue = arith::Sub(l->RealValue, r->RealValue, kStop);
       return;
     }
     case ekMul: {
       ValueRecord* const l = Operand(e->Left);
       ValueRecord* const r = Operand(e->Right);
       if (result->VarType == vtReal)
-        result->RealValue = Checked(l->RealValue * r->RealValue, l->RealValue, r->RealValue);
+        result->RealValue = arith::Mul(l->RealValue, r->RealValue, kStop);
       return;
     }
     case ekDiv: {
       ValueRecord* const l = Operand(e->Left);
       ValueRecord* const r = Operand(e->Right);
-      if (result->VarType == vtReal) {
-        if (r->RealValue == 0.0) [[unlikely]] FatalRuntime(reDivisionByZero);
-        result->RealValue = Checked(l->RealValue / r->RealValue, l->RealValue, r->RealValue);
-      }
+      if (result->VarType == vtReal) result->RealValue = arith::Div(l->RealValue, r->RealValue, kStop);
       return;
     }
     case ekNeg: {
       ValueRecord* const l = Operand(e->Left);
-      if (result->VarType == vtReal) result->RealValue = -l->RealValue;
+      if (result->VarType == vtReal) result->RealValue = arith::Neg(l->RealValue);
       return;
     }
     case ekNot: {
@@ -175,13 +147,9 @@ void AssignValue(ValueRecord* destination, ValueRecord* source) {
     case vtReal:
       destination->RealValue = source->RealValue;
       break;
-    case vtString: {
-      std::size_t n = source->Text[0];
-      if (n > destination->TextCapacity) n = destination->TextCapacity;
-      std::memmove(destination->Text + 1, source->Text + 1, n);
-      destination->Text[0] = static_cast<std::uint8_t>(n);
+    case vtString:
+      arith::Store(destination->Text, destination->TextCapacity, source->Text);
       break;
-    }
     case vtBoolean:
       destination->BoolValue = source->BoolValue;
       break;

@@ -2,6 +2,7 @@
 // BreakFlag; blocks stop at the next command, the innermost running loop clears it.
 #include <cmath>
 
+#include "interp/arith.h"
 #include "interp/hooks.h"
 #include "interp/interp.h"
 #include "platform/fatal.h"
@@ -55,14 +56,7 @@ inline void Evaluate(Expression* e) {
   if (e->Kind != ekValue) EvalExpr(e);
 }
 
-// The index after a step. Like every arithmetic result, one that leaves the double range
-// stops the run.
-inline double Stepped(double index, double step) {
-  double next = index + step;
-  if (std::isinf(next) && std::isfinite(index) && std::isfinite(step)) [[unlikely]]
-    FatalRuntime(reFloatOverflow);
-  return next;
-}
+constexpr auto kStop = [](int status) { FatalRuntime(status); };
 
 // The counted loop. Bounds and step are evaluated once, in this order; the direction is
 // chosen once; the tests and increments then read I, F and S from their variables, so a body
@@ -78,16 +72,10 @@ void ExecFor(Command* c) {
   const ValueRecord* const step = c->Step->Value;
   Routine* const body = c->Blocks->First;
   index->RealValue = c->InitialValue->Value->RealValue;
-  if (final_value->RealValue >= index->RealValue) {
-    while (!BreakFlag && Tested(c, !(final_value->RealValue < index->RealValue))) {
-      ExecBlock(body);
-      index->RealValue = Stepped(index->RealValue, std::fabs(step->RealValue));
-    }
-  } else {
-    while (!BreakFlag && Tested(c, !(final_value->RealValue > index->RealValue))) {
-      ExecBlock(body);
-      index->RealValue = Stepped(index->RealValue, -std::fabs(step->RealValue));
-    }
+  const bool up = arith::CountsUp(final_value->RealValue, index->RealValue);
+  while (!BreakFlag && Tested(c, arith::GoesOn(up, final_value->RealValue, index->RealValue))) {
+    ExecBlock(body);
+    index->RealValue = arith::Stepped(up, index->RealValue, step->RealValue, kStop);
   }
   HOOK(HookLoopLeft(c));
   BreakFlag = false;

@@ -2,6 +2,7 @@
 // the "passo" events of step mode.
 #include "interp/hooks.h"
 
+#include <unordered_map>
 #include <vector>
 
 #include "interp/source_text.h"
@@ -13,6 +14,8 @@ namespace {
 
 std::vector<const Command*> UnderWay;
 const Command* PendingBreak = nullptr;
+// Step mode: each command's number in the "programa" event, in the order of the source.
+std::unordered_map<const Command*, std::int64_t> Ids;
 
 const char* KindName(const Command* c) {
   switch (c->Kind) {
@@ -64,6 +67,7 @@ bool TakeStep() {
 void StepBegin(const Command* c, const Command* line_of) {
   events::Begin("passo");
   events::Member("n", static_cast<std::int64_t>(events::StepsTaken));
+  if (auto id = Ids.find(c); id != Ids.end()) events::Member("id", id->second);
   events::Member("linha", line_of->Line);
   events::Member("comando", KindName(c));
   events::Member("texto", CommandText(line_of));
@@ -92,6 +96,59 @@ void Written() {
 
 bool Stepping() { return events::StepsLeft >= 0; }
 
+const Routine* Body(const Command* c) { return c->Blocks != nullptr ? c->Blocks->First : nullptr; }
+
+void Commands(const char* key, const Routine* block);
+
+// One command of the "programa" event, with the blocks it holds.
+void Outline(const Command* c) {
+  const std::int64_t id = static_cast<std::int64_t>(Ids.size()) + 1;
+  Ids.emplace(c, id);
+  events::Raw("{\"id\":");
+  events::Number(id);
+  events::Member("linha", c->Line);
+  events::Member("comando", KindName(c));
+  events::Member("texto", CommandText(c));
+  switch (c->Kind) {
+    case ckIf:
+      events::Member("condicao", ExpressionText(c->Condition));
+      Commands("entao", c->ThenBlock);
+      Commands("senao", c->ElseBlock);
+      break;
+    case ckWhile:
+    case ckRepeat:
+      if (c->Condition != nullptr) events::Member("condicao", ExpressionText(c->Condition));
+      Commands("corpo", Body(c));
+      break;
+    case ckFor: {
+      events::Member("indice", c->IndexVar->NameView());
+      events::Member("de", ExpressionText(c->InitialValue));
+      events::Member("ate", ExpressionText(c->FinalValue));
+      // A loop without PASSO holds the constant 1 as its step, as the parser made it.
+      const Expression* step = c->Step;
+      const bool plain_one = step->Kind == ekValue && step->Value != nullptr && step->Value->NameView().empty() &&
+                             step->Value->VarType == vtReal && step->Value->RealValue == 1.0;
+      if (!plain_one) events::Member("passo", ExpressionText(step));
+      Commands("corpo", Body(c));
+      break;
+    }
+    default:
+      break;
+  }
+  events::Raw("}");
+}
+
+void Commands(const char* key, const Routine* block) {
+  events::Key(key);
+  events::Raw("[");
+  if (block != nullptr && block->Commands != nullptr)
+    for (const Command* c = block->Commands->First; c != nullptr; c = c->Next) {
+      if (c != block->Commands->First) events::Raw(",");
+      Outline(c);
+    }
+  events::Raw("]");
+}
+
 }  // namespace
 
 void HookRunStarted(const Routine* root) {
@@ -114,6 +171,13 @@ void HookRunStarted(const Routine* root) {
   events::Raw("]");
   events::Output();
   events::End();
+  Ids.clear();
+  if (Stepping()) {
+    events::Begin("programa");
+    events::Member("nome", root->Name.view());
+    Commands("comandos", root);
+    events::End();
+  }
   events::Flush();
 }
 

@@ -42,24 +42,26 @@ std::string Quoted(std::string_view text) {
   return out + "\"";
 }
 
-// A constant as it could be written in the source: the shortest digits that read back as
-// the same number.
+// A constant as it could be written in the source, in plain decimals as the console writes
+// numbers (10, 0.5, never 1e+01): the console's own text when it reads back as the same
+// number, else the fewest decimals that do.
 std::string ConstantText(const ValueRecord* v) {
   if (v->VarType == vtString) return Quoted(TextOf(v));
   if (v->VarType == vtReal) {
     const double x = v->RealValue;
-    char buf[64];
-    if (x == std::floor(x) && std::fabs(x) < 1e15) std::snprintf(buf, sizeof buf, "%.0f", x);
-    else std::snprintf(buf, sizeof buf, "%.17g", x);
-    for (int digits = 1; digits <= 17; ++digits) {
-      char shorter[64];
-      std::snprintf(shorter, sizeof shorter, "%.*g", digits, x);
-      if (std::strtod(shorter, nullptr) == x) {
-        std::strcpy(buf, shorter);
-        break;
-      }
+    std::string text(FormatNumber(x).view());
+    if (!std::isfinite(x) || std::strtod(text.c_str(), nullptr) == x) return text;
+    char buf[400];
+    for (int decimals = 8; decimals <= 340; ++decimals) {
+      std::snprintf(buf, sizeof buf, "%.*f", decimals, x);
+      if (std::strtod(buf, nullptr) == x) break;
     }
-    return buf;
+    text = buf;
+    if (text.find('.') != std::string::npos) {
+      while (text.back() == '0') text.pop_back();
+      if (text.back() == '.') text.pop_back();
+    }
+    return text;
   }
   return ValueText(v);
 }

@@ -77,9 +77,9 @@ cmp -s "$work/c-alg/PROG.DMP" "$work/c-direct/PROG.DMP" || fail "C locale: PROG.
 # Each report kind: its exit status and its explanation.
 put rejected r.alg 'ALGORITMO T\nDECLARE\nX NUMERICO\nFIM_DECLARE\nSE X + 1 > 5 ENTAO\nFIM_SE\nFIM_ALGORITMO.\n'
 run rejected 1 '' r.alg
-has rejected .err 'alg: erro na linha 5'
+has rejected .err 'alg: linha 5: nesta linguagem as comparações'
 has rejected .err '  5 | SE X + 1 > 5 ENTAO'
-has rejected .err '(A + 1) > 5'
+has rejected .err '  5 | SE (X + 1) > 5 ENTAO'
 run quiet 1 '' --silencioso ../rejected/r.alg
 [ ! -s "$work/quiet/.err" ] || fail "quiet: stderr not empty: $(cat "$work/quiet/.err")"
 run quiet2 1 '' --quiet ../rejected/r.alg
@@ -87,13 +87,13 @@ run quiet2 1 '' --quiet ../rejected/r.alg
 put division d.alg 'ALGORITMO T\nDECLARE\nX NUMERICO\nFIM_DECLARE\nX <- 1 / 0\nFIM_ALGORITMO.\n'
 run division 2 '' d.alg
 has division .out 'Runtime error 200 at 0x00000000'
-has division .err 'durante a execução (Runtime error 200)'
+has division .err 'divisão por zero na linha 5: X <- 1 / 0 divide por 0.'
 has division .err 'PROG.DMP não foi escrito'
 # The report may end a line the program had begun.
 put midline m.alg 'ALGORITMO T\nDECLARE\nX NUMERICO\nFIM_DECLARE\nESCREVA "A razao e ", 1 / X\nFIM_ALGORITMO.\n'
 run midline 2 '' m.alg
 has midline .out 'Runtime error 200 at 0x00000000'
-has midline .err 'durante a execução (Runtime error 200)'
+has midline .err 'divisão por zero na linha 5: ESCREVA "A razao e ", 1 / X, com X = 0.'
 
 run missing 2 '' nada.alg
 has missing .err 'o arquivo-fonte "nada.alg" não pôde ser aberto (Runtime error 2)'
@@ -112,7 +112,7 @@ has lexlib .err '(yytext overflow)'
 
 put lite p.alg 'ALGORITMO T\nDECLARE\nI NUMERICO\nFIM_DECLARE\nPARA I DE 1 ATE 3\nFIM_PARA\nFIM_ALGORITMO.\n'
 run lite 1 '' --lite p.alg
-has lite .err 'algexec-lite não tem ENQUANTO nem PARA'
+has lite .err 'o algexec-lite não tem PARA: esse laço só existe no algexec.'
 has lite .out 'Pronto.'
 run full 0 '' ../lite/p.alg
 

@@ -1,6 +1,6 @@
-// Runs one program in-process either by the tree walk or by the prepared form, and records
+// Runs one program in-process either by the tree walk or by the compiled form, and records
 // what a person and the dump would see: the console output, the way the run ended, and the
-// final value of every variable of the tree, bit for bit. The walker-versus-prepared test
+// final value of every variable of the tree, bit for bit. The walker-versus-compiled test
 // and the run fuzz target compare two such records.
 //
 // Fatal stops must reach the caller as exceptions: set FatalExitHook to a function that
@@ -18,7 +18,7 @@
 #include "driver/run_state.h"
 #include "dump/dump.h"
 #include "interp/interp.h"
-#include "interp/prepared.h"
+#include "interp/code.h"
 #include "lexer/scanner.h"
 #include "model/arena.h"
 #include "model/tree.h"
@@ -34,11 +34,12 @@ struct TwinStop {
 
 [[noreturn]] inline void ThrowTwinStop(int status) { throw TwinStop{status}; }
 
+// Prepared: the compiled form, the form the programs run.
 enum class TwinMode { Walk, Prepared };
 
 struct TwinRecord {
   bool accepted = false;   // the parse accepted the program
-  bool prepared = true;    // no block was left to the walker (Prepared mode)
+  bool prepared = true;    // the compiled form met no shape the checker never lets through (Prepared mode)
   int status = 0;          // 0, or the status of the stop that ended the run
   std::string output;      // what the run wrote on the console
   std::string values;      // every variable's type and value bytes, in tree order
@@ -158,12 +159,12 @@ inline void RunJob(void* p) {
     if (j->mode == TwinMode::Walk) {
       RunProgram(ProgramRoot);
     } else {
-      RunPrepared(PrepareProgram(ProgramRoot));
+      RunCompiled(CompileProgram(ProgramRoot));
     }
   } catch (const TwinStop& stop) {
     j->status = stop.status;
   }
-  if (j->mode == TwinMode::Prepared) j->record->prepared = BlocksLeftToWalker() == 0;
+  if (j->mode == TwinMode::Prepared) j->record->prepared = UnexpectedShapes() == 0;
 }
 
 struct DumpJobData {

@@ -313,6 +313,53 @@ arvore() {
   [ $? = 1 ] && grep -q 'linha 1: não termina com CR LF' err.txt || fail "arvore: LF line ends not refused"
   PATH=/nonexistent "$alg" arvore "$here/../programs/run/example_if/expected.dmp" > /dev/null 2> err.txt
   [ $? = 3 ] && grep -q graphviz err.txt || fail "arvore without dot: not status 3 with a hint"
+
+  # Control characters in a crafted dump's names, values and bad lines never reach the
+  # terminal raw: the text and the error message show them as escapes.
+  while IFS='|' read -r what line shown; do
+    printf ' Rotina X\r\n ->Vari\xa0veis\r\n     Vari\xa0vel %b\r\n     ->Tipo: Real\r\n     ->Valor: 1\r\n' "$line" > ctl.dmp
+    "$alg" arvore --texto ctl.dmp > out.txt 2> err.txt
+    grep -qF -- "$shown" out.txt err.txt || fail "arvore, $what: \"$shown\" not shown; got: $(cat -v out.txt err.txt)"
+    LC_ALL=C grep -q $'[\x01-\x08\x0b-\x1f\x7f]' out.txt err.txt && fail "arvore, $what: a control byte was written raw"
+  done <<'EOF_CASES'
+a clear-screen name|N\x1b[2J|N\x1b[2J
+a title and a bell|T\x1b]0;x\x07|\x1b]0;x\x07
+a backspace and a CR|A\x08\x0dB|A\x08\x0dB
+EOF_CASES
+  printf ' Rotina X\r\n ->Comandos\r\n     Comando\r\n     ->Tipo: \x1b[31mSalto\r\n' > ctl.dmp
+  "$alg" arvore --texto ctl.dmp > /dev/null 2> err.txt
+  grep -qF 'desconhecido: "\x1b[31mSalto"' err.txt || fail "arvore: the bad line's escape not shown: $(cat -v err.txt)"
+
+  # The dump is read in a stream: a 20 MB dump under a 16 MB address space limit is written
+  # whole; below that, where memory runs short it is said with status 3, never an abort.
+  mkdir stream && { printf 'ALGORITMO\nDECLARE\nX NUMERICO\nFIM_DECLARE\n'; yes 'X <- X + 1' | head -n 40000
+                    printf 'FIM_ALGORITMO.\n'; } > stream/p.alg
+  (cd stream && echo p.alg | "$algexec" > /dev/null)
+  limit=16000
+  [ -n "${ALG_NO_MEMORY_LIMIT:-}" ] && limit=unlimited  # the sanitizers' build
+  (ulimit -v $limit; "$alg" arvore --texto stream/PROG.DMP > stream.txt 2> err.txt)
+  [ $? = 0 ] || fail "arvore under a memory limit: exit status $?: $(cat err.txt)"
+  [ "$(grep -c 'comando .*: Atribuição' stream.txt)" = 40000 ] || fail "arvore under a memory limit: commands lost"
+  short=0
+  [ -n "${ALG_NO_MEMORY_LIMIT:-}" ] && short=1
+  for kb in 6000 7000 8000 9000 10000; do
+    [ -n "${ALG_NO_MEMORY_LIMIT:-}" ] && break
+    (ulimit -v $kb; "$alg" arvore --texto stream/PROG.DMP > /dev/null 2> err.txt)
+    status=$?
+    case $status in
+      0|127) ;;  # enough memory, or too little to load the program at all
+      3) grep -q 'faltou memória' err.txt || fail "arvore at $kb KB: status 3 without the message"; short=1 ;;
+      *) fail "arvore at $kb KB: exit status $status: $(head -c 300 err.txt)" ;;
+    esac
+  done
+  [ $short = 1 ] || fail "arvore: no memory limit tried made memory run short"
+
+  # A picture is refused by its size before the dump is read whole: the broken end of this
+  # one is never reached.
+  { head -c 3000000 stream/PROG.DMP; printf '\r\nnot a dump\n'; } > big.dmp
+  "$alg" arvore -o big.svg big.dmp > /dev/null 2> err.txt
+  [ $? = 1 ] && grep -q 'mais de 5000 nós' err.txt || fail "arvore: a big picture not refused by its size: $(cat err.txt)"
+  [ -e big.svg ] && fail "arvore: a refused picture was written"
 }
 
 mesa() {
@@ -338,15 +385,82 @@ mesa() {
       same "mesa $name PROG.DMP" "$work/$name/plain/PROG.DMP" "$work/$name/mesa/PROG.DMP"
     fi
   done
-  # --csv writes the table to a file instead of the screen.
+  # --csv and --html write the board to files instead of the screen: a column per variable in
+  # the order of the declarations, the same rows as the text board.
   cd "$work/completo/mesa" || exit 1
-  "$alg" mesa --csv t.csv prog.alg < "$here/mesa/completo/input" > out.txt 2>/dev/null
-  [ "$(head -1 t.csv)" = "linha,comando,teste,alteracoes" ] || fail "mesa --csv: header"
-  grep -qx '29,ATE_QUE (A <= 2) OU (A = 0) XOR NAO OK,verdadeiro,' t.csv || fail "mesa --csv: the repeat's last test"
-  grep -q 'Variáveis alteradas' out.txt && fail "mesa --csv: the table was also printed"
+  "$alg" mesa --csv t.csv --html t.html prog.alg < "$here/mesa/completo/input" > out.txt 2>/dev/null
+  [ "$(head -1 t.csv)" = "linha,comando,teste,A,B,C,NOME,TEXTO,OK,FIM,saida" ] || fail "mesa --csv: header"
+  grep -qx '29,ATE_QUE (A <= 2) OU (A = 0) XOR NAO OK,sim,,,,,,,,' t.csv || fail "mesa --csv: the repeat's last test"
+  grep -qx '14,"LEIA A, NOME, OK",,7,,,"""abcde""",,TRUE,,' t.csv || fail "mesa --csv: the values read"
+  rows=$(grep -cE '^ +[0-9]+  ' "$here/mesa/completo/expected.txt")
+  [ "$(($(wc -l < t.csv) - 1))" = $((rows / 2)) ] || fail "mesa --csv: not the rows of the board"
+  [ "$(grep -c '^<tr><td class="num">' t.html)" = $((rows / 2)) ] || fail "mesa --html: not the rows of the board"
+  [ "$(grep -o '<th>[^<]*</th>' t.html | tr -d '\n')" = \
+    "<th>Linha</th><th>Comando</th><th>Teste</th><th>A</th><th>B</th><th>C</th><th>NOME</th><th>TEXTO</th><th>OK</th><th>FIM</th><th>Saída</th>" ] ||
+    fail "mesa --html: the columns"
+  grep -q '<td class="comando">ATE_QUE (A &lt;= 2) OU (A = 0) XOR NAO OK</td><td class="sim">sim</td>' t.html ||
+    fail "mesa --html: the repeat's last test"
+  grep -Eqi '<script|<link|src=|https?:' t.html && fail "mesa --html: the page is not self-contained"
+  grep -q 'Linha  Comando' out.txt && fail "mesa --csv: the board was also printed"
+  # --largura: the same board in parts of at most N columns.
+  "$alg" mesa --largura 60 prog.alg < "$here/mesa/completo/input" > narrow.txt 2>/dev/null
+  python3 -c 'import sys; sys.exit(any(len(l.rstrip("\n")) > 60 for l in open(sys.argv[1], encoding="utf-8")))' \
+    narrow.txt || fail "mesa --largura 60: a line is wider"
+  grep -q '^Parte 3 de ' narrow.txt || fail "mesa --largura 60: not split into more parts"
+}
+
+fluxograma() {
+  cd "$work" || exit 1
+  local flux=$here/fluxograma
+  # Every shape and label of a program with every command, in both dialects.
+  cp "$flux/todos.alg" "$flux/lite.alg" .
+  [ "$("$alg" fluxograma todos.alg)" = todos.svg ] || fail "fluxograma: the drawing's name was not printed"
+  python3 "$flux/check_svg.py" todos.svg "$flux/todos.expected" || fail "fluxograma todos.svg"
+  "$alg" fluxograma --lite lite.alg -o lite.svg > /dev/null || fail "fluxograma --lite: exit status"
+  python3 "$flux/check_svg.py" lite.svg "$flux/lite.expected" || fail "fluxograma --lite lite.svg"
+  [ -e PROG.DMP ] && fail "fluxograma ran the program in the current folder (PROG.DMP written)"
+  "$alg" fluxograma todos.alg -o todos.png > /dev/null || fail "fluxograma -o png"
+  [ "$(head -c 4 todos.png | tail -c 3)" = PNG ] || fail "fluxograma -o png: not a PNG"
+  "$alg" fluxograma todos.alg -o todos.txt > /dev/null 2>&1
+  [ $? = 3 ] || fail "fluxograma -o .txt: not refused"
+
+  # A program that never ends is drawn all the same: it is not run.
+  printf 'ALGORITMO SEMFIM\nDECLARE\nX NUMERICO\nFIM_DECLARE\nENQUANTO X = X\n  X <- X + 1\nFIM_ENQUANTO\nFIM_ALGORITMO.\n' > semfim.alg
+  timeout 10 "$alg" fluxograma semfim.alg > /dev/null || fail "fluxograma of an endless loop: exit status $?"
+  grep -q '>X = X<' semfim.svg || fail "fluxograma of an endless loop: no test drawn"
+  # A rejected program: status 1 and the interpreter's report.
+  printf 'ALGORITMO X\nA <- 1\nFIM_ALGORITMO.\n' > recusado.alg
+  "$alg" fluxograma recusado.alg > /dev/null 2> err.txt
+  [ $? = 1 ] || fail "fluxograma of a rejected program: exit status, expected 1"
+  grep -q 'linha 2: Identificador desconhecido' err.txt || fail "fluxograma of a rejected program: no report: $(cat err.txt)"
+  [ -e recusado.svg ] && fail "fluxograma of a rejected program wrote a drawing"
+
+  # 300 lines: every command has its shape, and no label line is longer than 28 characters.
+  {
+    echo "ALGORITMO GRANDE"; echo "DECLARE"; echo "I, S, T NUMERICO"; echo "FIM_DECLARE"
+    for k in $(seq 1 37); do
+      echo "S <- S + $k * I - T / 2"
+      echo "SE S > $k ENTAO"; echo "  T <- T + 1"; echo "SENAO"; echo "  ESCREVA \"passo $k: \", S, \" e \", T"; echo "FIM_SE"
+      echo "PARA I DE 1 ATE $k"; echo "FIM_PARA"
+    done
+    echo "FIM_ALGORITMO."
+  } > grande.alg
+  [ "$(wc -l < grande.alg)" -ge 300 ] || fail "the large program is shorter than 300 lines"
+  "$alg" fluxograma grande.alg > /dev/null || fail "fluxograma of 300 lines: exit status"
+  [ "$(grep -c '<g id="c[0-9]*" class="node' grande.svg)" = $((37 * 5)) ] || fail "fluxograma of 300 lines: shapes missing"
+  python3 - grande.svg <<'PY' || fail "fluxograma of 300 lines: a label is too long or too small"
+import sys, xml.etree.ElementTree as ET
+ns = {"s": "http://www.w3.org/2000/svg"}
+texts = list(ET.parse(sys.argv[1]).getroot().iterfind(".//s:text", ns))
+sys.exit(0 if texts and all(len(t.text or "") <= 28 and float(t.get("font-size")) >= 10 for t in texts) else 1)
+PY
+  PATH=/nonexistent "$alg" fluxograma todos.alg > /dev/null 2>&1
+  [ $? = 3 ] || fail "fluxograma without dot: not status 3"
+  PATH=/nonexistent "$alg" fluxograma todos.alg 2>&1 | grep -q 'apt-get install graphviz' || fail "fluxograma without dot: no hint"
 }
 
 case "$part" in
+  fluxograma) fluxograma ;;
   corrige) corrige ;;
   corrige_falhas) corrige_falhas ;;
   corrige_regras) corrige_regras ;;

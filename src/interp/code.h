@@ -1,0 +1,170 @@
+// The compiled form of an accepted program: the checked tree translated once into one flat
+// array of instructions over operand addresses, run by one dispatch loop. It runs with the same
+// evaluation order, the same stops and the same final values of every variable as the tree
+// walk of exec.cpp and eval.cpp, the plain reference that the tests compare it with.
+//
+// Operands are addresses: a variable is read and written in place, a constant from its holder
+// (nothing writes those), an operator's intermediate result in the node's own result slot (the
+// language has no recursion, so one slot per node is enough). A jump holds the address of its
+// destination.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "model/tree.h"
+
+// X(name, operands, what it does). Every arithmetic operation stops the run on overflow and
+// a division on a zero divisor. Operand letters: d a destination number or byte, a and b
+// the operands, t a jump's destination, v a text variable (its buffer and capacity), L a
+// counted loop's record, I a list of read items. The order of the comparison rows is the
+// order of ekEq..ekGe.
+#define ALG_INSTRUCTIONS(X)                                                              \
+  X(NumAdd, "d a b", "d = a + b; overflow stops the run")                                \
+  X(NumSub, "d a b", "d = a - b; overflow stops the run")                                \
+  X(NumMul, "d a b", "d = a * b; overflow stops the run")                                \
+  X(NumDiv, "d a b", "d = a / b; a zero divisor or overflow stops the run")              \
+  X(AccAdd, "a b", "x = a + b: a chain of operations starts in the register x")           \
+  X(AccSub, "a b", "x = a - b")                                                          \
+  X(AccMul, "a b", "x = a * b")                                                          \
+  X(AccDiv, "a b", "x = a / b")                                                          \
+  X(AccAddTo, "b", "x = x + b")                                                          \
+  X(AccSubTo, "b", "x = x - b")                                                          \
+  X(AccMulTo, "b", "x = x * b")                                                          \
+  X(AccDivTo, "b", "x = x / b")                                                          \
+  X(AccAddOut, "d b", "d = x + b: the chain ends")                                       \
+  X(AccSubOut, "d b", "d = x - b")                                                       \
+  X(AccMulOut, "d b", "d = x * b")                                                       \
+  X(AccDivOut, "d b", "d = x / b")                                                       \
+  X(NumNeg, "d a", "d = -a")                                                             \
+  X(NumMov, "d a", "d = a (numbers)")                                                    \
+  X(NumEq, "d a b", "byte d = a = b (numbers)")                                          \
+  X(NumNe, "d a b", "byte d = a <> b")                                                   \
+  X(NumLt, "d a b", "byte d = a < b")                                                    \
+  X(NumGt, "d a b", "byte d = a > b")                                                    \
+  X(NumLe, "d a b", "byte d = a <= b")                                                   \
+  X(NumGe, "d a b", "byte d = a >= b")                                                   \
+  X(TextEq, "d a b", "byte d = text a = text b")                                         \
+  X(TextNe, "d a b", "byte d = text a <> text b")                                        \
+  X(TextLt, "d a b", "byte d = text a < text b")                                         \
+  X(TextGt, "d a b", "byte d = text a > text b")                                         \
+  X(TextLe, "d a b", "byte d = text a <= text b")                                        \
+  X(TextGe, "d a b", "byte d = text a >= text b")                                        \
+  X(BoolEq, "d a b", "byte d = a = b (logical values)")                                  \
+  X(BoolNe, "d a b", "byte d = a <> b (logical values)")                                 \
+  X(BoolOr, "d a b", "byte d = a OU b (both always evaluated)")                          \
+  X(BoolAnd, "d a b", "byte d = a E b (both always evaluated)")                          \
+  X(BoolXor, "d a b", "byte d = a XOU b")                                                \
+  X(BoolNot, "d a", "byte d = NAO a")                                                    \
+  X(BoolMov, "d a", "byte d = a")                                                        \
+  X(TextJoin, "v a b", "text v = a + b, cut to 255 characters and to v's capacity")      \
+  X(TextStore, "v a", "text v = a, cut to v's capacity")                                 \
+  X(Jump, "t", "go to t")                                                                \
+  X(JumpIfFalse, "t a", "go to t when byte a is 0")                                      \
+  X(JumpIfTrue, "t a", "go to t when byte a is not 0")                                   \
+  X(JumpUnlessEq, "t a b", "go to t unless a = b (numbers)")                             \
+  X(JumpUnlessNe, "t a b", "go to t unless a <> b")                                      \
+  X(JumpUnlessLt, "t a b", "go to t unless a < b")                                       \
+  X(JumpUnlessGt, "t a b", "go to t unless a > b")                                       \
+  X(JumpUnlessLe, "t a b", "go to t unless a <= b")                                      \
+  X(JumpUnlessGe, "t a b", "go to t unless a >= b")                                      \
+  X(JumpIfEq, "t a b", "go to t when a = b (numbers)")                                   \
+  X(JumpIfNe, "t a b", "go to t when a <> b")                                            \
+  X(JumpIfLt, "t a b", "go to t when a < b")                                             \
+  X(JumpIfGt, "t a b", "go to t when a > b")                                             \
+  X(JumpIfLe, "t a b", "go to t when a <= b")                                            \
+  X(JumpIfGe, "t a b", "go to t when a >= b")                                            \
+  X(ForStart, "t L", "index = initial, direction chosen; go to t when the first test fails") \
+  X(ForNext, "t L", "index stepped; go to t while the test holds")                       \
+  X(ForInit, "L", "index = initial, direction chosen")                                   \
+  X(ForTest, "d L", "byte d = the counted loop's test")                                  \
+  X(ForStep, "L", "index stepped")                                                       \
+  X(Read, "I", "reads the items from the console")                                       \
+  X(WriteNum, "a", "writes number a")                                                    \
+  X(WriteText, "a", "writes text a")                                                     \
+  X(WriteBool, "a", "writes logical value a as TRUE or FALSE")                           \
+  X(WriteLine, "", "ends the written line")                                              \
+  X(SetBreak, "t", "a loop break: sets the break flag, goes to its loop's break path t")  \
+  X(ClearBreak, "", "clears the break flag: the loop that a break ended is left")        \
+  X(Budget, "", "fuzzing builds: a block entered, counted against the step budget")     \
+  X(HookStart, "", "hooks on: the command starts")                                       \
+  X(HookDone, "", "hooks on: the command's action is done")                              \
+  X(HookTest, "a", "hooks on: the command's test gave byte a")                           \
+  X(HookBreak, "", "hooks on: the break flag set, the loop break told")                  \
+  X(HookLoopLeft, "", "hooks on: the loop is left")                                      \
+  X(HookEnd, "", "hooks on: the command ends")                                           \
+  X(End, "", "the program ends")
+
+enum Op : std::uint8_t {
+#define ALG_OP_ENUM(name, operands, meaning) op##name,
+  ALG_INSTRUCTIONS(ALG_OP_ENUM)
+#undef ALG_OP_ENUM
+};
+
+inline constexpr std::size_t kOpCount = 0
+#define ALG_OP_COUNT(name, operands, meaning) +1
+    ALG_INSTRUCTIONS(ALG_OP_COUNT)
+#undef ALG_OP_COUNT
+    ;
+
+struct OpInfo {
+  const char* Name;
+  const char* Operands;
+  const char* Meaning;
+};
+inline constexpr OpInfo kOps[kOpCount] = {
+#define ALG_OP_INFO(name, operands, meaning) {#name, operands, meaning},
+    ALG_INSTRUCTIONS(ALG_OP_INFO)
+#undef ALG_OP_INFO
+};
+
+// A counted loop's record: where its index, initial value, final value and step live, and
+// the direction chosen when it starts.
+struct CountedLoop {
+  double* Index = nullptr;
+  const double* Initial = nullptr;
+  const double* Final = nullptr;
+  const double* Step = nullptr;
+  bool Up = true;
+};
+
+// One instruction: the address of its operation's code (dispatch is one indirect jump through
+// the instruction itself), then its operands.
+struct Ins {
+  const void* Label = nullptr;
+  union {
+    double* D;
+    std::uint8_t* BD;
+    ValueRecord* V;
+    const Ins* To;
+    VarList* Items;
+  };
+  union {
+    const double* A;
+    const std::uint8_t* BA;
+    CountedLoop* Loop;
+  };
+  union {
+    const double* B;
+    const std::uint8_t* BB;
+  };
+  Ins() : D(nullptr), A(nullptr), B(nullptr) {}
+};
+
+struct CompiledProgram;
+
+// Compiles the tree below root. The hooks (interp/hooks.h) are compiled in when they are on,
+// so that a run without them pays nothing for them.
+CompiledProgram* CompileProgram(Routine* root);
+// Runs a compiled program; like RunProgram, a loop break outside every loop leaves
+// BreakFlag set.
+void RunCompiled(const CompiledProgram* program);
+// Compiles and runs.
+void RunProgramFast(Routine* root);
+
+// How many nodes of the last compiled program had a shape that the type rules never let
+// through (an operand type its operator does not take); they were compiled as nothing.
+std::size_t UnexpectedShapes();
+// The instructions of a compiled program, one a line: index, operation, destination of a
+// jump, source line of the command it belongs to.
+std::string ListProgram(const CompiledProgram* program);

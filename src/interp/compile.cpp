@@ -1,0 +1,763 @@
+// The compiler from the checked tree to one flat instruction array, and the dispatch loop
+// that runs it. Every command of both dialects becomes instructions: conditions that compare
+// numbers become compare-and-branch, a loop's test is repeated after its body so that the
+// body jumps back while it holds, a loop break is a jump to its loop's break path, and the
+// last operation of an assignment writes the variable itself.
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "interp/arith.h"
+#include "interp/code.h"
+#include "interp/hooks.h"
+#include "interp/interp.h"
+#include "model/arena.h"
+#include "platform/console.h"
+#include "platform/fatal.h"
+
+struct CompiledProgram {
+  std::vector<Ins> Code;
+  std::vector<Op> Ops;                  // the operation of each instruction, for the listing
+  std::vector<std::int32_t> Targets;    // a jump's destination index, or -1
+  std::vector<const Command*> Owner;    // the command each instruction belongs to
+  std::uint8_t TestByte = 0;            // hooks on: the outcome of the test under way
+  Routine* Root = nullptr;
+  bool Hooked = false;                  // compiled with the hook instructions
+};
+
+namespace {
+
+std::unique_ptr<CompiledProgram> Last;  // the program compiled last; the one that runs
+std::size_t Unexpected = 0;
+double ScratchNumber = 0.0;             // the operand of a shape that never passes the checker
+std::uint8_t ScratchByte = 0;
+std::uint8_t ScratchText[256] = {};
+
+ValueRecord* Resolve(ValueRecord* v) {
+  while (v->VarType == vtReference) v = v->Target;
+  return v;
+}
+
+// The type of a node's value as its parent reads it.
+VarType TypeOf(const Expression* e) {
+  return e->Kind == ekValue ? Resolve(e->Value)->VarType : e->Value->VarType;
+}
+
+bool IsComparison(ExprKind k) { return k >= ekEq && k <= ekGe; }
+bool IsNumberComparison(const Expression* e) {
+  return IsComparison(e->Kind) && e->Value->VarType == vtBoolean && TypeOf(e->Left) == vtReal &&
+         TypeOf(e->Right) == vtReal;
+}
+Op Shifted(Op base, ExprKind k) { return static_cast<Op>(base + (k - ekEq)); }
+
+const void* const* Execute(const Ins* ip);
+
+class Compiler {
+ public:
+  Compiler(CompiledProgram* program, bool hooks) : p_(program), hooks_(hooks) {
+#if defined(ALG_FUZZ)
+    budget_ = StepBudget >= 0;
+#endif
+  }
+
+  void Program(Routine* root) {
+    Block(root);
+    const std::uint32_t end = Emit(opEnd);
+    for (std::uint32_t at : outer_breaks_) Patch(at, end);
+    const void* const* labels = Execute(nullptr);
+    std::vector<Ins>& code = p_->Code;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+      code[i].Label = labels[p_->Ops[i]];
+      if (p_->Targets[i] >= 0) code[i].To = &code[static_cast<std::size_t>(p_->Targets[i])];
+    }
+  }
+
+ private:
+  struct Loop {
+    std::vector<std::uint32_t> breaks;
+    std::size_t open;  // how many commands were under way, the loop's own included
+  };
+
+  std::uint32_t Here() const { return static_cast<std::uint32_t>(p_->Code.size()); }
+  std::uint32_t Emit(Op op) {
+    p_->Code.emplace_back();
+    p_->Ops.push_back(op);
+    p_->Targets.push_back(-1);
+    p_->Owner.push_back(current_);
+    return Here() - 1;
+  }
+  Ins& At(std::uint32_t i) { return p_->Code[i]; }
+  void Patch(std::uint32_t jump, std::uint32_t to) { p_->Targets[jump] = static_cast<std::int32_t>(to); }
+  std::uint32_t EmitJump(Op op, std::uint32_t to) {
+    const std::uint32_t at = Emit(op);
+    Patch(at, to);
+    return at;
+  }
+
+  // ---- Expressions ----
+  // Each returns the address that holds the value. A leaf at the top of a command is read
+  // from its Value as it stands, an operand after following references: the walk does the
+  // same. `into`, when given, is where the node's operation writes instead of its own slot.
+
+  const double* Num(Expression* e, bool top, double* into = nullptr) {
+    if (e->Kind == ekValue) {
+      ValueRecord* v = top ? e->Value : Resolve(e->Value);
+      if (v->VarType != vtReal) return Odd(&ScratchNumber);
+      return &v->RealValue;
+    }
+    if (e->Value->VarType != vtReal) return Odd(&ScratchNumber);
+    double* const d = into != nullptr ? into : &e->Value->RealValue;
+    switch (e->Kind) {
+      case ekAdd:
+      case ekSub:
+      case ekMul:
+      case ekDiv: {
+        if (!in_chain_ && IsArithmetic(e->Left)) return Chain(e, d);
+        const double* a = Num(e->Left, false);
+        const double* b = Num(e->Right, false);
+        const std::uint32_t i = Emit(static_cast<Op>(opNumAdd + (e->Kind - ekAdd)));
+        At(i).D = d;
+        At(i).A = a;
+        At(i).B = b;
+        return d;
+      }
+      case ekNeg: {
+        const double* a = Num(e->Left, false);
+        const std::uint32_t i = Emit(opNumNeg);
+        At(i).D = d;
+        At(i).A = a;
+        return d;
+      }
+      default:
+        return Odd(&ScratchNumber);
+    }
+  }
+
+  static bool IsArithmetic(const Expression* e) {
+    return e->Kind >= ekAdd && e->Kind <= ekDiv && e->Value->VarType == vtReal;
+  }
+
+  // ((L op0 R0) op1 R1) ... opk Rk, the operators on the left spine: the intermediate results
+  // stay in the register x. The walk evaluates the left operand fully before the right one,
+  // and so does this code; the right operands are compiled without chains, which would
+  // overwrite x.
+  const double* Chain(Expression* top, double* d) {
+    std::vector<Expression*> spine;
+    for (Expression* n = top; IsArithmetic(n); n = n->Left) spine.push_back(n);
+    Expression* inner = spine.back();
+    const double* a = Num(inner->Left, false);
+    in_chain_ = true;
+    const double* b = Num(inner->Right, false);
+    std::uint32_t i = Emit(static_cast<Op>(opAccAdd + (inner->Kind - ekAdd)));
+    At(i).A = a;
+    At(i).B = b;
+    for (std::size_t k = spine.size() - 1; k-- > 0;) {
+      Expression* n = spine[k];
+      b = Num(n->Right, false);
+      i = Emit(static_cast<Op>((k == 0 ? opAccAddOut : opAccAddTo) + (n->Kind - ekAdd)));
+      if (k == 0) At(i).D = d;
+      At(i).B = b;
+    }
+    in_chain_ = false;
+    return d;
+  }
+
+  const std::uint8_t* Text(Expression* e, bool top, ValueRecord* into = nullptr) {
+    if (e->Kind == ekValue) {
+      ValueRecord* v = top ? e->Value : Resolve(e->Value);
+      if (v->VarType != vtString) return Odd(ScratchText);
+      return OwnText(v);
+    }
+    if (e->Kind != ekAdd || e->Value->VarType != vtString) return Odd(ScratchText);
+    // The join's own slot cuts to its capacity; writing a variable directly keeps that cut
+    // only when the variable holds no more.
+    ValueRecord* const v = into != nullptr && into->TextCapacity <= e->Value->TextCapacity ? into : e->Value;
+    OwnText(v);
+    const std::uint8_t* a = Text(e->Left, false);
+    const std::uint8_t* b = Text(e->Right, false);
+    const std::uint32_t i = Emit(opTextJoin);
+    At(i).V = v;
+    At(i).BA = a;
+    At(i).BB = b;
+    return v->Text;
+  }
+
+  const std::uint8_t* Bool(Expression* e, bool top, std::uint8_t* into = nullptr) {
+    if (e->Kind == ekValue) {
+      ValueRecord* v = top ? e->Value : Resolve(e->Value);
+      if (v->VarType != vtBoolean) return Odd(&ScratchByte);
+      return &v->BoolValue;
+    }
+    if (e->Value->VarType != vtBoolean) return Odd(&ScratchByte);
+    std::uint8_t* const d = into != nullptr ? into : &e->Value->BoolValue;
+    switch (e->Kind) {
+      case ekEq:
+      case ekNe:
+      case ekLt:
+      case ekGt:
+      case ekLe:
+      case ekGe: {
+        const VarType lt = TypeOf(e->Left);
+        if (TypeOf(e->Right) != lt) return Odd(&ScratchByte);
+        if (lt == vtReal) {
+          const double* a = Num(e->Left, false);
+          const double* b = Num(e->Right, false);
+          Binary(Shifted(opNumEq, e->Kind), d, a, b);
+        } else if (lt == vtString) {
+          const std::uint8_t* a = Text(e->Left, false);
+          const std::uint8_t* b = Text(e->Right, false);
+          Binary(Shifted(opTextEq, e->Kind), d, a, b);
+        } else if (lt == vtBoolean && (e->Kind == ekEq || e->Kind == ekNe)) {
+          const std::uint8_t* a = Bool(e->Left, false);
+          const std::uint8_t* b = Bool(e->Right, false);
+          Binary(e->Kind == ekEq ? opBoolEq : opBoolNe, d, a, b);
+        } else {
+          return Odd(&ScratchByte);
+        }
+        return d;
+      }
+      case ekOr:
+      case ekAnd:
+      case ekXor: {
+        const std::uint8_t* a = Bool(e->Left, false);
+        const std::uint8_t* b = Bool(e->Right, false);
+        Binary(e->Kind == ekOr ? opBoolOr : e->Kind == ekAnd ? opBoolAnd : opBoolXor, d, a, b);
+        return d;
+      }
+      case ekNot: {
+        Expression* x = e->Left;
+        if ((x->Kind == ekEq || x->Kind == ekNe) && IsNumberComparison(x)) {
+          // NAO (A = B) is A <> B and NAO (A <> B) is A = B, also for values that compare unordered.
+          const double* a = Num(x->Left, false);
+          const double* b = Num(x->Right, false);
+          Binary(x->Kind == ekEq ? opNumNe : opNumEq, d, a, b);
+          return d;
+        }
+        const std::uint8_t* a = Bool(x, false);
+        const std::uint32_t i = Emit(opBoolNot);
+        At(i).BD = d;
+        At(i).BA = a;
+        return d;
+      }
+      default:
+        return Odd(&ScratchByte);
+    }
+  }
+
+  template <class T>
+  void Binary(Op op, std::uint8_t* d, const T* a, const T* b) {
+    const std::uint32_t i = Emit(op);
+    At(i).BD = d;
+    if constexpr (sizeof(T) == sizeof(double)) {
+      At(i).A = a;
+      At(i).B = b;
+    } else {
+      At(i).BA = a;
+      At(i).BB = b;
+    }
+  }
+
+  template <class T>
+  T* Odd(T* scratch) {
+    ++Unexpected;
+    return scratch;
+  }
+
+  // Emits a jump taken when the condition is `when`; returns it for its destination.
+  std::uint32_t CondJump(Expression* e, bool top, bool when) {
+    if (!hooks_) {
+      if (IsNumberComparison(e)) {
+        const double* a = Num(e->Left, false);
+        const double* b = Num(e->Right, false);
+        const std::uint32_t i = Emit(Shifted(when ? opJumpIfEq : opJumpUnlessEq, e->Kind));
+        At(i).A = a;
+        At(i).B = b;
+        return i;
+      }
+      if (e->Kind == ekNot && e->Value->VarType == vtBoolean && TypeOf(e->Left) == vtBoolean)
+        return CondJump(e->Left, false, !when);
+    }
+    const std::uint8_t* v = Bool(e, top);
+    if (hooks_) Emit(opHookTest);
+    if (hooks_) At(Here() - 1).BA = v;
+    const std::uint32_t i = Emit(when ? opJumpIfTrue : opJumpIfFalse);
+    At(i).BA = v;
+    return i;
+  }
+
+  // A loop's test after a break: evaluated for what it may stop, its outcome unused.
+  void TestForEffect(Expression* e) { Bool(e, true); }
+
+  // ---- Commands ----
+
+  void Block(Routine* block) {
+    if (budget_) Emit(opBudget);
+    if (block == nullptr) return;
+    for (Command* c = block->Commands->First; c != nullptr; c = c->Next) Command_(c);
+  }
+
+  void Command_(Command* c) {
+    const Command* const outer = current_;
+    current_ = c;
+    if (hooks_) {
+      Emit(opHookStart);
+      open_.push_back(c);
+    }
+    bool ended = false;
+    switch (c->Kind) {
+      case ckRead:
+        At(Emit(opRead)).Items = c->Items;
+        Done();
+        break;
+      case ckWrite:
+        Write(c);
+        Done();
+        break;
+      case ckAssign:
+        Assign(c);
+        Done();
+        break;
+      case ckIf:
+        If(c);
+        break;
+      case ckFor:
+        For(c);
+        break;
+      case ckWhile:
+        While(c);
+        break;
+      case ckRepeat:
+        Repeat(c);
+        break;
+      case ckBreak:
+        Break();
+        ended = true;
+        break;
+    }
+    if (hooks_) {
+      if (!ended) Emit(opHookEnd);
+      open_.pop_back();
+    }
+    current_ = outer;
+  }
+
+  void Done() {
+    if (hooks_) Emit(opHookDone);
+  }
+
+  void Write(Command* c) {
+    for (Variable* item = c->Items->First; item != nullptr; item = item->Next) {
+      if (item->VarType == vtExpression) {
+        Expression* e = item->Expr;
+        switch (TypeOf(e)) {
+          case vtReal: At(Emit(opWriteNum)).A = NumFor(e); break;
+          case vtString: At(Emit(opWriteText)).BA = TextFor(e); break;
+          case vtBoolean: At(Emit(opWriteBool)).BA = BoolFor(e); break;
+          default:
+            if (e->Kind != ekValue) ++Unexpected;  // a file is written as nothing
+            break;
+        }
+        continue;
+      }
+      ValueRecord* v = Resolve(item);
+      switch (v->VarType) {
+        case vtReal: At(Emit(opWriteNum)).A = &v->RealValue; break;
+        case vtString: At(Emit(opWriteText)).BA = OwnText(v); break;
+        case vtBoolean: At(Emit(opWriteBool)).BA = &v->BoolValue; break;
+        default: break;
+      }
+    }
+    Emit(opWriteLine);
+  }
+  // A written expression is read like an operand: references followed.
+  const double* NumFor(Expression* e) { return Num(e, false); }
+  const std::uint8_t* TextFor(Expression* e) { return Text(e, false); }
+  const std::uint8_t* BoolFor(Expression* e) { return Bool(e, false); }
+
+  void Assign(Command* c) {
+    ValueRecord* d = c->Destination;
+    Expression* s = c->Source;
+    const VarType st = s->Value->VarType;  // the walk reads the source's Value as it stands
+    switch (d->VarType) {
+      case vtReal: {
+        if (st != vtReal) ++Unexpected;
+        const double* v = Num(s, true, &d->RealValue);
+        if (v != &d->RealValue) {
+          const std::uint32_t i = Emit(opNumMov);
+          At(i).D = &d->RealValue;
+          At(i).A = v;
+        }
+        break;
+      }
+      case vtString: {
+        if (st != vtString) ++Unexpected;
+        const std::uint8_t* v = Text(s, true, d);
+        if (v != d->Text) {
+          const std::uint32_t i = Emit(opTextStore);
+          At(i).V = d;
+          At(i).BA = v;
+        }
+        break;
+      }
+      case vtBoolean: {
+        if (st != vtBoolean) ++Unexpected;
+        const std::uint8_t* v = Bool(s, true, &d->BoolValue);
+        if (v != &d->BoolValue) {
+          const std::uint32_t i = Emit(opBoolMov);
+          At(i).BD = &d->BoolValue;
+          At(i).BA = v;
+        }
+        break;
+      }
+      default:  // nothing is stored; the source is still evaluated
+        switch (st) {
+          case vtReal: Num(s, true); break;
+          case vtString: Text(s, true); break;
+          case vtBoolean: Bool(s, true); break;
+          default: break;
+        }
+        break;
+    }
+  }
+
+  void If(Command* c) {
+    const std::uint32_t to_else = CondJump(c->Condition, true, false);
+    Block(c->ThenBlock);
+    Routine* e = c->ElseBlock;
+    if (!budget_ && (e == nullptr || e->Commands->First == nullptr)) {
+      Patch(to_else, Here());
+      return;
+    }
+    const std::uint32_t to_end = EmitJump(opJump, 0);
+    Patch(to_else, Here());
+    Block(e);
+    Patch(to_end, Here());
+  }
+
+  // The break path of a loop, placed after it when a break leads there: what follows the
+  // pass that broke, then the flag cleared. The exits jump past it.
+  // With hooks on, the loop's leaving is told before the flag is cleared, on both paths.
+  template <class Path>
+  void CloseLoop(Loop& loop, std::vector<std::uint32_t> exits, Path path) {
+    if (!loop.breaks.empty()) {
+      exits.push_back(EmitJump(opJump, 0));
+      const std::uint32_t brk = Here();
+      path();
+      if (!hooks_) Emit(opClearBreak);
+      for (std::uint32_t at : loop.breaks) Patch(at, brk);
+    }
+    for (std::uint32_t at : exits) Patch(at, Here());
+    if (hooks_) {
+      Emit(opHookLoopLeft);
+      Emit(opClearBreak);
+    }
+  }
+
+  Loop* Enter(Loop& loop) {
+    loop.open = open_.size();
+    Loop* outer = loop_;
+    loop_ = &loop;
+    return outer;
+  }
+
+  void For(Command* c) {
+    ValueRecord* index = c->IndexVar;
+    if (index->VarType != vtReal) return;  // never write a number over text storage
+    CountedLoop* l = ArenaNew<CountedLoop>();
+    l->Index = &index->RealValue;
+    // Bounds and step are evaluated once, in this order. A plain final value or step is read
+    // from its variable at every test and increment.
+    l->Initial = Num(c->InitialValue, true);
+    l->Final = Num(c->FinalValue, true);
+    l->Step = Num(c->Step, true);
+    Loop loop;
+    Loop* outer = Enter(loop);
+    Routine* body = c->Blocks->First;
+    std::vector<std::uint32_t> exits;
+    if (!hooks_) {
+      const std::uint32_t start = Emit(opForStart);
+      At(start).Loop = l;
+      exits.push_back(start);
+      const std::uint32_t top = Here();
+      Block(body);
+      At(EmitJump(opForNext, top)).Loop = l;
+    } else {
+      At(Emit(opForInit)).Loop = l;
+      const std::uint32_t top = Here();
+      const std::uint32_t t = Emit(opForTest);
+      At(t).BD = &p_->TestByte;
+      At(t).Loop = l;
+      At(Emit(opHookTest)).BA = &p_->TestByte;
+      const std::uint32_t out = Emit(opJumpIfFalse);
+      At(out).BA = &p_->TestByte;
+      exits.push_back(out);
+      Block(body);
+      At(Emit(opForStep)).Loop = l;
+      EmitJump(opJump, top);
+    }
+    loop_ = outer;
+    // The step is applied also after the pass that broke.
+    CloseLoop(loop, exits, [&] { At(Emit(opForStep)).Loop = l; });
+  }
+
+  // After a break the condition is still evaluated once, as the test follows every pass.
+  void While(Command* c) {
+    Expression* cond = c->Condition;
+    Loop loop;
+    Loop* outer = Enter(loop);
+    std::vector<std::uint32_t> exits;
+    if (!hooks_) {
+      exits.push_back(CondJump(cond, true, false));
+      const std::uint32_t top = Here();
+      Block(c->Blocks->First);
+      Patch(CondJump(cond, true, true), top);
+    } else {
+      const std::uint32_t top = Here();
+      exits.push_back(CondJump(cond, true, false));
+      Block(c->Blocks->First);
+      EmitJump(opJump, top);
+    }
+    loop_ = outer;
+    CloseLoop(loop, exits, [&] { TestForEffect(cond); });
+  }
+
+  void Repeat(Command* c) {
+    Expression* cond = c->Condition;
+    Loop loop;
+    Loop* outer = Enter(loop);
+    const std::uint32_t top = Here();
+    Block(c->Blocks->First);
+    if (cond != nullptr) Patch(CondJump(cond, true, false), top);
+    else EmitJump(opJump, top);
+    loop_ = outer;
+    CloseLoop(loop, {}, [&] {
+      if (cond != nullptr) TestForEffect(cond);
+    });
+  }
+
+  // A break ends the commands under way up to its loop (their end hooks run), then jumps to
+  // the loop's break path; outside every loop it ends the program.
+  void Break() {
+    if (hooks_) {
+      Emit(opHookBreak);
+      const std::size_t stop = loop_ != nullptr ? loop_->open : 0;
+      for (std::size_t k = open_.size(); k > stop; --k) {
+        current_ = open_[k - 1];
+        Emit(opHookEnd);
+      }
+      current_ = open_.back();
+    }
+    const std::uint32_t at = Emit(opSetBreak);
+    if (loop_ != nullptr) loop_->breaks.push_back(at);
+    else outer_breaks_.push_back(at);
+  }
+
+  CompiledProgram* p_;
+  bool hooks_;
+  bool budget_ = false;
+  bool in_chain_ = false;  // compiling a chain's right operand: x is in use
+  const Command* current_ = nullptr;
+  Loop* loop_ = nullptr;
+  std::vector<const Command*> open_;
+  std::vector<std::uint32_t> outer_breaks_;
+};
+
+// The stop of an operation. It has the instruction, should a report ever need its command.
+[[gnu::cold, gnu::noinline, noreturn]] void StopAt(const Ins*, int status) { FatalRuntime(status); }
+
+const Command* OwnerOf(const Ins* ip) {
+  const CompiledProgram* p = Last.get();
+  if (p == nullptr || ip == nullptr || p->Code.empty() || ip < p->Code.data() || ip >= p->Code.data() + p->Code.size())
+    return nullptr;
+  return p->Owner[static_cast<std::size_t>(ip - p->Code.data())];
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"  // labels as values
+#if defined(__GNUC__) && !defined(__clang__)
+// Each operation keeps its own dispatch jump: merged tails would share one.
+__attribute__((optimize("no-crossjumping")))
+#endif
+// Runs the code from ip; given none, returns the address of each operation's code.
+const void* const* Execute(const Ins* ip) {
+  static const void* const kLabels[] = {
+#define ALG_OP_LABEL(name, operands, meaning) &&L_##name,
+      ALG_INSTRUCTIONS(ALG_OP_LABEL)
+#undef ALG_OP_LABEL
+  };
+  static_assert(sizeof kLabels / sizeof kLabels[0] == kOpCount);
+  if (ip == nullptr) return kLabels;
+  // Each instruction ends in its own indirect jump, which the processor predicts far better
+  // than one shared jump.
+#define ALG_NEXT goto*(++ip)->Label
+// After an operation that calls out, x is dead (no chain spans it): saying so keeps x in a
+// register in the chains, rather than in memory for the whole loop.
+#define ALG_NEXT_AFTER_CALL \
+  do {                      \
+    x = 0.0;                \
+    ALG_NEXT;               \
+  } while (0)
+#define ALG_JUMP     \
+  do {               \
+    ip = ip->To;     \
+    goto* ip->Label; \
+  } while (0)
+  // Where an operation stops the run: the instruction is known then, and costs nothing before.
+#define stop [ip](int status) { StopAt(ip, status); }
+  double x = 0.0;  // the register of a chain of number operations
+  goto* ip->Label;
+
+L_NumAdd: *ip->D = arith::Add(*ip->A, *ip->B, stop); ALG_NEXT;
+L_NumSub: *ip->D = arith::Sub(*ip->A, *ip->B, stop); ALG_NEXT;
+L_NumMul: *ip->D = arith::Mul(*ip->A, *ip->B, stop); ALG_NEXT;
+L_NumDiv: *ip->D = arith::Div(*ip->A, *ip->B, stop); ALG_NEXT;
+L_AccAdd: x = arith::Add(*ip->A, *ip->B, stop); ALG_NEXT;
+L_AccSub: x = arith::Sub(*ip->A, *ip->B, stop); ALG_NEXT;
+L_AccMul: x = arith::Mul(*ip->A, *ip->B, stop); ALG_NEXT;
+L_AccDiv: x = arith::Div(*ip->A, *ip->B, stop); ALG_NEXT;
+L_AccAddTo: x = arith::Add(x, *ip->B, stop); ALG_NEXT;
+L_AccSubTo: x = arith::Sub(x, *ip->B, stop); ALG_NEXT;
+L_AccMulTo: x = arith::Mul(x, *ip->B, stop); ALG_NEXT;
+L_AccDivTo: x = arith::Div(x, *ip->B, stop); ALG_NEXT;
+L_AccAddOut: *ip->D = arith::Add(x, *ip->B, stop); ALG_NEXT;
+L_AccSubOut: *ip->D = arith::Sub(x, *ip->B, stop); ALG_NEXT;
+L_AccMulOut: *ip->D = arith::Mul(x, *ip->B, stop); ALG_NEXT;
+L_AccDivOut: *ip->D = arith::Div(x, *ip->B, stop); ALG_NEXT;
+L_NumNeg: *ip->D = arith::Neg(*ip->A); ALG_NEXT;
+L_NumMov: *ip->D = *ip->A; ALG_NEXT;
+L_NumEq: *ip->BD = *ip->A == *ip->B ? 1 : 0; ALG_NEXT;
+L_NumNe: *ip->BD = *ip->A != *ip->B ? 1 : 0; ALG_NEXT;
+L_NumLt: *ip->BD = *ip->A < *ip->B ? 1 : 0; ALG_NEXT;
+L_NumGt: *ip->BD = *ip->A > *ip->B ? 1 : 0; ALG_NEXT;
+L_NumLe: *ip->BD = *ip->A <= *ip->B ? 1 : 0; ALG_NEXT;
+L_NumGe: *ip->BD = *ip->A >= *ip->B ? 1 : 0; ALG_NEXT;
+L_TextEq: *ip->BD = arith::CompareText(ip->BA, ip->BB) == 0 ? 1 : 0; ALG_NEXT_AFTER_CALL;
+L_TextNe: *ip->BD = arith::CompareText(ip->BA, ip->BB) != 0 ? 1 : 0; ALG_NEXT_AFTER_CALL;
+L_TextLt: *ip->BD = arith::CompareText(ip->BA, ip->BB) < 0 ? 1 : 0; ALG_NEXT_AFTER_CALL;
+L_TextGt: *ip->BD = arith::CompareText(ip->BA, ip->BB) > 0 ? 1 : 0; ALG_NEXT_AFTER_CALL;
+L_TextLe: *ip->BD = arith::CompareText(ip->BA, ip->BB) <= 0 ? 1 : 0; ALG_NEXT_AFTER_CALL;
+L_TextGe: *ip->BD = arith::CompareText(ip->BA, ip->BB) >= 0 ? 1 : 0; ALG_NEXT_AFTER_CALL;
+L_BoolEq: *ip->BD = *ip->BA == *ip->BB ? 1 : 0; ALG_NEXT;
+L_BoolNe: *ip->BD = *ip->BA != *ip->BB ? 1 : 0; ALG_NEXT;
+L_BoolOr: *ip->BD = static_cast<std::uint8_t>((*ip->BA != 0) | (*ip->BB != 0)); ALG_NEXT;
+L_BoolAnd: *ip->BD = static_cast<std::uint8_t>((*ip->BA != 0) & (*ip->BB != 0)); ALG_NEXT;
+L_BoolXor: *ip->BD = static_cast<std::uint8_t>(*ip->BA ^ *ip->BB); ALG_NEXT;
+L_BoolNot: *ip->BD = *ip->BA == 0 ? 1 : 0; ALG_NEXT;
+L_BoolMov: *ip->BD = *ip->BA; ALG_NEXT;
+L_TextJoin: arith::Join(ip->V->Text, ip->V->TextCapacity, ip->BA, ip->BB); ALG_NEXT_AFTER_CALL;
+L_TextStore: arith::Store(ip->V->Text, ip->V->TextCapacity, ip->BA); ALG_NEXT_AFTER_CALL;
+L_Jump: ALG_JUMP;
+L_JumpIfFalse: if (*ip->BA == 0) ALG_JUMP; ALG_NEXT;
+L_JumpIfTrue: if (*ip->BA != 0) ALG_JUMP; ALG_NEXT;
+L_JumpUnlessEq: if (!(*ip->A == *ip->B)) ALG_JUMP; ALG_NEXT;
+L_JumpUnlessNe: if (!(*ip->A != *ip->B)) ALG_JUMP; ALG_NEXT;
+L_JumpUnlessLt: if (!(*ip->A < *ip->B)) ALG_JUMP; ALG_NEXT;
+L_JumpUnlessGt: if (!(*ip->A > *ip->B)) ALG_JUMP; ALG_NEXT;
+L_JumpUnlessLe: if (!(*ip->A <= *ip->B)) ALG_JUMP; ALG_NEXT;
+L_JumpUnlessGe: if (!(*ip->A >= *ip->B)) ALG_JUMP; ALG_NEXT;
+L_JumpIfEq: if (*ip->A == *ip->B) ALG_JUMP; ALG_NEXT;
+L_JumpIfNe: if (*ip->A != *ip->B) ALG_JUMP; ALG_NEXT;
+L_JumpIfLt: if (*ip->A < *ip->B) ALG_JUMP; ALG_NEXT;
+L_JumpIfGt: if (*ip->A > *ip->B) ALG_JUMP; ALG_NEXT;
+L_JumpIfLe: if (*ip->A <= *ip->B) ALG_JUMP; ALG_NEXT;
+L_JumpIfGe: if (*ip->A >= *ip->B) ALG_JUMP; ALG_NEXT;
+L_ForStart: {
+  CountedLoop* l = ip->Loop;
+  *l->Index = *l->Initial;
+  l->Up = arith::CountsUp(*l->Final, *l->Index);
+  if (!arith::GoesOn(l->Up, *l->Final, *l->Index)) ALG_JUMP;
+  ALG_NEXT;
+}
+L_ForNext: {
+  CountedLoop* l = ip->Loop;
+  *l->Index = arith::Stepped(l->Up, *l->Index, *l->Step, stop);
+  if (arith::GoesOn(l->Up, *l->Final, *l->Index)) ALG_JUMP;
+  ALG_NEXT;
+}
+L_ForInit: {
+  CountedLoop* l = ip->Loop;
+  *l->Index = *l->Initial;
+  l->Up = arith::CountsUp(*l->Final, *l->Index);
+  ALG_NEXT;
+}
+L_ForTest: {
+  const CountedLoop* l = ip->Loop;
+  *ip->BD = arith::GoesOn(l->Up, *l->Final, *l->Index) ? 1 : 0;
+  ALG_NEXT;
+}
+L_ForStep: {
+  CountedLoop* l = ip->Loop;
+  *l->Index = arith::Stepped(l->Up, *l->Index, *l->Step, stop);
+  ALG_NEXT;
+}
+L_Read: ReadItems(ip->Items); ALG_NEXT_AFTER_CALL;
+L_WriteNum: {
+    char text[kNumberTextMax];
+  ConsoleWrite(std::string_view(text, FormatNumberTo(text, *ip->A)));
+  ALG_NEXT_AFTER_CALL;
+}
+L_WriteText: ConsoleWrite(std::string_view(reinterpret_cast<const char*>(ip->BA + 1), ip->BA[0])); ALG_NEXT_AFTER_CALL;
+L_WriteBool: ConsoleWrite(*ip->BA != 0 ? std::string_view("TRUE") : std::string_view("FALSE")); ALG_NEXT_AFTER_CALL;
+L_WriteLine: ConsoleWriteChar('\n'); ALG_NEXT_AFTER_CALL;
+L_SetBreak: BreakFlag = true; ALG_JUMP;
+L_ClearBreak: BreakFlag = false; ALG_NEXT;
+L_Budget:
+#if defined(ALG_FUZZ)
+  if (StepBudget >= 0 && --StepBudget < 0) StopAt(ip, esStepBudget);
+#endif
+  ALG_NEXT;
+L_HookStart: HookStart(OwnerOf(ip)); ALG_NEXT_AFTER_CALL;
+L_HookDone: HookDone(OwnerOf(ip)); ALG_NEXT_AFTER_CALL;
+L_HookTest: HookTest(OwnerOf(ip), *ip->BA != 0); ALG_NEXT_AFTER_CALL;
+L_HookBreak: BreakFlag = true; HookBreak(OwnerOf(ip)); ALG_NEXT_AFTER_CALL;
+L_HookLoopLeft: HookLoopLeft(OwnerOf(ip)); ALG_NEXT_AFTER_CALL;
+L_HookEnd: HookEnd(OwnerOf(ip)); ALG_NEXT_AFTER_CALL;
+L_End: return nullptr;
+#undef stop
+#undef ALG_NEXT
+#undef ALG_NEXT_AFTER_CALL
+#undef ALG_JUMP
+}
+#pragma GCC diagnostic pop
+
+}  // namespace
+
+CompiledProgram* CompileProgram(Routine* root) {
+  Unexpected = 0;
+  Last = std::make_unique<CompiledProgram>();
+  Last->Root = root;
+  Last->Hooked = HooksOn;
+  Compiler compiler(Last.get(), HooksOn);
+  compiler.Program(root);
+  return Last.get();
+}
+
+// The hooks are switched on as the run starts; a program compiled without them while they
+// are on (or with them while they are off) is compiled again.
+void RunCompiled(const CompiledProgram* program) {
+  BreakFlag = false;
+  HookRunStarted(program->Root);
+  if (program->Hooked != HooksOn) program = CompileProgram(program->Root);
+  Execute(program->Code.data());
+  if (HooksOn) HookRunEnded();
+}
+
+void RunProgramFast(Routine* root) { RunCompiled(CompileProgram(root)); }
+
+std::size_t UnexpectedShapes() { return Unexpected; }
+
+std::string ListProgram(const CompiledProgram* program) {
+  std::string out;
+  for (std::size_t i = 0; i < program->Code.size(); ++i) {
+    char line[96];
+    const OpInfo& info = kOps[program->Ops[i]];
+    int n = std::snprintf(line, sizeof line, "%zu %s", i, info.Name);
+    if (program->Targets[i] >= 0)
+      n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), " -> %d", program->Targets[i]);
+    if (const Command* c = program->Owner[i])
+      std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), " (line %d)", static_cast<int>(c->Line));
+    out += line;
+    out += '\n';
+  }
+  return out;
+}

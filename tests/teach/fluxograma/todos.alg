@@ -1,0 +1,28 @@
+ALGORITMO TODOS
+{ Um comando de cada tipo, para o fluxograma }
+DECLARE
+N, I, S NUMERICO
+NOME LITERAL
+ACHOU LOGICO
+FIM_DECLARE
+LEIA N, NOME
+S <- 0
+PARA I DE 1 ATE 10 PASSO 2
+  S <- S + I
+FIM_PARA
+ENQUANTO S > 100
+  S <- S - N
+  SE S < 0 ENTAO
+    INTERROMPA
+  FIM_SE
+FIM_ENQUANTO
+REPITA
+  I <- I - 1
+ATE_QUE I <= 0
+SE (S >= 50) E NAO ACHOU ENTAO
+  ESCREVA "grande: ", S
+SENAO
+  ESCREVA "pequeno"
+FIM_SE
+ESCREVA "Olá, ", NOME, " <fim> & até"
+FIM_ALGORITMO.
