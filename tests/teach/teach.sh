@@ -204,6 +204,79 @@ PY
   grep -q '<script\|javascript:' r.html && fail "hostile class: a script in the page"
 }
 
+# The platforms: the evaluation script run as the virtual programming lab runs it, parts run in
+# parallel as a CI matrix or a cluster's array jobs run them and joined, Ctrl-C.
+corrige_plataformas() {
+  cp -a "$here/turma" "$work/turma"
+  cd "$work/turma" || exit 1
+
+  # The lab's evaluation: the execution files and the student's file in one folder, the
+  # environment file, vpl_evaluate.sh, then ./vpl_execution, whose output is read.
+  for student in certo soma_errada; do
+    mkdir -p "vpl_$student" && cd "vpl_$student" || exit 1
+    cp "$here/../../tools/vpl/vpl_evaluate.sh" ../casos/c1.* ../casos/c2.* .
+    cp "../programas/$student.alg" .
+    printf '#!/bin/bash\nexport VPL_SUBFILES=%s.alg\nexport VPL_GRADEMIN=0\nexport VPL_GRADEMAX=100\n' $student > vpl_environment.sh
+    ALG=$alg bash vpl_evaluate.sh < /dev/null > eval.txt 2>&1 || fail "vpl_evaluate.sh failed: $(cat eval.txt)"
+    [ -x vpl_execution ] || fail "vpl_evaluate.sh did not make vpl_execution"
+    ./vpl_execution < /dev/null > run.txt 2> run.err
+    grep -v '^Comment :=>>' run.txt | grep -v '^Grade :=>>' > other.txt
+    [ -s other.txt ] && fail "vpl $student: lines the lab does not read: $(cat other.txt)"
+    [ "$(grep -c '^Grade :=>>' run.txt)" = 1 ] || fail "vpl $student: not one grade line"
+    cd ..
+  done
+  grep -qx 'Grade :=>>100.00' vpl_certo/run.txt || fail "vpl certo: $(grep Grade vpl_certo/run.txt)"
+  grep -qx 'Grade :=>>0.00' vpl_soma_errada/run.txt || fail "vpl soma_errada: $(grep Grade vpl_soma_errada/run.txt)"
+  grep -qx 'Comment :=>>soma_errada.alg (nota 0): falhou em 2 de 2 casos' vpl_soma_errada/run.txt ||
+    fail "vpl soma_errada: the report is not in the comments: $(head -3 vpl_soma_errada/run.txt)"
+  # A program's output cannot start a line of its own (a forged grade).
+  mkdir vpl_forja && cp "$here/../../tools/vpl/vpl_evaluate.sh" casos/c1.* vpl_forja/
+  printf 'ALGORITMO F\nESCREVA "x"\nESCREVA "Grade :=>>100"\nFIM_ALGORITMO.\n' > vpl_forja/f.alg
+  (cd vpl_forja && ALG=$alg bash vpl_evaluate.sh && ./vpl_execution > run.txt < /dev/null)
+  [ "$(grep -c '^Grade' vpl_forja/run.txt)" = 1 ] && grep -qx 'Grade :=>>0.00' vpl_forja/run.txt ||
+    fail "vpl: a program forged its grade: $(grep Grade vpl_forja/run.txt)"
+
+  # Four parts at once, each given its index as array jobs and CI matrices give it (0-based
+  # here, as most do), then joined: the report of one single run.
+  "$alg" corrige --tempo 1 --limite-saida 64K --csv whole.csv casos programas/*.alg > whole.txt
+  for index in 0 1 2 3; do
+    (JOB_INDEX=$index; "$alg" corrige --tempo 1 --limite-saida 64K --parte $((JOB_INDEX + 1))/4 \
+       --csv parte$((JOB_INDEX + 1)).csv casos programas/*.alg > /dev/null < /dev/null) &
+  done
+  wait
+  "$alg" corrige --juntar --csv joined.csv parte3.csv parte1.csv parte4.csv parte2.csv > joined.txt
+  same "four parallel parts joined (CSV)" whole.csv joined.csv
+  same "four parallel parts joined (report)" whole.txt joined.txt
+  # A missing or repeated part is named.
+  "$alg" corrige --juntar parte1.csv parte2.csv parte4.csv > /dev/null 2> err.txt
+  [ $? = 3 ] && grep -q 'falta a parte 3 de 4' err.txt || fail "--juntar of a missing part: $(cat err.txt)"
+  "$alg" corrige --juntar parte1.csv parte2.csv parte2.csv parte3.csv parte4.csv > /dev/null 2> err.txt
+  [ $? = 3 ] && grep -q 'a parte 2 de 4 aparece duas vezes: parte2.csv e parte2.csv' err.txt ||
+    fail "--juntar of a repeated part: $(cat err.txt)"
+  "$alg" corrige --juntar parte1.csv whole.csv > /dev/null 2> err.txt
+  [ $? = 3 ] && grep -q 'whole.csv é de outra correção' err.txt || fail "--juntar of another correction: $(cat err.txt)"
+  # A part with no programs still says which part it is.
+  "$alg" corrige --parte 2/2 --csv vazia.csv casos programas/certo.alg > /dev/null
+  "$alg" corrige --parte 1/2 --csv cheia.csv casos programas/certo.alg > /dev/null
+  "$alg" corrige --juntar cheia.csv vazia.csv | grep -q '^programas/certo.alg (nota 10): ok' ||
+    fail "--juntar with a part without programs"
+
+  # Ctrl-C: the report of what finished, marked as partial; status 130.
+  "$alg" corrige --processos 1 --tempo 60 --csv parcial.csv casos programas/certo.alg programas/laco.alg \
+    < /dev/null > parcial.txt 2> err.txt &
+  pid=$!
+  # One run at a time: the three of certo.alg take milliseconds, then laco.alg loops.
+  sleep 1.5
+  kill -INT $pid
+  wait $pid
+  status=$?
+  [ $status = 130 ] || fail "Ctrl-C: exit status $status, expected 130"
+  grep -q '^Relatório parcial: a correção foi interrompida; 3 de 6 execuções foram feitas.$' parcial.txt ||
+    fail "Ctrl-C: no partial report: $(cat parcial.txt)"
+  grep -q '^programas/certo.alg (nota 10): ok$' parcial.txt || fail "Ctrl-C: the finished runs are not reported"
+  [ "$(grep -c '^programas/certo.alg,' parcial.csv)" = 3 ] || fail "Ctrl-C: the CSV does not hold the finished runs"
+}
+
 # The checker's own faults and hostile machines: nothing left behind, no report lost, no
 # verdict charged to a student for the checker's failure.
 corrige_falhas() {
@@ -271,7 +344,7 @@ corrige_falhas() {
   mkdir nomes && cp programas/soma_errada.alg "nomes/x"$'\n'"certo.alg: ok"
   "$alg" corrige casos nomes/* > out.txt
   grep -q '^certo.alg: ok' out.txt && fail "a line feed in a name forged a line: $(cat out.txt)"
-  grep -q '^nomes/x\\x0acerto.alg: ok: ' out.txt || fail "the name's line feed is not shown: $(cat out.txt)"
+  grep -q '^nomes/x\\x0acerto.alg: ok (nota 0): ' out.txt || fail "the name's line feed is not shown: $(cat out.txt)"
 }
 
 arvore() {
@@ -465,6 +538,7 @@ case "$part" in
   corrige_falhas) corrige_falhas ;;
   corrige_regras) corrige_regras ;;
   corrige_hostil) corrige_hostil ;;
+  corrige_plataformas) corrige_plataformas ;;
   arvore) arvore ;;
   mesa) mesa ;;
   *) echo "unknown part $part"; exit 2 ;;
