@@ -17,7 +17,6 @@
 #include "driver/dialect.h"
 #include "driver/run_state.h"
 #include "dump/dump.h"
-#include "interp/hooks.h"
 #include "interp/interp.h"
 #include "interp/code.h"
 #include "lexer/scanner.h"
@@ -46,8 +45,12 @@ struct TwinRecord {
   std::string output;      // what the run wrote on the console
   std::string values;      // every variable's type and value bytes, in tree order
   std::string dump;        // PROG.DMP after the run
-  std::string events;      // with the hooks on: the event channel's lines of the run, steps included
+  std::string events;      // what the run wrote on the event channel, when it was open
 };
+
+// The event channel of a twin run: closed, open, or open in step mode with a number of steps.
+inline constexpr std::int64_t kChannelClosed = -2;
+inline constexpr std::int64_t kChannelOpen = -1;
 
 namespace twin {
 
@@ -187,14 +190,23 @@ inline void DumpJob(void* p) {
 }  // namespace twin
 
 // Reads source in the dialect and, when it is accepted, runs it with typed as what is typed,
-// limited to step_budget blocks when that is not negative (fuzzing builds only). Forgets every
-// earlier tree first.
-// With hooked set the run has the event channel open in step mode, so that the engine runs
-// with its hooks and every step is reported in record.events.
+// limited to step_budget blocks when that is not negative (fuzzing builds only), with the
+// event channel as `channel` says (kChannelClosed, kChannelOpen, or the steps of step mode).
+// Forgets every earlier tree first.
 inline TwinRecord TwinRun(const std::string& source, const std::string& typed, const Dialect& dialect,
-                          TwinMode mode, [[maybe_unused]] std::int64_t step_budget = -1, bool hooked = false) {
+                          TwinMode mode, [[maybe_unused]] std::int64_t step_budget = -1,
+                          std::int64_t channel = kChannelClosed) {
   TwinRecord record;
   BeginRun(dialect);
+  int events_fd = -1;
+  if (channel != kChannelClosed) {
+    events_fd = ::memfd_create("twin-events", 0);
+    ::setenv("ALGEXEC_EVENTOS", std::to_string(events_fd).c_str(), 1);
+    if (channel >= 0) ::setenv("ALGEXEC_PASSOS", std::to_string(channel).c_str(), 1);
+    events::Open(dialect.Program);
+    ::unsetenv("ALGEXEC_EVENTOS");
+    ::unsetenv("ALGEXEC_PASSOS");
+  }
 
   std::fflush(stdout);
   ConsoleFlushQuietly();
@@ -224,39 +236,9 @@ inline TwinRecord TwinRun(const std::string& source, const std::string& typed, c
 #if defined(ALG_FUZZ)
     StepBudget = step_budget;
 #endif
-    // With the hooks on, the run reports every step on a channel of its own.
-    int events_fd = -1;
-    if (hooked) {
-      events_fd = ::memfd_create("twin-events", 0);
-      const std::string fd_text = std::to_string(events_fd);
-      ::setenv("ALGEXEC_EVENTOS", fd_text.c_str(), 1);
-      ::setenv("ALGEXEC_PASSOS", "100000000", 1);
-      events::StepsTaken = 0;
-      events::Open("twin");
-      ::unsetenv("ALGEXEC_EVENTOS");
-      ::unsetenv("ALGEXEC_PASSOS");
-    }
     twin::Job job{mode, &record};
     RunWithStack(WalkStackBytes(MaxExprDepth), twin::RunJob, &job);
     if (job.status >= 0) record.status = job.status;
-    if (hooked) {
-      events::Finish(record.status);
-      HooksOn = false;
-      // "saida" counts the console's bytes since the process began, which differs from run to
-      // run in one process; the output itself is compared on its own.
-      const std::string raw = twin::ReadAll(events_fd);
-      for (std::size_t i = 0; i < raw.size();) {
-        const std::size_t at = raw.find(",\"saida\":", i);
-        if (at == std::string::npos) {
-          record.events.append(raw, i, std::string::npos);
-          break;
-        }
-        record.events.append(raw, i, at - i);
-        i = at + 9;
-        while (i < raw.size() && raw[i] >= '0' && raw[i] <= '9') ++i;
-      }
-      ::close(events_fd);
-    }
 #if defined(ALG_FUZZ)
     StepBudget = -1;
 #endif
@@ -276,5 +258,14 @@ inline TwinRecord TwinRun(const std::string& source, const std::string& typed, c
   SetStdinStream(nullptr);
   if (typed_stream->fd() >= 0) typed_stream->Close();
   delete typed_stream;
+  if (events_fd >= 0) {
+    events::Flush();
+    record.events = twin::ReadAll(events_fd);
+    ::close(events_fd);
+    events::On = false;
+    events::StepsLeft = -1;
+    events::StepsTaken = 0;
+    events::Capturing = false;
+  }
   return record;
 }

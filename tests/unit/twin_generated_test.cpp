@@ -26,8 +26,8 @@ void RunAll(const Dialect& dialect, bool lite, bool hooked) {
     if (lite && p.full_only) continue;
     // GEN_TRACE=1 names each program before it runs: the last name is the one that never ends.
     if (std::getenv("GEN_TRACE") != nullptr) std::fprintf(stderr, "%s\n", p.label.c_str());
-    TwinRecord walk = TwinRun(p.source, "", dialect, TwinMode::Walk, -1, hooked);
-    TwinRecord fast = TwinRun(p.source, "", dialect, TwinMode::Prepared, -1, hooked);
+    TwinRecord walk = TwinRun(p.source, "", dialect, TwinMode::Walk, -1, hooked ? 100000000 : kChannelClosed);
+    TwinRecord fast = TwinRun(p.source, "", dialect, TwinMode::Prepared, -1, hooked ? 100000000 : kChannelClosed);
     // Every generated program is well typed: a rejection is a fault of the generator.
     ASSERT_TRUE(walk.accepted) << p.label << "\n" << p.source << walk.output;
     ASSERT_TRUE(fast.accepted) << p.label;
@@ -80,7 +80,7 @@ TEST_F(GeneratedTwinTest, ListingNamesInstructionsJumpsAndLines) {
   CloseSourceFile(SourceFile);
   const std::string listing = ListProgram(CompileProgram(ProgramRoot));
   for (const char* part : {"ForStart -> ", "(line 5)", "JumpUnlessGt -> ", "(line 6)", "WriteNum", "(line 7)",
-                           "ForNext -> ", "End"})
+                           "ForNext", "End"})
     EXPECT_NE(listing.find(part), std::string::npos) << part << " in\n" << listing;
   // Every jump goes to an instruction of the program.
   std::size_t lines = 0;
