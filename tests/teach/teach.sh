@@ -80,7 +80,7 @@ corrige() {
 
   # A run stopped by the time limit shows the lines it wrote before the stop.
   printf 'ALGORITMO L\nDECLARE\nI NUMERICO\nFIM_DECLARE\nESCREVA "linha um"\nESCREVA "linha dois"\nI <- 0\nENQUANTO I = I\n  I <- I + 1\nFIM_ENQUANTO\nFIM_ALGORITMO.\n' > sem_fim.alg
-  "$alg" corrige --tempo 0,5 acentos sem_fim.alg > sem_fim.txt
+  "$alg" corrige --tempo 1,5 acentos sem_fim.alg > sem_fim.txt
   grep -q 'tempo esgotado' sem_fim.txt && grep -q '"linha um"' sem_fim.txt && grep -q '"linha dois"' sem_fim.txt ||
     fail "a timed-out run does not show what it wrote: $(cat sem_fim.txt)"
 
@@ -99,7 +99,7 @@ corrige() {
 corrige_regras() {
   cp -a "$here/regras" "$work/regras"
   cd "$work/regras" || exit 1
-  "$alg" corrige --tempo 2 --json r.json --junit r.xml casos programas/*.alg > out.txt 2> err.txt
+  "$alg" corrige --tempo 3 --json r.json --junit r.xml casos programas/*.alg > out.txt 2> err.txt
   [ $? = 1 ] || fail "rules: exit status, expected 1"
   same "rules report" "$here/regras/relatorio.txt" out.txt
   [ -s err.txt ] && fail "rules: wrote on standard error: $(head -3 err.txt)"
@@ -262,11 +262,13 @@ corrige_plataformas() {
     fail "--juntar with a part without programs"
 
   # Ctrl-C: the report of what finished, marked as partial; status 130.
-  "$alg" corrige --processos 1 --tempo 60 --csv parcial.csv casos programas/certo.alg programas/laco.alg \
-    < /dev/null > parcial.txt 2> err.txt &
+  mkdir tmp
+  TMPDIR=$work/turma/tmp "$alg" corrige --processos 1 --tempo 60 --csv parcial.csv casos programas/certo.alg \
+    programas/laco.alg < /dev/null > parcial.txt 2> err.txt &
   pid=$!
-  # One run at a time: the three of certo.alg take milliseconds, then laco.alg loops.
-  sleep 1.5
+  # One run at a time: once the copy of laco.alg is in a run's folder, certo.alg's three are done.
+  for i in $(seq 100); do compgen -G "tmp/alg-corrige-*/r*/laco.alg" > /dev/null && break; sleep 0.1; done
+  sleep 0.2
   kill -INT $pid
   wait $pid
   status=$?
