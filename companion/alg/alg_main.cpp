@@ -43,7 +43,7 @@ constexpr std::string_view kUsage =
     "\n"
     "Opções:\n"
     "  --lite              usa o algexec-lite (sem ENQUANTO e sem PARA)\n"
-    "  --cp850             lê o ARQUIVO como código 850, sem converter\n"
+    "  --cp850             lê o ARQUIVO na página de código 850, sem converter\n"
     "  --utf8              lê o ARQUIVO como UTF-8 e converte sempre\n"
     "  --silencioso, --quiet   não escreve as explicações\n"
     "  --ajuda, --help     mostra este texto\n"

@@ -273,8 +273,8 @@ std::string CompletedName(const std::string& typed) {
 void WarnUnmapped(std::size_t count) {
   if (count == 0) return;
   std::string text = "alg: aviso: " + std::to_string(count) +
-                     (count == 1 ? " caractere sem equivalente no código 850 virou \"?\".\n"
-                                 : " caracteres sem equivalente no código 850 viraram \"?\".\n");
+                     (count == 1 ? " caractere sem equivalente na página de código 850 virou \"?\".\n"
+                                 : " caracteres sem equivalente na página de código 850 viraram \"?\".\n");
   WriteAll(2, text);
 }
 
@@ -290,7 +290,7 @@ void WarnSource(const std::string& shown_name, const PreparedSource& source) {
     if (line == last) continue;
     last = line;
     WriteAll(2, "alg: aviso: " + ShowControls(shown_name) + ", linha " + std::to_string(line) +
-                    ": caractere sem equivalente no código 850 trocado por \"?\".\n");
+                    ": caractere sem equivalente na página de código 850 trocado por \"?\".\n");
   }
   for (const diag::Diagnosis& d : diag::Warnings(SourceTextUtf8(shown_name, SourceReading::Auto))) {
     std::string text;
@@ -300,7 +300,7 @@ void WarnSource(const std::string& shown_name, const PreparedSource& source) {
     WriteAll(2, utf8 ? text : enc::Utf8ToCp850(text));
   }
   if (!source.problem.empty())
-    WriteAll(2, "alg: aviso: não foi possível converter " + ShowControls(shown_name) + " para o código 850 (" +
+    WriteAll(2, "alg: aviso: não foi possível converter " + ShowControls(shown_name) + " para a página de código 850 (" +
                     source.problem + "); o arquivo é lido como está.\n");
 }
 
