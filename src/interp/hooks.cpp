@@ -2,6 +2,7 @@
 // the "passo" events of step mode.
 #include "interp/hooks.h"
 
+#include <cstdio>
 #include <unordered_map>
 #include <vector>
 
@@ -9,6 +10,13 @@
 #include "platform/events.h"
 
 bool HooksOn = false;
+
+// The execution trace of the traced build (ALG_EXEC_TRACE): the hooks write each command and
+// each test on standard error. The engine is the one of every build; only this flag differs.
+#ifndef ALG_EXEC_TRACE
+#define ALG_EXEC_TRACE 0
+#endif
+bool TraceOn = ALG_EXEC_TRACE != 0;
 
 namespace {
 
@@ -152,10 +160,10 @@ void Commands(const char* key, const Routine* block) {
 }  // namespace
 
 void HookRunStarted(const Routine* root) {
-  HooksOn = events::On;
+  HooksOn = events::On || TraceOn;
   UnderWay.clear();
   PendingBreak = nullptr;
-  if (!HooksOn) return;
+  if (!events::On) return;
   events::RuntimeContext = RuntimeContext;
   events::Begin("fase");
   events::Member("fase", "execucao");
@@ -189,6 +197,12 @@ void HookRunEnded() {
 }
 
 void HookStart(const Command* c) {
+  if (TraceOn) {
+    static constexpr const char* kNames[] = {"?",  "read",   "write", "for",  "assign",
+                                             "if", "repeat", "while", "break"};
+    const int kind = c->Kind >= ckRead && c->Kind <= ckBreak ? c->Kind : 0;
+    std::fprintf(stderr, "exec: line %d: %s\n", static_cast<int>(c->Line), kNames[kind]);
+  }
   UnderWay.push_back(c);
   if (Stepping() && events::StepsLeft > 0 && (c->Kind == ckRead || c->Kind == ckWrite)) {
     events::Written.clear();
@@ -238,6 +252,7 @@ void HookDone(const Command* c) {
 }
 
 bool HookTest(const Command* c, bool outcome) {
+  if (TraceOn) std::fprintf(stderr, "exec: line %d: test %s\n", static_cast<int>(c->Line), outcome ? "true" : "false");
   if (!Stepping() || !TakeStep()) return outcome;
   StepBegin(c, c);
   events::Key("teste");
