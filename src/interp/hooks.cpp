@@ -25,19 +25,7 @@ const Command* PendingBreak = nullptr;
 // Step mode: each command's number in the "programa" event, in the order of the source.
 std::unordered_map<const Command*, std::int64_t> Ids;
 
-const char* KindName(const Command* c) {
-  switch (c->Kind) {
-    case ckRead: return "leia";
-    case ckWrite: return "escreva";
-    case ckFor: return "para";
-    case ckAssign: return "atribuicao";
-    case ckIf: return "se";
-    case ckRepeat: return "repita";
-    case ckWhile: return "enquanto";
-    case ckBreak: return "interrompa";
-    default: return "?";
-  }
-}
+const char* KindName(const Command* c) { return CommandEventName(c->Kind); }
 
 void NameValue(std::string_view name, const ValueRecord* v, bool with_type) {
   events::Raw("{\"nome\":");
@@ -198,10 +186,7 @@ void HookRunEnded() {
 
 void HookStart(const Command* c) {
   if (TraceOn) {
-    static constexpr const char* kNames[] = {"?",  "read",   "write", "for",  "assign",
-                                             "if", "repeat", "while", "break"};
-    const int kind = c->Kind >= ckRead && c->Kind <= ckBreak ? c->Kind : 0;
-    std::fprintf(stderr, "exec: line %d: %s\n", static_cast<int>(c->Line), kNames[kind]);
+    std::fprintf(stderr, "exec: line %d: %s\n", static_cast<int>(c->Line), CommandTraceName(c->Kind));
   }
   UnderWay.push_back(c);
   if (Stepping() && events::StepsLeft > 0 && (c->Kind == ckRead || c->Kind == ckWrite)) {

@@ -141,7 +141,7 @@ inline void AddCommands(std::string& out, const Routine* r) {
         break;
     }
     // A conditional's branches are also in its Blocks.
-    if (c->Kind != ckRead && c->Kind != ckWrite && c->Kind != ckAssign && c->Kind != ckBreak)
+    if (HasBlocks(c->Kind))
       for (const Routine* b = c->Blocks->First; b != nullptr; b = b->Next) AddRoutine(out, b);
   }
 }
