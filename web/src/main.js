@@ -281,13 +281,11 @@ function drawTabs() {
   const list = $('abas');
   list.replaceChildren(...tabs.map((t) => {
     const box = document.createElement('span');
-    box.className = 'aba';
-    box.setAttribute('aria-selected', String(t === active));
+    box.className = t === active ? 'aba ativa' : 'aba';
     const b = document.createElement('button');
     b.type = 'button';
-    b.setAttribute('role', 'tab');
-    b.setAttribute('aria-selected', String(t === active));
-    b.setAttribute('aria-controls', 'editor');
+    b.className = 'nome-aba';
+    b.setAttribute('aria-pressed', String(t === active));
     b.textContent = t.name + (unsaved(t) ? ' •' : '');
     b.title = unsaved(t) ? `${t.name} (alterações não guardadas)` : t.name;
     b.addEventListener('click', () => activate(t));
