@@ -43,7 +43,7 @@ constexpr std::string_view kUsage =
     "\n"
     "Opções:\n"
     "  --lite              usa o algexec-lite (sem ENQUANTO e sem PARA)\n"
-    "  --cp850             lê o ARQUIVO como código 850, sem converter\n"
+    "  --cp850             lê o ARQUIVO na página de código 850, sem converter\n"
     "  --utf8              lê o ARQUIVO como UTF-8 e converte sempre\n"
     "  --silencioso, --quiet   não escreve as explicações\n"
     "  --ajuda, --help     mostra este texto\n"
@@ -181,6 +181,15 @@ int main(int argc, char** argv) {
     return alg::kCannotStart;
   }
   o.convert = LocaleIsUtf8();
+  if (!o.convert && !quiet) {
+    const char* lang = std::getenv("LC_ALL");
+    if (lang == nullptr || *lang == '\0') lang = std::getenv("LC_CTYPE");
+    if (lang == nullptr || *lang == '\0') lang = std::getenv("LANG");
+    std::string name = lang != nullptr && *lang != '\0' ? std::string(lang) : std::string("nenhum");
+    Say(enc::Utf8ToCp850("alg: aviso: o locale (" + ShowControls(name) +
+                         ") não é UTF-8: nada é convertido, e os acentos aparecem na página de código 850 "
+                         "do interpretador. Num terminal UTF-8, rode com LANG=C.UTF-8 (ou pt_BR.UTF-8).\n"));
+  }
   o.reading = reading;
   alg::PreparedSource source;
   if (have_file) {

@@ -1,4 +1,4 @@
-// Reading what an interpreter run showed, and explaining it in Portuguese: which phase the run
+// Explaining an interpreter run in Portuguese from its event channel: which phase the run
 // ended in, the exit status `alg` gives for it, and the lines it writes on standard error.
 #pragma once
 #include <cstddef>
@@ -37,8 +37,10 @@ enum ExitStatus : int {
   kCannotStart = 3, // `alg` could not start the interpreter
 };
 
+// What a run told: its exit and its event channel. No phase, line or value is taken from
+// the screen.
 struct RunFacts {
-  const Transcript* output = nullptr;
+  const Transcript* output = nullptr;  // the screen, for what the explanations quote of it
   int status = 0;         // the interpreter's exit status, when it exited
   int signal = 0;         // the signal that killed it, else 0
   bool lite = false;      // algexec-lite ran

@@ -123,10 +123,26 @@ fake() {  # fake NAME SCRIPT: a folder holding alg and an algexec that runs SCRI
   printf '#!/bin/sh\n%s\n' "$2" > "$work/$1/bin/algexec"
   chmod +x "$work/$1/bin/algexec"
 }
-fake internal 'printf "Arquivo a ser aberto: ?\bLendo...\nErro interno no procedimento AddCommand\n"; read x; exit 255'
+# The fakes tell their run on the event channel as the interpreters do (ch: one line to it).
+ch='printf "%s\n" "$1" >> /proc/self/fd/$ALGEXEC_EVENTOS'
+start='{"evento":"inicio","versao":1,"programa":"algexec"}'
+reading='{"evento":"fase","fase":"leitura","arquivo":"x.alg","saida":33}'
+fake internal "ch() { $ch; }; ch '$start'; ch '$reading'"'
+printf "Arquivo a ser aberto: ?\bLendo...\nErro interno no procedimento AddCommand\n"
+ch '"'"'{"evento":"erro_interno","codigo":"erro_interno_addcommand","mensagem":"Erro interno no procedimento AddCommand"}'"'"'
+read x; ch '"'"'{"evento":"fim","status":255}'"'"'; exit 255'
 (cd "$work/internal" && printf '\n\n' | bin/alg x.alg >.out 2>.err; echo $? > .status)
 [ "$(cat "$work/internal/.status")" = 2 ] || fail "internal: exit status $(cat "$work/internal/.status")"
 has internal .err 'Erro interno no procedimento AddCommand'
+# The phase is the channel's, never the screen's: a run whose screen has a line between the
+# phase lines (as text typed ahead on a terminal can put there) ran all the same.
+fake ahead "ch() { $ch; }; ch '$start'; ch '$reading'"'
+printf "Arquivo a ser aberto: ?\bLendo...\n42\nExecutando...\n84\nFazendo dump\n"
+ch '"'"'{"evento":"fase","fase":"execucao","variaveis":[],"saida":45}'"'"'
+ch '"'"'{"evento":"fase","fase":"dump","saida":61}'"'"'; ch '"'"'{"evento":"fim","status":0,"saida":74}'"'"''
+(cd "$work/ahead" && bin/alg x.alg </dev/null >.out 2>.err; echo $? > .status)
+[ "$(cat "$work/ahead/.status")" = 0 ] || fail "ahead: exit status $(cat "$work/ahead/.status"): $(cat "$work/ahead/.err")"
+[ -s "$work/ahead/.err" ] && fail "ahead: alg explained a run that went well: $(cat "$work/ahead/.err")"
 fake killed 'kill -TERM $$'
 (cd "$work/killed" && bin/alg x.alg </dev/null >.out 2>.err; echo $? > .status)
 [ "$(cat "$work/killed/.status")" = 143 ] || fail "killed: exit status $(cat "$work/killed/.status")"
@@ -203,7 +219,8 @@ kill $alive
 rm -rf "${TMPDIR:?}"/*
 
 # When alg ends, whatever the interpreter left in its process group ends too.
-fake grandchild 'printf "Arquivo a ser aberto: ?\bLendo...\n"; sleep 30 > /dev/null 2>&1 & echo $! > spid; exit 0'
+fake grandchild "ch() { $ch; }; ch '$start'; ch '$reading'"'
+printf "Arquivo a ser aberto: ?\bLendo...\n"; sleep 30 > /dev/null 2>&1 & echo $! > spid; exit 0'
 (cd "$work/grandchild" && timeout 10 bin/alg x.alg < /dev/null > .out 2> .err; echo $? > .status)
 [ "$(cat "$work/grandchild/.status")" = 1 ] || fail "grandchild: exit status $(cat "$work/grandchild/.status")"
 gone "$(cat "$work/grandchild/spid")" || { fail "grandchild: a process of the run outlived alg"; kill "$(cat "$work/grandchild/spid")"; }
