@@ -10,6 +10,7 @@ import {
   autocompletion, acceptCompletion, closeCompletion, moveCompletionSelection, startCompletion,
 } from '@codemirror/autocomplete';
 import { tags } from '@lezer/highlight';
+import { lintGutter, setDiagnostics } from '@codemirror/lint';
 import { Terminal } from '@xterm/xterm';
 import { FitAddon } from '@xterm/addon-fit';
 import '@xterm/xterm/css/xterm.css';
@@ -217,10 +218,13 @@ function makeState(text) {
         ...defaultKeymap, ...historyKeymap, indentWithTab]),
       autocompletion({ override: [completions], activateOnTyping: true, defaultKeymap: false }),
       language.of(algLanguage(reservedOf($('dialeto').value))), theme.of(themeOf(prefs.escuro)),
-      errorLine, outside850Marks, plainPaste,
+      errorLine, outside850Marks, plainPaste, lintGutter(),
       EditorView.contentAttributes.of({ 'aria-label': 'Editor do programa', 'aria-describedby': 'atalhos' }),
       EditorView.updateListener.of((u) => {
-        if (u.docChanged) changed();
+        if (u.docChanged) {
+          changed();
+          scheduleCheck();
+        }
       }),
       ...extraExtensions,
     ],
@@ -238,6 +242,76 @@ function markError(line) {
   const n = Math.min(Math.max(line, 1), doc.lines);
   const pos = doc.line(n).from;
   editor.dispatch({ effects: [setError.of(pos), EditorView.scrollIntoView(pos, { y: 'center' })] });
+}
+
+// ---- Errors marked while typing ----
+
+// After a pause in the typing a worker reads the program (it never runs it: the reading stops
+// where the execution would begin) and the first reading error is marked at its line and
+// column, with the diagnosis as its tooltip.
+const CHECK_PAUSE = 600;
+const CHECK_LIMIT = 3000;
+let checkTimer = 0;
+let checkSeq = 0;
+let checkWorker = null;
+
+function scheduleCheck() {
+  clearTimeout(checkTimer);
+  checkTimer = setTimeout(checkNow, CHECK_PAUSE);
+}
+
+function checkNow() {
+  const dialect = $('dialeto').value;
+  const mod = modules[dialect];
+  if (!mod) {
+    scheduleCheck();
+    return;
+  }
+  checkWorker?.terminate();
+  const text = editor.state.doc.toString();
+  const seq = ++checkSeq;
+  const w = new Worker(mod.url);
+  checkWorker = w;
+  const limit = setTimeout(() => w.terminate(), CHECK_LIMIT);
+  w.onmessage = (ev) => {
+    if (ev.data.type !== 'checked') return;
+    clearTimeout(limit);
+    w.terminate();
+    if (seq === checkSeq && editor.state.doc.toString() === text) showCheck(ev.data);
+  };
+  w.postMessage({
+    type: 'start', wasm: mod.wasm, files: [{ name: 'programa.alg', bytes: encode(text) }],
+    check: { nameBytes: encode('programa.alg\n'), source: text, lite: dialect === 'algexec-lite' },
+  });
+}
+
+function showCheck({ events, diagnosis }) {
+  const first = events.map((l) => {
+    try {
+      return JSON.parse(l);
+    } catch {
+      return {};
+    }
+  }).find((e) => e.evento === 'erro_leitura' || e.evento === 'erro_limite');
+  const doc = editor.state.doc;
+  const marks = [];
+  if (first) {
+    const d = diagnosis && diagnosis.causa ? diagnosis : null;
+    const lineNo = Math.min(Math.max((d && d.linha) || first.linha || 1, 1), doc.lines);
+    const line = doc.line(lineNo);
+    const col = (d ? d.coluna : first.coluna) || 0;
+    let from = line.from;
+    let to = line.to;
+    if (col > 0 && col - 1 <= line.length) {
+      from = line.from + col - 1;
+      const word = /^[A-Za-z0-9_]+|^\S/.exec(line.text.slice(col - 1));
+      to = word ? from + word[0].length : from;
+    }
+    const message = d ? [d.causa, d.correcao].filter(Boolean).join(' ') : first.mensagem;
+    marks.push({ from, to: Math.max(to, from), severity: 'error', message, source: `linha ${lineNo}` });
+  }
+  editor.dispatch(setDiagnostics(editor.state, marks));
+  window.algPage.checked = { marks: marks.length, events: events.length };
 }
 
 // ---- Programs in tabs ----

@@ -785,6 +785,32 @@ test('delivery: compressed files, one download each on a first visit, a policy t
   }
 });
 
+test('errors are marked while typing, with the diagnosis as a tooltip, and nothing is run', async () => {
+  await setEditor(page, 'ALGORITMO MARCA\nDECLARE\nX NUMERICO\nFIM_DECLARE\nESCREVA "x"\nX <- 1\n', 'marca.alg');
+  await page.click('.cm-content');
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type('ESCREVA Y\nFIM_ALGORITMO.');
+  await page.waitForSelector('.cm-lintRange-error', { timeout: 5000 });
+  assert.deepEqual(await page.$$eval('.cm-lintRange-error', (ms) => ms.map((m) => m.textContent)), ['Y']);
+  await page.hover('.cm-lintRange-error');
+  await page.waitForSelector('.cm-tooltip-lint');
+  assert.match(await page.textContent('.cm-tooltip-lint'), /Y não foi declarado/);
+  assert.equal(await page.evaluate(() => window.algPage.terminalText().trim()), '', 'the check shows nothing in the terminal');
+  // Corrected, the mark goes; an accepted program that loops for ever is read, not run.
+  await page.keyboard.press('Control+End');
+  for (const line of ['', 'ENQUANTO X > 0', 'X <- X + 1', 'FIM_ENQUANTO']) {
+    await page.keyboard.press('Enter');
+    await page.keyboard.type(line);
+  }
+  await page.evaluate(() => {
+    const v = window.algPage.editor;
+    const text = v.state.doc.toString().replace('ESCREVA Y\n', 'ESCREVA X\n').replace(/FIM_ALGORITMO\.\n?([\s\S]*)$/, '$1\nFIM_ALGORITMO.\n');
+    v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: text } });
+  });
+  await page.waitForFunction(() => document.querySelectorAll('.cm-lintRange-error').length === 0, null, { timeout: 5000 });
+  assert.equal(await page.isDisabled('#parar'), true, 'no run was started');
+});
+
 async function setEditor(p, text, name) {
   await p.evaluate(([t, n]) => window.algPage.setProgram(t, n), [text, name]);
 }
