@@ -60,6 +60,14 @@ function readExamples() {
     .map((f) => ({ name: f, bytes: fs.readFileSync(path.join(dir, f)).toString('base64') }));
 }
 
+// The exercises that come with the page (exercicios/*.md): statement and cases in one file.
+function readExercises() {
+  const dir = path.join(here, 'exercicios');
+  if (!fs.existsSync(dir)) return [];
+  return fs.readdirSync(dir).filter((f) => f.endsWith('.md')).sort()
+    .map((f) => ({ name: f, text: fs.readFileSync(path.join(dir, f), 'utf8') }));
+}
+
 function readMessages() {
   const file = path.join(root, 'data', 'mensagens.tsv');
   if (!fs.existsSync(file)) return [];
@@ -95,7 +103,8 @@ export async function build({ modules = false } = {}) {
     `export const KEYWORDS = ${JSON.stringify(readKeywords())};\n` +
     `export const LITE_FREE_WORDS = ${JSON.stringify(readLiteFreeWords())};\n` +
     `export const EXAMPLES = ${JSON.stringify(readExamples())};\n` +
-    `export const MESSAGES = ${JSON.stringify(readMessages())};\n`);
+    `export const MESSAGES = ${JSON.stringify(readMessages())};\n` +
+    `export const EXERCISES = ${JSON.stringify(readExercises())};\n`);
   for (const f of ['algexec.js', 'algexec.wasm', 'algexec-lite.js', 'algexec-lite.wasm']) {
     fs.copyFileSync(path.join(modDir, f), path.join(dist, f));
   }

@@ -797,18 +797,45 @@ test('errors are marked while typing, with the diagnosis as a tooltip, and nothi
   assert.match(await page.textContent('.cm-tooltip-lint'), /Y não foi declarado/);
   assert.equal(await page.evaluate(() => window.algPage.terminalText().trim()), '', 'the check shows nothing in the terminal');
   // Corrected, the mark goes; an accepted program that loops for ever is read, not run.
-  await page.keyboard.press('Control+End');
-  for (const line of ['', 'ENQUANTO X > 0', 'X <- X + 1', 'FIM_ENQUANTO']) {
-    await page.keyboard.press('Enter');
-    await page.keyboard.type(line);
-  }
   await page.evaluate(() => {
     const v = window.algPage.editor;
-    const text = v.state.doc.toString().replace('ESCREVA Y\n', 'ESCREVA X\n').replace(/FIM_ALGORITMO\.\n?([\s\S]*)$/, '$1\nFIM_ALGORITMO.\n');
-    v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: text } });
+    v.dispatch({ changes: { from: 0, to: v.state.doc.length,
+      insert: 'ALGORITMO MARCA\nDECLARE\nX NUMERICO\nFIM_DECLARE\nX <- 1\nENQUANTO X > 0\nX <- X + 1\nFIM_ENQUANTO\nFIM_ALGORITMO.\n' } });
   });
   await page.waitForFunction(() => document.querySelectorAll('.cm-lintRange-error').length === 0, null, { timeout: 5000 });
   assert.equal(await page.isDisabled('#parar'), true, 'no run was started');
+});
+
+test('exercises check themselves: every case run in the worker, the failures with their difference in the checker\'s words', async () => {
+  const media = (cmp) => `ALGORITMO MEDIA\nDECLARE\nA, B, M NUMERICO\nFIM_DECLARE\nESCREVA "Primeira nota:"\nLEIA A\nESCREVA "Segunda nota:"\nLEIA B\nM <- (A + B) / 2\nESCREVA "Media: ", M\nSE M ${cmp} 7 ENTAO\n  ESCREVA "Aprovado"\nSENAO\n  ESCREVA "Reprovado"\nFIM_SE\nFIM_ALGORITMO.\n`;
+  const maior = 'ALGORITMO MAIOR\nDECLARE\nA, B, C NUMERICO\nFIM_DECLARE\nLEIA A\nLEIA B\nLEIA C\nSE A > B ENTAO\n  ESCREVA "Maior: ", A\nSENAO\n  ESCREVA "Maior: ", B\nFIM_SE\nFIM_ALGORITMO.\n';
+  const exercises = await page.$$eval('#exercicios option', (os) => os.map((o) => [o.value, o.textContent]).filter(([v]) => v));
+  assert.deepEqual(exercises.map(([, t]) => t).sort(), ['Média de duas notas', 'O maior de três números']);
+  const cases = [
+    ['media-de-duas-notas.md', media('>='), 'programa.alg: ok (3 de 3 casos)', [['n1', 'ok'], ['n2', 'ok'], ['n3', 'ok']]],
+    ['media-de-duas-notas.md', media('>'), 'programa.alg: falhou em 1 de 3 casos', [['n1', 'ok'], ['n2', 'ok'],
+      ['n3', 'saída diferente', 'linha 4:\n  esperado: "Aprovado"\n  obtido:   "Reprovado"\nCom média exatamente 7 o aluno é aprovado: confira o SE (>= e não >).']]],
+    ['media-de-duas-notas.md', 'ALGORITMO X\nESCREVA Y\nFIM_ALGORITMO.\n', 'programa.alg: falhou em 3 de 3 casos',
+      [['n1', 'rejeitado', /Identificador desconhecido/], ['n2', 'rejeitado'], ['n3', 'rejeitado']]],
+    ['maior-de-tres.md', maior, 'programa.alg: falhou em 2 de 4 casos', [['n1', 'ok'], ['n2', 'saída diferente', 'linha 1:\n  esperado: "«?»«?»«?»Maior: -1"\n  obtido:   "«?»«?»«?»Maior: -2"'],
+      ['n3', 'ok'], ['n4', 'saída diferente']]],
+  ];
+  for (const [file, source, summary, want] of cases) {
+    await page.selectOption('#exercicios', file);
+    await setEditor(page, source, 'programa.alg');
+    await page.click('#verificar');
+    await page.waitForFunction(() => /casos\)?$/.test(document.querySelector('#verificacao p')?.textContent ?? ''), null, { timeout: 30000 });
+    assert.equal(await page.textContent('#verificacao p'), summary);
+    const got = await page.evaluate(() => window.algPage.verified);
+    assert.equal(got.length, want.length);
+    want.forEach(([name, label, detail], i) => {
+      assert.equal(got[i].name, name);
+      assert.equal(got[i].label, label, `${file} ${name}: ${got[i].detail}`);
+      if (typeof detail === 'string') assert.equal(got[i].detail, detail);
+      else if (detail) assert.match(got[i].detail, detail);
+    });
+  }
+  await page.click('#fechar-exercicio');
 });
 
 async function setEditor(p, text, name) {
