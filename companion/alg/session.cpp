@@ -146,6 +146,7 @@ class OutputPump {
   // False when standard output can no longer be written.
   bool Take(std::string_view raw) {
     t_.Feed(raw);
+    if (since_.size() < 32) since_.append(raw.substr(0, 32));
     std::size_t nl = raw.rfind('\n');
     if (nl == std::string_view::npos) partial_.append(raw);
     else partial_.assign(raw.substr(nl + 1));
@@ -161,7 +162,12 @@ class OutputPump {
     return Show(raw);
   }
   const std::string& Partial() const { return partial_; }
-  void ClearPartial() { partial_.clear(); }
+  void ClearPartial() {
+    partial_.clear();
+    since_.clear();
+  }
+  // The start of what came since the last ClearPartial (the answer to a prompt).
+  const std::string& Since() const { return since_; }
 
  private:
   bool Show(std::string_view raw) {
@@ -172,6 +178,7 @@ class OutputPump {
   bool convert_;
   std::string echo_;
   std::string partial_;
+  std::string since_;
 };
 
 // Starts the interpreter; `setup` runs in the child before the program is loaded. A failed
@@ -492,6 +499,8 @@ SessionResult RunOnTerminal(const SessionOptions& o, Transcript& transcript) {
   if (o.answer_name && o.open_name != o.shown_name && o.open_name.size() < sizeof gTempCopy)
     std::memcpy(gTempCopy, o.open_name.c_str(), o.open_name.size() + 1);
   bool name_asked = o.answer_name;
+  std::string last_answer;  // the last line typed for the program, and whether it was for a logical value
+  bool answered = false, last_logical = false;
   PreparedSource typed;
   bool reaped = false;
   char buf[65536];
@@ -525,6 +534,21 @@ SessionResult RunOnTerminal(const SessionOptions& o, Transcript& transcript) {
     // The interpreter waits for a line: edit it, with what the current line shows as prompt.
     std::string shown = pump.Partial();
     const bool file_prompt = !name_asked && shown == "Arquivo a ser aberto: ?\b";
+    // The last answer was refused: a number answered with "Erro." and the prompt again, a
+    // logical answer read again without a word. Say what the rule is.
+    if (!last_answer.empty() || answered) {
+      const std::string& since = pump.Since();
+      const bool refused_number = !last_logical && (since == "Erro.\n?\b" || since == "Erro.\r\n?\b");
+      const bool refused_logical = last_logical && since.empty();
+      if (refused_number || refused_logical) {
+        std::string advice = diag::AnswerAdvice(last_answer, refused_logical);
+        if (!advice.empty()) {
+          std::string text;
+          for (const std::string& l : diag::Wrap("alg: " + ShowControls(advice), ExplanationWidth(), 2)) text += l + "\n";
+          WriteAll(2, o.convert ? text : enc::Utf8ToCp850(text));
+        }
+      }
+    }
     name_asked = true;
     std::string prompt;
     if (shown.size() >= 2 && shown.back() == '\b') {
@@ -571,6 +595,9 @@ SessionResult RunOnTerminal(const SessionOptions& o, Transcript& transcript) {
       WriteAll(master, typed.open_name + "\n");
     } else {
       WriteAll(master, ToCp850(o.convert, text) + "\n");
+      answered = true;
+      last_answer = text;
+      last_logical = shown == "(S,N)?\b" || (last_logical && shown.empty());
     }
   }
   ::close(master);

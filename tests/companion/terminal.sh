@@ -129,5 +129,25 @@ wait_for "STATUS=1" || fail "the source with an open block did not end with stat
 screen | grep -qxF "alg: linha 5: o SE aberto aqui não foi fechado: falta o FIM_SE dele." || fail "the open block is not named"
 screen | grep -qxF "    | ^" || fail "no caret under the SE"
 
+# A refused answer gets its rule: a decimal comma, two numbers on a line, a logical answer
+# that is not S or N (read again without a prompt).
+printf 'ALGORITMO T\nDECLARE\nX NUMERICO\nOK LOGICO\nFIM_DECLARE\nLEIA X\nLEIA OK\nESCREVA X, " ", OK\nFIM_ALGORITMO.\n' > "$work/resp.alg"
+start resp.alg
+wait_line 4 "?" && sleep 0.2
+tm send-keys -t t "6,5" Enter
+wait_for "use ponto, 6.5; um número por linha" || fail "no advice after a decimal comma"
+sleep 0.2
+tm send-keys -t t "6 8" Enter
+wait_for "um número por linha (tecle Enter" || fail "no advice after two numbers on a line"
+sleep 0.2
+tm send-keys -t t "6.5" Enter
+wait_for "(S,N)?" && sleep 0.2
+tm send-keys -t t "1" Enter
+wait_for "responda S (sim) ou N (não)" || fail "no advice after a logical answer that was not taken"
+sleep 0.2
+tm send-keys -t t "s" Enter
+wait_for "STATUS=0" || fail "the run with refused answers did not end with status 0"
+screen | grep -qxF "6.5 TRUE" || fail "the accepted answers did not reach the program"
+
 [ "$fails" = 0 ] && echo "all terminal cases passed"
 exit $((fails > 0))
