@@ -220,6 +220,27 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
       if (fd >= 0) close(fd);
     return r;
   }
+  // The event channel: a file of the run's folder, unlinked at once, descriptor 3 in the child.
+  constexpr int kChannel = 3;
+  int events = -1;
+  if (limits.Events) {
+    std::string path = folder + "/.eventos";
+    events = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (events < 0) {
+      r.Fault = "não foi possível criar o canal de eventos em " + folder + ": " + ErrorText(errno);
+      for (int fd : {in, null, out_r, out_w, report[0], report[1]}) close(fd);
+      return r;
+    }
+    unlink(path.c_str());
+  }
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::strncmp(*e, "ALGEXEC_EVENTOS=", 16) != 0 && std::strncmp(*e, "ALGEXEC_PASSOS=", 15) != 0)
+      env_text.emplace_back(*e);
+  if (events >= 0) env_text.push_back("ALGEXEC_EVENTOS=" + std::to_string(kChannel));
+  std::vector<char*> envp;
+  for (auto& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
   const pid_t parent = getpid();
   // After fork only async-signal-safe calls: other threads may hold locks.
@@ -236,8 +257,12 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
     sigprocmask(SIG_SETMASK, &none, nullptr);
     int e = 0;
     if (dup2(in, 0) < 0 || dup2(out_w, 1) < 0 || dup2(null, 2) < 0 || chdir(folder.c_str()) != 0) e = errno;
+    if (e == 0 && events >= 0) {
+      if (events == kChannel) fcntl(events, F_SETFD, 0);
+      else if (dup2(events, kChannel) < 0) e = errno;
+    }
     if (e == 0) {
-      execve(program.c_str(), argv, environ);
+      execve(program.c_str(), argv, envp.data());
       e = errno;
     }
     ssize_t ignored = write(report[1], &e, sizeof e);
@@ -252,6 +277,7 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
   if (pid < 0) {
     close(out_r);
     close(report[0]);
+    if (events >= 0) close(events);
     r.Fault = "não foi possível criar um processo para o interpretador: " + ErrorText(fork_errno);
     return r;
   }
@@ -263,6 +289,7 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
   close(report[0]);
   if (got_errno == static_cast<ssize_t>(sizeof exec_errno)) {
     close(out_r);
+    if (events >= 0) close(events);
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
     r.Fault = "não foi possível iniciar o interpretador " + program + ": " + ErrorText(exec_errno);
@@ -309,6 +336,17 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
   }
   if (WIFEXITED(status)) r.ExitStatus = WEXITSTATUS(status);
   else if (WIFSIGNALED(status) && !stopped) r.Signal = WTERMSIG(status);
+  if (events >= 0) {
+    char chunk[65536];
+    for (off_t at = 0;;) {
+      ssize_t n = pread(events, chunk, sizeof chunk, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      r.Events.append(chunk, static_cast<std::size_t>(n));
+      at += n;
+    }
+    close(events);
+  }
   return r;
 }
 
