@@ -234,8 +234,9 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
     unlink(path.c_str());
   }
   std::vector<std::string> env_text;
+  // With a channel of ours, one the caller may have set in the environment gives way to it.
   for (char** e = environ; *e != nullptr; ++e)
-    if (std::strncmp(*e, "ALGEXEC_EVENTOS=", 16) != 0 && std::strncmp(*e, "ALGEXEC_PASSOS=", 15) != 0)
+    if (events < 0 || (std::strncmp(*e, "ALGEXEC_EVENTOS=", 16) != 0 && std::strncmp(*e, "ALGEXEC_PASSOS=", 15) != 0))
       env_text.emplace_back(*e);
   if (events >= 0) env_text.push_back("ALGEXEC_EVENTOS=" + std::to_string(kChannel));
   std::vector<char*> envp;
