@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/encoding.h"
+#include "common/events.h"
 #include "common/interpreter.h"
 #include "common/messages.h"
 #include "common/source_copy.h"
@@ -256,6 +257,24 @@ bool ProgramOutput(const std::string& out, std::size_t& begin) {
   return true;
 }
 
+// Where the program's own output lies in a run's output, as its event channel tells: from the
+// start of the execution phase to the dump's line (or the end). False when it did not run.
+bool ProgramSpan(const teach::RunResult& r, const alg::RunEvents& ev, std::size_t& begin, std::size_t& end) {
+  begin = end = r.Output.size();
+  if (!ev.executed || ev.output_running < 0) return false;
+  begin = std::min(static_cast<std::size_t>(ev.output_running), r.Output.size());
+  if (ev.output_dump >= 0) end = std::clamp(static_cast<std::size_t>(ev.output_dump), begin, r.Output.size());
+  return true;
+}
+
+// The line of the output that begins at `at` (a report's place from the channel).
+std::string LineAt(const std::string& out, std::int64_t at) {
+  if (at < 0 || static_cast<std::size_t>(at) >= out.size()) return {};
+  const std::size_t from = static_cast<std::size_t>(at);
+  const std::size_t nl = out.find('\n', from);
+  return out.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
+}
+
 std::string LastLine(const std::string& out) {
   std::string_view s = out;
   if (!s.empty() && s.back() == '\n') s.remove_suffix(1);
@@ -357,10 +376,10 @@ std::string ShortDiff(const std::string& expected, const std::string& got) {
 
 // The report "Runtime error N at 0x........" is the last thing written; the program's own
 // unfinished line may stand before it on the same line.
-std::string RuntimeDetail(const std::string& out, int status) {
-  std::string line = LastLine(out);
-  std::size_t at = line.rfind("Runtime error " + std::to_string(status) + " at 0x");
-  if (at != std::string::npos) line.erase(0, at);
+// The report "Runtime error N at 0x........" where the channel says it begins (the program's
+// own unfinished line may stand before it on the same line).
+std::string RuntimeDetail(const std::string& out, const alg::RunEvents& ev, int status) {
+  std::string line = ev.error_at >= 0 ? LineAt(out, ev.error_at) : LastLine(out);
   const alg::Message* m = alg::MessageTable::Builtin().Find("execucao", std::to_string(status));
   std::string meaning = m != nullptr ? m->significado : std::string();
   std::string d = Visible(line);
@@ -371,6 +390,9 @@ std::string RuntimeDetail(const std::string& out, int status) {
 // Judges one run against its case.
 Outcome Judge(const Options& o, const Case& c, const teach::RunResult& r) {
   Outcome x;
+  const alg::RunEvents ev = alg::ReadEvents(r.Events);
+  std::size_t begin = 0, end = 0;
+  const bool ran = ProgramSpan(r, ev, begin, end);
   x.CaseName = c.Name;
   if (!r.Fault.empty()) {
     x.Fault = r.Fault;
@@ -389,8 +411,7 @@ Outcome Judge(const Options& o, const Case& c, const teach::RunResult& r) {
     for (char& ch : x.Detail)
       if (ch == '.') ch = ',';
     // What it wrote before the stop: each complete line reaches us as it is written.
-    std::size_t begin = 0;
-    std::string shown = ProgramOutput(r.Output, begin) ? r.Output.substr(begin) : r.Output;
+    std::string shown = ran ? r.Output.substr(begin) : r.Output;
     auto lines = SplitLines(shown);
     if (lines.empty()) {
       x.Detail += "; não escreveu nada antes de parar";
@@ -413,8 +434,6 @@ Outcome Judge(const Options& o, const Case& c, const teach::RunResult& r) {
     x.Detail = "o interpretador terminou pelo sinal " + std::to_string(r.Signal);
     return x;
   }
-  std::size_t begin = 0;
-  bool ran = ProgramOutput(r.Output, begin);
   bool must_run = !c.Folder;
   if (c.Folder) {
     if (r.Output == c.Expected && r.ExitStatus == c.ExpectedStatus) {
@@ -436,15 +455,13 @@ Outcome Judge(const Options& o, const Case& c, const teach::RunResult& r) {
   }
   if (r.ExitStatus != 0 && (!c.Folder || c.ExpectedStatus == 0)) {
     x.Label = "erro de execução";
-    x.Detail = RuntimeDetail(r.Output, r.ExitStatus);
+    x.Detail = RuntimeDetail(r.Output, ev, r.ExitStatus);
     return x;
   }
   if (!ran && must_run) {
     x.Label = "rejeitado";
-    std::string head = std::string(kPrompt) + std::string(kReading);
-    std::string rest = r.Output.compare(0, head.size(), head) == 0 ? r.Output.substr(head.size()) : r.Output;
-    auto lines = SplitLines(rest);
-    x.Detail = lines.empty() ? std::string() : Visible(lines[0]);
+    // The first report line of the reading phase, where the channel says it is.
+    x.Detail = ev.reading_errors.empty() ? std::string() : Visible(LineAt(r.Output, ev.reading_errors[0].at));
     return x;
   }
   std::string got, want;
@@ -456,9 +473,6 @@ Outcome Judge(const Options& o, const Case& c, const teach::RunResult& r) {
       return x;
     }
   } else {
-    std::string_view tail = o.Lite ? "Fazendo dump...\nPronto.\n" : "Fazendo dump\n";
-    std::size_t end = r.Output.size();
-    if (end >= begin + tail.size() && r.Output.compare(end - tail.size(), tail.size(), tail) == 0) end -= tail.size();
     got = r.Output.substr(begin, end - begin);
     want = c.Expected;
   }
@@ -794,9 +808,9 @@ int CorrigeMain(int argc, char** argv) {
       Parallel(cases.size(), o.Jobs, [&](std::size_t i) {
         Case& c = cases[i];
         teach::RunResult r = RunOne(job, name, model, c);
-        std::size_t begin = 0;
+        std::size_t begin = 0, end = 0;
         if (!r.Started || r.TimedOut || r.OutputExceeded || r.Signal != 0 || r.ExitStatus != 0 ||
-            !ProgramOutput(r.Output, begin)) {
+            !ProgramSpan(r, alg::ReadEvents(r.Events), begin, end)) {
           Case probe = c;
           probe.Folder = false;
           Outcome x = Judge(o, probe, r);
@@ -812,10 +826,6 @@ int CorrigeMain(int argc, char** argv) {
           c.Expected = r.Output;
           c.ExpectedStatus = 0;
         } else {
-          std::string_view tail = o.Lite ? "Fazendo dump...\nPronto.\n" : "Fazendo dump\n";
-          std::size_t end = r.Output.size();
-          if (end >= begin + tail.size() && r.Output.compare(end - tail.size(), tail.size(), tail) == 0)
-            end -= tail.size();
           c.Expected = r.Output.substr(begin, end - begin);
         }
       });
