@@ -977,7 +977,6 @@ int CorrigeMain(int argc, char** argv) {
   job.Lite = o.Lite;
   job.Limits.Seconds = o.Seconds;
   job.Limits.OutputBytes = o.OutputLimit;
-  job.Limits.Events = true;
   job.Interpreter = alg::FindInterpreter(o.Lite ? "algexec-lite" : "algexec");
   if (job.Interpreter.empty()) {
     std::fprintf(stderr, "alg corrige: o interpretador %s não foi encontrado ao lado de alg nem no PATH\n",

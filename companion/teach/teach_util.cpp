@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -220,29 +221,20 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
       if (fd >= 0) close(fd);
     return r;
   }
-  // The event channel: a file of the run's folder, unlinked at once, descriptor 3 in the child.
-  constexpr int kChannel = 3;
-  int events = -1;
-  if (limits.Events) {
-    std::string path = folder + "/.eventos";
-    events = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (events < 0) {
-      r.Fault = "não foi possível criar o canal de eventos em " + folder + ": " + ErrorText(errno);
-      for (int fd : {in, null, out_r, out_w, report[0], report[1]}) close(fd);
-      return r;
-    }
-    unlink(path.c_str());
-  }
-  std::vector<std::string> env_text;
-  // With a channel of ours, one the caller may have set in the environment gives way to it.
-  for (char** e = environ; *e != nullptr; ++e)
-    if (events < 0 || (std::strncmp(*e, "ALGEXEC_EVENTOS=", 16) != 0 && std::strncmp(*e, "ALGEXEC_PASSOS=", 15) != 0))
-      env_text.emplace_back(*e);
-  if (events >= 0) env_text.push_back("ALGEXEC_EVENTOS=" + std::to_string(kChannel));
-  std::vector<char*> envp;
-  for (auto& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  // The event channel: a memory file the interpreter finds as descriptor 3, named in its
+  // environment (built here: after fork nothing may allocate). A caller that opened a channel
+  // of its own (ALGEXEC_EVENTOS set) keeps it, and the environment is passed on unchanged.
+  const bool own_channel = std::getenv("ALGEXEC_EVENTOS") == nullptr;
+  const int events = own_channel ? memfd_create("alg-eventos", MFD_CLOEXEC) : -1;
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (!own_channel || (std::strncmp(*e, "ALGEXEC_EVENTOS=", 16) != 0 && std::strncmp(*e, "ALGEXEC_PASSOS=", 15) != 0))
+      env_text.emplace_back(*e);
+  if (events >= 0) env_text.emplace_back("ALGEXEC_EVENTOS=3");
+  std::vector<char*> envp;
+  for (std::string& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
   const pid_t parent = getpid();
   // After fork only async-signal-safe calls: other threads may hold locks.
   pid_t pid = fork();
@@ -258,10 +250,7 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
     sigprocmask(SIG_SETMASK, &none, nullptr);
     int e = 0;
     if (dup2(in, 0) < 0 || dup2(out_w, 1) < 0 || dup2(null, 2) < 0 || chdir(folder.c_str()) != 0) e = errno;
-    if (e == 0 && events >= 0) {
-      if (events == kChannel) fcntl(events, F_SETFD, 0);
-      else if (dup2(events, kChannel) < 0) e = errno;
-    }
+    if (e == 0 && events >= 0 && (events == 3 ? fcntl(3, F_SETFD, 0) : dup2(events, 3)) < 0) e = errno;
     if (e == 0) {
       execve(program.c_str(), argv, envp.data());
       e = errno;
@@ -275,10 +264,10 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
   close(null);
   close(out_w);
   close(report[1]);
+  if (pid < 0 && events >= 0) close(events);
   if (pid < 0) {
     close(out_r);
     close(report[0]);
-    if (events >= 0) close(events);
     r.Fault = "não foi possível criar um processo para o interpretador: " + ErrorText(fork_errno);
     return r;
   }
@@ -338,13 +327,11 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
   if (WIFEXITED(status)) r.ExitStatus = WEXITSTATUS(status);
   else if (WIFSIGNALED(status) && !stopped) r.Signal = WTERMSIG(status);
   if (events >= 0) {
-    char chunk[65536];
     for (off_t at = 0;;) {
-      ssize_t n = pread(events, chunk, sizeof chunk, at);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      r.Events.append(chunk, static_cast<std::size_t>(n));
-      at += n;
+      const ssize_t got = pread(events, buf, sizeof buf, at);
+      if (got <= 0) break;
+      r.Events.append(buf, static_cast<std::size_t>(got));
+      at += got;
     }
     close(events);
   }

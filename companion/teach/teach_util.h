@@ -28,7 +28,6 @@ struct RunLimits {
   double Seconds = 5.0;                    // wall-clock time
   std::size_t OutputBytes = 1024 * 1024;   // standard output kept; more stops the run
   const std::atomic<int>* Stop = nullptr;  // when it becomes non-zero, the run is stopped
-  bool Events = false;                     // the run writes the event channel (RunResult::Events)
 };
 
 struct RunResult {
@@ -39,7 +38,8 @@ struct RunResult {
   int ExitStatus = -1;    // when it exited
   int Signal = 0;         // when a signal ended it (and it was not stopped by us)
   std::string Output;     // standard output, cp850 as written
-  std::string Events;     // RunLimits::Events: the event channel's lines (docs/eventos.md)
+  std::string Events;     // what the interpreter wrote on its event channel (empty when the
+                          // caller opened its own: ALGEXEC_EVENTOS set in the environment)
 };
 
 // Runs `program` in `folder` with standard input read from `input_path` and standard error
