@@ -427,6 +427,7 @@ class Analysis {
   std::optional<Diagnosis> Accents(std::size_t err) const;
   std::optional<Diagnosis> Structure(std::size_t err) const;
   std::optional<Diagnosis> TokenShape(std::size_t err) const;
+  std::optional<Diagnosis> LineEnd(std::size_t err) const;
   std::optional<Diagnosis> Words(std::size_t err) const;
   std::optional<Diagnosis> Unknown(std::size_t err) const;
   std::optional<Diagnosis> Types(std::size_t err) const;
@@ -479,11 +480,22 @@ std::optional<std::size_t> Analysis::FindErrorToken() const {
   if (at_break) {
     // The break after the next-to-last line and the one after the last are reported on the same
     // line: a FIM_ALGORITMO without its dot is the second.
+    // The second is taken when its line is plainly unfinished and the first's is not.
+    auto unfinished = [&](std::size_t k) {
+      if (k == 0) return false;
+      const Token& p = tk[k - 1];
+      if (p.kind == Tk::Sym && p.text != ")" && p.text != ".") return true;
+      if (p.kind == Tk::Word && p.keyword && p.up != "FIM_SE" && p.up != "FIM_ENQUANTO" && p.up != "FIM_PARA" &&
+          p.up != "FIM_REPITA" && p.up != "FIM_DECLARE" && p.up != "INTERROMPA" && p.up != "REPITA" &&
+          p.up != "DECLARE" && p.up != "ENTAO" && p.up != "SENAO" && p.up != "ALGORITMO")
+        return true;
+      return p.kind == Tk::Word && (k < 2 || tk[k - 2].kind == Tk::Newline) && !p.keyword;
+    };
     std::optional<std::size_t> first;
     for (std::size_t k = 0; k < tk.size(); ++k)
       if (tk[k].kind == Tk::Newline && tk[k].reported == e_.linha) {
         if (!first) first = k;
-        else if (k > 1 && tk[k - 1].kind == Tk::Word && tk[k - 2].kind == Tk::Newline) return k;
+        else if (unfinished(k) && !unfinished(*first)) return k;
       }
     return first;
   }
@@ -523,6 +535,7 @@ std::vector<Open> Analysis::OpenBlocks(std::size_t upto) const {
 std::string Analysis::Nearest(std::string_view up, std::size_t before) const {
   std::string best;
   std::size_t best_d = 99;
+  std::vector<std::string> tied;
   for (const Decl& d : decls_) {
     if (d.tok >= before) continue;
     std::size_t dist = Distance(up, d.name);
@@ -531,7 +544,16 @@ std::string Analysis::Nearest(std::string_view up, std::size_t before) const {
     if (dist <= limit && dist < best_d) {
       best_d = dist;
       best = d.name;
+      tied = {d.name};
+    } else if (dist <= limit && dist == best_d && std::find(tied.begin(), tied.end(), d.name) == tied.end()) {
+      tied.push_back(d.name);
     }
+  }
+  // Names equally near: no guess, all of them.
+  if (tied.size() > 1) {
+    std::string all;
+    for (std::size_t i = 0; i < tied.size(); ++i) all += (i == 0 ? "" : i + 1 == tied.size() ? " ou " : ", ") + tied[i];
+    return "|" + all;
   }
   return best;
 }
@@ -539,11 +561,17 @@ std::string Analysis::Nearest(std::string_view up, std::size_t before) const {
 // A string literal or a comment that ran past the line where it began took the text after it.
 std::optional<Diagnosis> Analysis::Swallowed(std::size_t err) const {
   const long err_line = T(err).reported;
+  if (s_.nul_line > 0 && s_.nul_line <= err_line)
+    return Make("caractere_nulo", s_.nul_line, s_.nul_col, {});
   for (std::size_t k = 0; k <= err && k < s_.tokens.size(); ++k) {
     const Token& t = T(k);
+    // "" is no empty text: the first quote is a stray sign, the second opens a text.
+    if (t.kind == Tk::Bad && t.text == "\"" && k + 1 < s_.tokens.size() && T(k + 1).glued &&
+        (T(k + 1).kind == Tk::Str || (T(k + 1).kind == Tk::Bad && T(k + 1).text == "\"")))
+      return At("texto_vazio", k, {});
     if (t.kind == Tk::Str && t.end_line > t.line && t.line <= err_line)
       return At("aspa_aberta", k, {{"linha", std::to_string(t.line)}}, Line(t.line) + "\"");
-    if (t.kind == Tk::Bad && t.unclosed_quote && t.line <= err_line)
+    if (t.kind == Tk::Bad && t.unclosed_quote && k == err)
       return At("aspa_aberta", k, {{"linha", std::to_string(t.line)}}, Line(t.line) + "\"");
   }
   for (const Comment& c : s_.comments) {
@@ -665,9 +693,13 @@ std::optional<Diagnosis> Analysis::Structure(std::size_t err) const {
   if (!open.empty() && open.back().word == "DECLARE") {
     std::size_t k = err;
     while (k > 0 && T(k - 1).kind != Tk::Newline) --k;
-    const bool command = (T(k).kind == Tk::Word && !T(k).keyword && Sym(k + 1, "<-")) || Kw(k, "LEIA") ||
-                         Kw(k, "ESCREVA") || Kw(k, "SE") || Kw(k, "ENQUANTO") || Kw(k, "PARA") || Kw(k, "REPITA") ||
-                         Kw(k, "FIM_ALGORITMO");
+    bool typed = false;  // a type on the line: it is a declaration, wrong in some other way
+    for (std::size_t m = k; m < s_.tokens.size() && T(m).kind != Tk::Newline && T(m).kind != Tk::End; ++m)
+      if (Kw(m, "NUMERICO") || Kw(m, "REAL") || Kw(m, "LOGICO") || Kw(m, "LITERAL") || Kw(m, "ARQUIVO")) typed = true;
+    const bool command = !typed && !Sym(k + 1, ",") &&
+                         ((T(k).kind == Tk::Word && !T(k).keyword && Sym(k + 1, "<-")) || Kw(k, "LEIA") ||
+                          Kw(k, "ESCREVA") || Kw(k, "SE") || Kw(k, "ENQUANTO") || Kw(k, "PARA") || Kw(k, "REPITA") ||
+                          Kw(k, "FIM_ALGORITMO"));
     if (command) return left_open(open.back());
   }
   const bool closer = w == "FIM_SE" || w == "FIM_ENQUANTO" || w == "FIM_PARA" || w == "FIM_REPITA" ||
@@ -824,11 +856,35 @@ std::optional<Diagnosis> Analysis::TokenShape(std::size_t err) const {
       return At("ponto_virgula", err, {}, ReplaceToken(err, ""));
     return At("ponto_virgula_meio", err, {});
   }
-  if (s == "->") return At("seta", err, {}, ReplaceToken(err, "<-"));
+  if (s == "->" && has_prev && prev.kind == Tk::Word && LineStart(err - 1))
+    return At("seta", err, {}, ReplaceToken(err, "<-"));
+  // <- inside a condition: the comparison with a negative number needs a blank.
+  if (s == "<-" && !(has_prev && prev.kind == Tk::Word && LineStart(err - 1))) {
+    std::size_t m = err;
+    while (m > 0 && T(m - 1).kind != Tk::Newline) --m;
+    if (Kw(m, "SE") || Kw(m, "ENQUANTO") || Kw(m, "ATE_QUE"))
+      return At("seta_na_condicao", err, {},
+                Replace(line, has_prev ? prev.end_col + 1 : t.col, t.end_col + 1, " < -"));
+  }
   if (s == "[" || s == "]") {
     if (has_prev && Kw(err - 1, "LITERAL")) return std::nullopt;
     return At("colchete", err, {});
   }
+  return std::nullopt;
+}
+
+// The line ended too soon: a list that ends in a comma, a command without its items.
+std::optional<Diagnosis> Analysis::LineEnd(std::size_t err) const {
+  const Token& t = T(err);
+  if ((t.kind != Tk::Newline && t.kind != Tk::End) || err == 0) return std::nullopt;
+  const Token& prev = T(err - 1);
+  if (prev.kind == Tk::Sym && prev.text == ",")
+    return At("virgula_sobrando", err - 1, {}, ReplaceToken(err - 1, ""));
+  if (prev.kind == Tk::Word && prev.keyword && (prev.up == "ESCREVA" || prev.up == "LEIA"))
+    return At("comando_sem_itens", err - 1, {{"palavra", prev.up}});
+  if (prev.kind == Tk::Sym && (prev.text == "+" || prev.text == "-" || prev.text == "*" || prev.text == "/" ||
+                               prev.text == "<-" || prev.text == "=" || prev.text == "<" || prev.text == ">"))
+    return At("falta_operando", err - 1, {{"sinal", prev.text}});
   return std::nullopt;
 }
 
@@ -839,6 +895,22 @@ std::optional<Diagnosis> Analysis::WordDiagnosis(std::size_t k, bool at_command)
   const std::string& up = t.up;
   if (const Foreign* f = FindForeign(up); f != nullptr && !(t.keyword)) {
     if (Declared(up, k) != nullptr) return std::nullopt;
+    const std::string_view code = f->code;
+    const bool line_start = LineStart(k);
+    const bool after_operand = k > 0 && !LineStart(k) &&
+                               (T(k - 1).kind == Tk::Word || T(k - 1).kind == Tk::Int || T(k - 1).kind == Tk::Real ||
+                                Sym(k - 1, ")"));
+    const bool after_names = k > 0 && T(k - 1).kind == Tk::Word && !T(k - 1).keyword && !line_start;
+    if ((code == "palavra_inicio" || code == "palavra_fim" || code == "palavra_var") && !line_start) return std::nullopt;
+    if ((code == "palavra_comando" || code == "palavra_fecho" || code == "palavra_senao_se") && !at_command)
+      return std::nullopt;
+    if (code == "palavra_tipo" && !after_names) return std::nullopt;
+    if ((code == "operador_resto" || code == "operador_divisao") && !after_operand) return std::nullopt;
+    if (code == "palavra_faca") {
+      std::size_t m = k;
+      while (m > 0 && T(m - 1).kind != Tk::Newline) --m;
+      if (!Kw(m, "ENQUANTO") && !Kw(m, "PARA") && !(T(m).kind == Tk::Word && T(m).up == "PARA")) return std::nullopt;
+    }
     std::string fixed;
     if (!f->ours.empty()) fixed = ReplaceToken(k, f->ours);
     if (f->code == "palavra_inicio") fixed.clear();
@@ -861,7 +933,9 @@ std::optional<Diagnosis> Analysis::WordDiagnosis(std::size_t k, bool at_command)
     if (up == "LETRA" && k > 0 && T(k - 1).kind == Tk::Word && !T(k - 1).keyword && !LineStart(k))
       return At("palavra_tipo", k, {{"palavra", up}, {"certa", "LITERAL"}}, ReplaceToken(k, "LITERAL"));
     if (up == "SENAO_SE") return At("palavra_senao_se", k, {{"palavra", up}});
-    if (up == "ATE" && LineStart(k)) return At("ate_sem_que", k, {}, ReplaceToken(k, "ATE_QUE"));
+    if (up == "ATE" && LineStart(k) && !Sym(k + 1, ",") && !Sym(k + 1, "<-") && !Kw(k + 1, "NUMERICO"))
+      return At("ate_sem_que", k, {}, ReplaceToken(k, "ATE_QUE"));
+    if (up == "PASSO" && LineStart(k)) return At("passo_linha", k, {});
     if (up == "ENTAO" && !at_command) {
       std::vector<Open> open = OpenBlocks(k);
       (void)open;
@@ -884,7 +958,12 @@ std::optional<Diagnosis> Analysis::WordDiagnosis(std::size_t k, bool at_command)
                       (k > 0 && (Kw(k - 1, "PARA") || Sym(k - 1, "<-")));
     std::vector<Open> open = OpenBlocks(k);
     const bool in_declare = !open.empty() && open.back().word == "DECLARE";
-    if (in_declare && LineStart(k)) name_place = true;
+    static constexpr std::array<std::string_view, 18> kStructural = {
+        "FIM_DECLARE", "FIM_ALGORITMO", "FIM_SE", "FIM_ENQUANTO", "FIM_PARA", "FIM_REPITA", "ATE_QUE", "SENAO",
+        "DECLARE", "ALGORITMO", "LEIA", "ESCREVA", "SE", "ENQUANTO", "PARA", "REPITA", "INTERROMPA", "ENTAO"};
+    const bool structural = std::find(kStructural.begin(), kStructural.end(), up) != kStructural.end();
+    if (in_declare && LineStart(k) && !structural) name_place = true;
+    if (structural && !Sym(k + 1, "<-") && !Sym(k + 1, ",") && !(k > 0 && Sym(k - 1, ","))) name_place = false;
     if (IsUnusedKeyword(up) || name_place) {
       if (name_place || IsUnusedKeyword(up)) {
         std::string other = up + "1";
@@ -990,6 +1069,8 @@ std::optional<Diagnosis> Analysis::Unknown(std::size_t err) const {
     return At("texto_sem_aspas", k, {}, Replace(t.line, t.col, T(e).end_col + 1, "\"" + text + "\""));
   }
   std::string near = Nearest(t.up, k);
+  if (!near.empty() && near[0] == '|')
+    return At("nome_parecido_varios", k, {{"nome", t.up}, {"nomes", near.substr(1)}});
   if (!near.empty()) return At("nome_parecido", k, {{"nome", t.up}, {"certo", near}}, ReplaceToken(k, near));
   std::string type = "NUMERICO";
   if (k > 0 && Sym(k + 1, "<-") && T(k + 2).kind == Tk::Str) type = "LITERAL";
@@ -1261,8 +1342,9 @@ Diagnosis Analysis::Run() {
   if (e_.codigo == "erro_de_sintaxe") {
     if (auto d = Accents(k)) return *d;
     if (auto d = TokenShape(k)) return *d;
-    if (auto d = Words(k)) return *d;
     if (auto d = Structure(k)) return *d;
+    if (auto d = Words(k)) return *d;
+    if (auto d = LineEnd(k)) return *d;
     // Two comparisons in a row, and the like: what the usual reading of the line would accept.
     Event as_type = e_;
     if (auto d = Types(k)) return *d;

@@ -110,6 +110,14 @@ Source Scan(std::string_view text, Dialect dialect) {
     ch.push_back({"\n", '\n', line, col});
     src.chars.push_back(std::move(cps));
   }
+  // A NUL ends the source for the scanner, as the end of the file does.
+  for (std::size_t k = 0; k < ch.size(); ++k)
+    if (ch[k].c == '\0') {
+      src.nul_line = ch[k].line;
+      src.nul_col = ch[k].col;
+      ch.resize(k);
+      break;
+    }
   const long last_line = static_cast<long>(src.lines.size());
   const std::size_t n = ch.size();
   auto at = [&](std::size_t k) { return k < n ? ch[k].c : '\0'; };

@@ -34,6 +34,7 @@ struct Source {
   std::vector<std::vector<std::string>> chars;  // each line cut to 255 characters, one UTF-8 sequence each
   std::vector<Token> tokens;              // ends with Tk::End
   std::vector<Comment> comments;
+  long nul_line = 0, nul_col = 0;  // a NUL character ends the text the scanner sees
 };
 
 Source Scan(std::string_view text, Dialect dialect);

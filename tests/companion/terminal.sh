@@ -97,6 +97,28 @@ wait_line 5 "?" && sleep 0.1
 tm send-keys -t t C-c
 wait_for "STATUS=130" || fail "Ctrl-C did not end the run with status 130"
 
+# Control characters quoted with Ctrl-V reach the program as bytes: never a signal, an erase
+# or a suspension on the interpreter's terminal. Bytes that are not UTF-8 become "?" with the
+# warning, as on pipes.
+printf 'ALGORITMO T\nDECLARE\nN, M LITERAL[40]\nFIM_DECLARE\nLEIA N\nESCREVA "[", N, "]"\nLEIA M\nESCREVA "(", M, ")"\nFIM_ALGORITMO.\n' > "$work/ctl.alg"
+rm -f "$work/PROG.DMP"
+start ctl.alg
+wait_line 4 "?" || fail "control characters: no prompt"
+sleep 0.1
+# One key at a time, as typed: the quoting takes the key after Ctrl-V.
+for key in a C-v C-c b C-v 'C-\' c C-v C-z d C-v C-u e C-v C-w f C-v BSpace g Enter; do
+  tm send-keys -t t "$key"
+  sleep 0.1
+done
+wait_line 6 "?" || fail "control characters: the second prompt did not come"
+sleep 0.1
+tm send-keys -t t -H 4f ff 4b 0d
+wait_for "STATUS=" || fail "control characters: the run did not end"
+screen | grep -qxF "STATUS=0" || fail "control characters: the run did not end with status 0"
+grep -qa $'Valor: a\x03b\x1cc\x1ad\x15e\x17f\x7fg\r' "$work/PROG.DMP" || fail "control characters: the program did not get them as bytes"
+grep -qa $'Valor: O?K\r' "$work/PROG.DMP" || fail "invalid UTF-8: not made \"?\""
+screen | grep -qF 'virou "?"' || fail "invalid UTF-8: no warning"
+
 # An explanation with accents, after the interpreter's own line.
 printf 'ALGORITMO T\nDECLARE\nX NUMERICO\nFIM_DECLARE\nSE X + 1 > 5 ENTAO\nFIM_SE\nFIM_ALGORITMO.\n' > "$work/r.alg"
 start r.alg
@@ -128,6 +150,26 @@ start aberto.alg
 wait_for "STATUS=1" || fail "the source with an open block did not end with status 1"
 screen | grep -qxF "alg: linha 5: o SE aberto aqui não foi fechado: falta o FIM_SE dele." || fail "the open block is not named"
 screen | grep -qxF "    | ^" || fail "no caret under the SE"
+
+# A refused answer gets its rule: a decimal comma, two numbers on a line, a logical answer
+# that is not S or N (read again without a prompt).
+printf 'ALGORITMO T\nDECLARE\nX NUMERICO\nOK LOGICO\nFIM_DECLARE\nLEIA X\nLEIA OK\nESCREVA X, " ", OK\nFIM_ALGORITMO.\n' > "$work/resp.alg"
+start resp.alg
+wait_line 4 "?" && sleep 0.2
+tm send-keys -t t "6,5" Enter
+wait_for "use ponto, 6.5; um número por linha" || fail "no advice after a decimal comma"
+sleep 0.2
+tm send-keys -t t "6 8" Enter
+wait_for "um número por linha (tecle Enter" || fail "no advice after two numbers on a line"
+sleep 0.2
+tm send-keys -t t "6.5" Enter
+wait_for "(S,N)?" && sleep 0.2
+tm send-keys -t t "1" Enter
+wait_for "responda S (sim) ou N (não)" || fail "no advice after a logical answer that was not taken"
+sleep 0.2
+tm send-keys -t t "s" Enter
+wait_for "STATUS=0" || fail "the run with refused answers did not end with status 0"
+screen | grep -qxF "6.5 TRUE" || fail "the accepted answers did not reach the program"
 
 [ "$fails" = 0 ] && echo "all terminal cases passed"
 exit $((fails > 0))

@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     if (!warnings.empty()) {
       d = warnings.front();
     } else {
-      std::string channel = RunWithChannel(lite ? argv[3] : argv[2], source, typed);
+      std::string channel = RunWithChannel(fs::absolute(lite ? argv[3] : argv[2]).string(), source, typed);
       diag::Event e = diag::FirstError(channel);
       if (e.evento.empty()) {
         std::cout << "FALHA " << name << ": o interpretador não relatou erro nenhum\n";
