@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/encoding.h"
+#include "common/events.h"
 #include "common/interpreter.h"
 #include "common/messages.h"
 #include "common/source_copy.h"
@@ -274,13 +275,39 @@ teach::RunResult RunOne(const RunJob& job, const std::string& source_name, const
   return r;
 }
 
-// The text after the prompt and "Lendo...", when the program was accepted and ran:
-// everything after "Executando...". Positions only: the program's own output is not searched.
-bool ProgramOutput(const std::string& out, std::size_t& begin) {
+// What the channel says of a run: where its phases begin on standard output.
+struct Seen {
+  alg::RunEvents Ev;
+  std::size_t Begin = 0, End = 0;  // the program's own output, when it ran
+  bool Ran = false;
+};
+
+Seen Read(const teach::RunResult& r) {
+  Seen s;
+  s.Ev = alg::ReadEvents(r.Events);
+  const auto size = static_cast<std::int64_t>(r.Output.size());
+  auto at = [&](std::int64_t v) { return static_cast<std::size_t>(std::clamp<std::int64_t>(v, 0, size)); };
+  if (s.Ev.executed && s.Ev.output_running >= 0) {
+    s.Ran = true;
+    s.Begin = at(s.Ev.output_running);
+    std::int64_t stop = s.Ev.output_dump >= 0 ? s.Ev.output_dump : s.Ev.error_at >= 0 ? s.Ev.error_at : size;
+    s.End = std::max(s.Begin, at(stop));
+  }
+  return s;
+}
+
+// The line of standard output that begins at `at` (a report line the channel points at).
+std::string LineAt(const std::string& out, std::int64_t at) {
+  if (at < 0 || static_cast<std::size_t>(at) >= out.size()) return {};
+  std::size_t from = static_cast<std::size_t>(at), nl = out.find('\n', from);
+  return out.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
+}
+
+// Whether an expected whole output (a case folder's expected.out, recorded from a run that was
+// accepted) reaches "Executando...". This reads the teacher's file, not a run.
+bool ExpectedRuns(const std::string& expected) {
   std::string head = std::string(kPrompt) + std::string(kReading) + std::string(kRunning);
-  if (out.compare(0, head.size(), head) != 0) return false;
-  begin = head.size();
-  return true;
+  return expected.compare(0, head.size(), head) == 0;
 }
 
 std::string LastLine(const std::string& out) {
@@ -290,15 +317,17 @@ std::string LastLine(const std::string& out) {
   return std::string(nl == std::string_view::npos ? s : s.substr(nl + 1));
 }
 
-// The report "Runtime error N at 0x........" is the last thing written; the program's own
-// unfinished line may stand before it on the same line.
-std::string RuntimeDetail(const std::string& out, int status) {
-  std::string line = LastLine(out);
-  std::size_t at = line.rfind("Runtime error " + std::to_string(status) + " at 0x");
-  if (at != std::string::npos) line.erase(0, at);
+// The run-time report: its line on standard output (where the channel says it begins), the
+// command and its line, and the meaning of the error.
+std::string RuntimeDetail(const std::string& out, const Seen& seen, int status) {
+  std::string line = seen.Ev.runtime_error ? LineAt(out, seen.Ev.error_at) : LastLine(out);
+  if (line.empty()) line = "Runtime error " + std::to_string(status);
   const alg::Message* m = alg::MessageTable::Builtin().Find("execucao", std::to_string(status));
   std::string meaning = m != nullptr ? m->significado : std::string();
   std::string d = teach::ShowLine(line);
+  if (seen.Ev.error_line > 0)
+    d += " na linha " + std::to_string(seen.Ev.error_line) +
+         (seen.Ev.error_command.empty() ? "" : ", em " + ShowControls(seen.Ev.error_command));
   if (!meaning.empty()) d += " — " + meaning;
   return d;
 }
@@ -320,13 +349,8 @@ std::vector<std::string> SplitLines(std::string_view s) {
 
 double CaseSeconds(const Options& o, const Case& c) { return c.Settings.Seconds > 0 ? c.Settings.Seconds : o.Seconds; }
 
-// The program's own output: after "Executando..." and before the closing lines.
-std::string OwnOutput(const Options& o, const std::string& out, std::size_t begin) {
-  std::string_view tail = o.Lite ? "Fazendo dump...\nPronto.\n" : "Fazendo dump\n";
-  std::size_t end = out.size();
-  if (end >= begin + tail.size() && out.compare(end - tail.size(), tail.size(), tail) == 0) end -= tail.size();
-  return out.substr(begin, end - begin);
-}
+// The program's own output: after "Executando..." and before the dump's lines or a report.
+std::string OwnOutput(const std::string& out, const Seen& seen) { return out.substr(seen.Begin, seen.End - seen.Begin); }
 
 // Judges one run against its case.
 RunRecord Judge(const Options& o, const Case& c, const teach::RunResult& r) {
@@ -342,12 +366,16 @@ RunRecord Judge(const Options& o, const Case& c, const teach::RunResult& r) {
     x.Fault = "o interpretador não pôde ser iniciado";
     return x;
   }
+  const Seen seen = Read(r);
+  if (!seen.Ev.any && !r.TimedOut && !r.OutputExceeded && r.Signal == 0) {
+    x.Fault = "o interpretador não escreveu o canal de eventos (ALGEXEC_EVENTOS): é de uma versão antiga?";
+    return x;
+  }
   if (r.TimedOut) {
     x.Label = "tempo esgotado";
     x.Detail = "mais de " + teach::ShowNumber(CaseSeconds(o, c)) + " s";
     // What it wrote before the stop: each complete line reaches us as it is written.
-    std::size_t begin = 0;
-    std::string shown = ProgramOutput(r.Output, begin) ? r.Output.substr(begin) : r.Output;
+    std::string shown = seen.Ran ? r.Output.substr(seen.Begin) : r.Output;
     auto lines = SplitLines(shown);
     if (lines.empty()) {
       x.Detail += "; não escreveu nada antes de parar";
@@ -370,8 +398,7 @@ RunRecord Judge(const Options& o, const Case& c, const teach::RunResult& r) {
     x.Detail = "o interpretador terminou pelo sinal " + std::to_string(r.Signal);
     return x;
   }
-  std::size_t begin = 0;
-  bool ran = ProgramOutput(r.Output, begin);
+  bool ran = seen.Ran;
   bool must_run = !c.Folder;
   if (c.Folder) {
     if (!c.Expected.empty() && r.Output == c.Expected[0] && r.ExitStatus == c.ExpectedStatus) {
@@ -379,12 +406,12 @@ RunRecord Judge(const Options& o, const Case& c, const teach::RunResult& r) {
       x.Credit = 1;
       return x;
     }
-    std::size_t ignored = 0;
-    must_run = !c.Expected.empty() && ProgramOutput(c.Expected[0], ignored);
+    must_run = !c.Expected.empty() && ExpectedRuns(c.Expected[0]);
   }
   if (r.ExitStatus == 1) {
     x.Label = "rejeitado";
-    x.Detail = teach::ShowLine(LastLine(r.Output));
+    x.Detail = teach::ShowLine(!seen.Ev.reading_errors.empty() ? LineAt(r.Output, seen.Ev.reading_errors[0].at)
+                                                              : LastLine(r.Output));
     return x;
   }
   if (r.ExitStatus == 255) {
@@ -394,15 +421,13 @@ RunRecord Judge(const Options& o, const Case& c, const teach::RunResult& r) {
   }
   if (r.ExitStatus != 0 && (!c.Folder || c.ExpectedStatus == 0)) {
     x.Label = "erro de execução";
-    x.Detail = RuntimeDetail(r.Output, r.ExitStatus);
+    x.Detail = RuntimeDetail(r.Output, seen, r.ExitStatus);
     return x;
   }
   if (!ran && must_run) {
     x.Label = "rejeitado";
-    std::string head = std::string(kPrompt) + std::string(kReading);
-    std::string rest = r.Output.compare(0, head.size(), head) == 0 ? r.Output.substr(head.size()) : r.Output;
-    auto lines = SplitLines(rest);
-    x.Detail = lines.empty() ? std::string() : teach::ShowLine(lines[0]);
+    // The first report line of the reading, where the channel says it begins.
+    if (!seen.Ev.reading_errors.empty()) x.Detail = teach::ShowLine(LineAt(r.Output, seen.Ev.reading_errors[0].at));
     return x;
   }
   std::string got;
@@ -414,7 +439,7 @@ RunRecord Judge(const Options& o, const Case& c, const teach::RunResult& r) {
       return x;
     }
   } else {
-    got = OwnOutput(o, r.Output, begin);
+    got = OwnOutput(r.Output, seen);
   }
   const teach::Matching& rule = c.Settings.HasRule ? c.Settings.Rule : o.Rule;
   teach::Verdict v = teach::Compare(rule, c.Settings.Partial, c.Expected, got);
@@ -999,9 +1024,9 @@ int CorrigeMain(int argc, char** argv) {
       Parallel(cases.size(), o.Jobs, [&](std::size_t i) {
         Case& c = cases[i];
         teach::RunResult r = RunOne(job, name, model, c);
-        std::size_t begin = 0;
+        const Seen seen = Read(r);
         if (!r.Fault.empty() || !r.Started || r.TimedOut || r.OutputExceeded || r.Signal != 0 || r.ExitStatus != 0 ||
-            !ProgramOutput(r.Output, begin)) {
+            !seen.Ran) {
           Case probe = c;
           probe.Folder = false;
           RunRecord x = Judge(o, probe, r);
@@ -1017,7 +1042,7 @@ int CorrigeMain(int argc, char** argv) {
           c.Expected = {r.Output};
           c.ExpectedStatus = 0;
         } else {
-          c.Expected = {OwnOutput(o, r.Output, begin)};
+          c.Expected = {OwnOutput(r.Output, seen)};
         }
         // The model's output is a text, not an expression.
         if (c.Settings.HasRule && c.Settings.Rule.Kind == teach::RuleKind::rkRegex) {
