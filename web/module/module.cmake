@@ -13,7 +13,7 @@ set(ALG_WEB_LINK
   -sMAXIMUM_MEMORY=4294967296 -sTOTAL_STACK=${ALG_WEB_STACK}
   -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=1048576
   "-sASYNCIFY_IMPORTS=['wasi_snapshot_preview1.fd_read']"
-  "-sEXPORTED_RUNTIME_METHODS=['FS','ccall']"
+  "-sEXPORTED_RUNTIME_METHODS=['FS','ccall','ENV']"
   "-sEXPORTED_FUNCTIONS=['_main','_alg_diagnose','_alg_diagnose_warnings']"
   -sSTACK_OVERFLOW_CHECK=0 -sASSERTIONS=0 -sTEXTDECODER=2
   --js-library ${CMAKE_CURRENT_SOURCE_DIR}/web/module/console_lib.js)

@@ -1,12 +1,18 @@
 // One run of one program, in a Web Worker. The page builds this worker from the module's
 // loader (which defines createAlgexec or createAlgexecLite) followed by this file, and sends:
-//   {type: 'start', wasm: WebAssembly.Module, files: [{name, bytes} or {name, dir: true}]}
+//   {type: 'start', wasm: WebAssembly.Module, files: [{name, bytes} or {name, dir: true}],
+//    check: null or {name, source, lite}}
 //   {type: 'line', bytes}            one typed line, code page 850, its line feed included
+// With `check`, the program is only read: the file prompt is answered with `name`, and the
+// run stops where the program would start (or wait for a line); the answer is
+//   {type: 'checked', events, diagnosis}   the event channel's lines, the diagnosis (JSON)
+//                                          of the first reading error, or null when none
 // It answers:
 //   {type: 'out', bytes, omitted}    console output, code page 850, in batches; omitted: bytes
 //                                    left out before these (a program writing without end)
 //   {type: 'read'}                   the program waits for a line
-//   {type: 'exit', status, dump}     the run ended; dump is PROG.DMP's bytes or null
+//   {type: 'exit', status, dump, events}  the run ended; dump is PROG.DMP's bytes or null,
+//                                    events the text of the event channel (docs/eventos.md)
 //   {type: 'crash', message}         the module failed in a way the program cannot report
 
 const BATCH_BYTES = 1 << 16;
@@ -46,6 +52,7 @@ const EAGER_POSTS = 2000;  // writes a second passed on one by one
 let postsInWindow = 0;
 
 function consoleWrite(bytes) {
+  if (checking) return;  // a check shows nothing
   const now = performance.now();
   if (now - windowStart >= 1000) {
     windowStart = now;
@@ -70,7 +77,61 @@ function consoleWrite(bytes) {
   if (postsInWindow <= EAGER_POSTS || pendingBytes >= BATCH_BYTES || now - lastPost >= BATCH_MS) flush();
 }
 
+// The event channel: descriptor 3 is a device that keeps what the interpreter writes to it.
+const events = [];
+let eventText = '';
+const decoder = new TextDecoder();
+let checking = null;
+let reads = 0;
+const STOP_CHECK = { stopCheck: true };
+
+function openEvents(FS) {
+  const dev = FS.makedev(64, 0);
+  FS.registerDevice(dev, {
+    open() {},
+    close() {},
+    read() { return 0; },
+    write(stream, buffer, offset, length) {
+      eventText += decoder.decode(buffer.subarray(offset, offset + length), { stream: true });
+      let nl;
+      while ((nl = eventText.indexOf('\n')) >= 0) {
+        const line = eventText.slice(0, nl);
+        eventText = eventText.slice(nl + 1);
+        events.push(line);
+        // Only read, never run: the program was accepted.
+        if (checking && line.includes('"fase":"execucao"')) throw STOP_CHECK;
+      }
+      return length;
+    },
+  });
+  FS.mkdev('/eventos', dev);
+  const stream = FS.open('/eventos', 'w');
+  if (stream.fd !== 3) throw new Error(`the event channel got descriptor ${stream.fd}`);
+}
+
+function endCheck() {
+  if (ended) return;
+  ended = true;
+  let diagnosis = null;
+  const first = events.find((l) => /^\{"evento":"erro_/.test(l));
+  if (first) {
+    try {
+      diagnosis = JSON.parse(mod.ccall('alg_diagnose', 'string', ['string', 'number', 'string'],
+        [checking.source, checking.lite ? 1 : 0, first]));
+    } catch (e) {
+      diagnosis = { erro: String(e && e.message ? e.message : e) };
+    }
+  }
+  postMessage({ type: 'checked', events, diagnosis });
+}
+
 function consoleRead(deliver) {
+  if (checking) {
+    // The file prompt gets the name; any later read means the program is running.
+    if (reads++ === 0) Promise.resolve().then(() => resume(deliver, checking.nameBytes));
+    else endCheck();
+    return;
+  }
   flush();
   if (typed.length > 0) {
     const line = typed.shift();
@@ -85,6 +146,10 @@ let mod = null;
 let ended = false;
 
 function finish(status) {
+  if (checking) {
+    endCheck();
+    return;
+  }
   if (ended) return;
   ended = true;
   flush();
@@ -94,10 +159,15 @@ function finish(status) {
   } catch (e) {
     dump = null;
   }
-  postMessage({ type: 'exit', status, dump }, dump ? [dump.buffer] : []);
+  postMessage({ type: 'exit', status, dump, events: events.join('\n') + (events.length ? '\n' : '') },
+    dump ? [dump.buffer] : []);
 }
 
 function fail(e) {
+  if (checking) {
+    endCheck();
+    return;
+  }
   if (e && e.name === 'ExitStatus') {
     finish(e.status);
     return;
@@ -121,6 +191,8 @@ async function start(msg) {
   try {
     mod = await factory({
       noInitialRun: true,
+      // The environment is read when the module starts, before the descriptor is opened.
+      preRun: [(m) => { m.ENV.ALGEXEC_EVENTOS = '3'; }],
       print: () => {},
       printErr: () => {},
       consoleWrite,
@@ -130,6 +202,8 @@ async function start(msg) {
         return {};
       },
     });
+    openEvents(mod.FS);
+    if (msg.check) checking = { ...msg.check, nameBytes: msg.check.nameBytes };
     mod.FS.mkdir('/run');
     for (const f of msg.files) {
       if (f.dir) mod.FS.mkdir('/run/' + f.name);
