@@ -11,6 +11,7 @@ import { decode, encode } from './cp850.js';
 import { algLanguage } from './mode.js';
 import { explain } from './outcome.js';
 import { parseDump } from './dump.js';
+import { initPasso } from './passo.js';
 
 const $ = (id) => document.getElementById(id);
 const STORE_KEY = 'algexec.programas';
@@ -139,13 +140,15 @@ function setRunning(on) {
 
 // Starts a program: files go into the module's folder, `answers` are lines typed for the
 // user (the file name), `input` (for the tests) holds every line the program will read.
-function startRun({ dialect, files, answers = [], input = null }) {
+// `steps` runs it in step mode, recorded in the worker: its 'gravando' and 'gravacao'
+// messages go to `onEvents` (Passo a passo).
+function startRun({ dialect, files, answers = [], input = null, steps = null, onEvents = null }) {
   stopRun(false);
   const mod = modules[dialect];
   const worker = new Worker(mod.url);
   const r = {
     worker, dialect, answers: [...answers], input, line: '', waiting: false, typed: [],
-    out: [], outBytes: 0, omitted: 0, started: performance.now(), firstRead: null,
+    out: [], outBytes: 0, omitted: 0, started: performance.now(), firstRead: null, onEvents,
   };
   r.done = new Promise((resolve) => { r.resolve = resolve; });
   run = r;
@@ -160,7 +163,7 @@ function startRun({ dialect, files, answers = [], input = null }) {
   setRunning(true);
   worker.onmessage = (ev) => onWorker(r, ev.data);
   worker.onerror = (ev) => end(r, { crash: ev.message || 'erro no worker' });
-  worker.postMessage({ type: 'start', wasm: mod.wasm, files });
+  worker.postMessage({ type: 'start', wasm: mod.wasm, files, steps });
   term.focus();
   return r.done;
 }
@@ -191,6 +194,8 @@ function onWorker(r, msg) {
     } else if (r.line) {
       show(r.line);  // typed before the prompt came
     }
+  } else if (msg.type === 'gravando' || msg.type === 'gravacao') {
+    if (r.onEvents) r.onEvents(msg);
   } else if (msg.type === 'exit') {
     end(r, { status: msg.status, dump: msg.dump });
   } else if (msg.type === 'crash') {
@@ -472,6 +477,10 @@ $('dialeto').addEventListener('change', () => {
   editor.dispatch({ effects: language.reconfigure(algLanguage(reservedOf($('dialeto').value))) });
 });
 
+// ---- Passo a passo and the flowchart (web/src/passo.js) ----
+
+const passo = initPasso({ editor, startRun, programName, encode, decode });
+
 // ---- Start ----
 
 window.algPage = {
@@ -503,6 +512,7 @@ window.algPage = {
   },
   last: null,
   ready: false,
+  passo,
 };
 
 fillExamples();

@@ -1,6 +1,7 @@
 // One run of one program, in a Web Worker. The page builds this worker from the module's
 // loader (which defines createAlgexec or createAlgexecLite) followed by this file, and sends:
 //   {type: 'start', wasm: WebAssembly.Module, files: [{name, bytes} or {name, dir: true}]}
+//     with `steps`: N, the run is in step mode on the event channel (at most N steps written)
 //   {type: 'line', bytes}            one typed line, code page 850, its line feed included
 // It answers:
 //   {type: 'out', bytes, omitted}    console output, code page 850, in batches; omitted: bytes
@@ -8,6 +9,10 @@
 //   {type: 'read'}                   the program waits for a line
 //   {type: 'exit', status, dump}     the run ended; dump is PROG.DMP's bytes or null
 //   {type: 'crash', message}         the module failed in a way the program cannot report
+//   {type: 'gravando', steps}        step mode: the steps recorded so far (now and then)
+//   {type: 'gravacao', data}         step mode: the whole recording (recording.js), before 'exit'
+
+import { Recording } from './recording.js';
 
 const BATCH_BYTES = 1 << 16;
 const BATCH_MS = 40;
@@ -63,7 +68,94 @@ function consoleWrite(bytes) {
   if (pendingBytes >= BATCH_BYTES || now - lastPost >= BATCH_MS) flush();
 }
 
+// The event channel: a device of the module's file system whose writes arrive here; complete
+// lines are passed on in batches with the output.
+const CHANNEL_LINES = 4096;
+let channelText = '';
+let channelLines = [];
+const channelDecoder = new TextDecoder();
+
+function channelWrite(bytes) {
+  channelText += channelDecoder.decode(bytes, { stream: true });
+  let nl;
+  while ((nl = channelText.indexOf('\n')) >= 0) {
+    channelLines.push(channelText.slice(0, nl));
+    channelText = channelText.slice(nl + 1);
+    if (channelLines.length >= CHANNEL_LINES) flushChannel();
+  }
+}
+
+// The run is recorded here, so that the page stays free while millions of steps come.
+let recording = null;
+let recordVars = [];
+let recordSaida = 0;
+let exhausted = false;
+let lastProgress = 0;
+
+function flushChannel() {
+  for (const line of channelLines) {
+    let e;
+    try { e = JSON.parse(line); } catch { continue; }
+    if (e.evento === 'passo') {
+      if (recording) recording.add(e);
+    } else if (e.evento === 'fase' && e.fase === 'execucao') {
+      recordVars = e.variaveis || [];
+      recordSaida = e.saida || 0;
+      recording = new Recording(recordVars, null);
+    } else if (e.evento === 'programa') {
+      recording = new Recording(recordVars, e);
+    } else if (e.evento === 'passos_esgotados') {
+      exhausted = true;
+    } else if (e.evento === 'fim' && recording) {
+      recording.taken = e.passos || 0;
+    }
+  }
+  channelLines = [];
+  const now = performance.now();
+  if (recording && now - lastProgress > 100) {
+    lastProgress = now;
+    postMessage({ type: 'gravando', steps: recording.length });
+  }
+}
+
+function sendRecording() {
+  if (!recording) return;
+  recording.exhausted = exhausted || recording.full;
+  recording.saida = recordSaida;
+  const { data, transfer } = recording.export();
+  recording = null;
+  postMessage({ type: 'gravacao', data }, transfer);
+}
+
+function openChannel(steps) {
+  const FS = mod.FS;
+  const dev = FS.makedev(64, 0);
+  FS.registerDevice(dev, {
+    open() {},
+    close() {},
+    read() { return 0; },
+    write(stream, buffer, offset, length) {
+      channelWrite(buffer.subarray(offset, offset + length));
+      return length;
+    },
+  });
+  FS.mkdev('/dev/eventos', dev);
+  const stream = FS.open('/dev/eventos', 'w');
+  if (stream.fd !== CHANNEL_FD) throw new Error(`the channel opened as descriptor ${stream.fd}, not ${CHANNEL_FD}`);
+}
+
+// The environment is read when the module starts: the variables are set before (preRun), the
+// descriptor they name is opened after the module's own files.
+const CHANNEL_FD = 3;
+function channelEnvironment(steps) {
+  return (m) => {
+    m.ENV.ALGEXEC_EVENTOS = String(CHANNEL_FD);
+    m.ENV.ALGEXEC_PASSOS = String(steps);
+  };
+}
+
 function consoleRead(deliver) {
+  flushChannel();
   flush();
   if (typed.length > 0) {
     const line = typed.shift();
@@ -80,6 +172,8 @@ let ended = false;
 function finish(status) {
   if (ended) return;
   ended = true;
+  flushChannel();
+  sendRecording();
   flush();
   let dump = null;
   try {
@@ -97,6 +191,8 @@ function fail(e) {
   }
   if (ended) return;
   ended = true;
+  flushChannel();
+  sendRecording();
   flush();
   postMessage({ type: 'crash', message: String(e && e.message ? e.message : e) });
 }
@@ -114,6 +210,7 @@ async function start(msg) {
   try {
     mod = await factory({
       noInitialRun: true,
+      preRun: msg.steps != null ? [channelEnvironment(msg.steps)] : [],
       print: () => {},
       printErr: () => {},
       consoleWrite,
@@ -129,6 +226,7 @@ async function start(msg) {
       else mod.FS.writeFile('/run/' + f.name, f.bytes);
     }
     mod.FS.chdir('/run');
+    if (msg.steps != null) openChannel(msg.steps);
   } catch (e) {
     fail(e);
     return;
