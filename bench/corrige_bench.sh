@@ -2,7 +2,9 @@
 # `alg corrige` at the scale of a large course: 400 generated programs (right, wrong, rejected,
 # stopped by a run-time error; each ends well within a tenth of a second) on 10 cases whose
 # expected outputs come from a model solution. Prints the wall time, the report's summary and
-# the peak memory of `alg` itself.
+# the peak memory of `alg` itself, side by side with the floor: the same 4,000 runs of the
+# interpreter by a plain shell loop (a fresh folder, the program copied, the case as input, the
+# output to a file, the folder removed; nothing compared), one at a time and on every core.
 # Usage: bash bench/corrige_bench.sh [build/release/alg]
 set -euo pipefail
 alg=$(realpath "${1:-build/release/alg}")
@@ -56,14 +58,38 @@ for c in $(seq 1 10); do
 done
 
 cd "$work"
+jobs=$(nproc)
+seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
+
+# The floor: one run as a shell runs it.
+cat > one_run.sh <<'EOF'
+#!/bin/bash
+# one_run.sh INTERPRETER PROGRAM CASE
+d=$(mktemp -d -p "$PWD/floor")
+cp "$2" "$d/p.alg"
+{ echo p.alg; cat "$3"; } > "$d/in"
+(cd "$d" && "$1" < in > out 2> /dev/null)
+rm -rf "$d"
+EOF
+chmod +x one_run.sh
+mkdir floor
+for p in programas/*.alg; do for c in casos/*.entrada; do echo "$p $c"; done; done > pairs.txt
+algexec=$(dirname "$alg")/algexec
+
 # GNU time (Debian package time) measures the peak memory when it is there.
 timer=()
 [ -x /usr/bin/time ] && timer=(/usr/bin/time -f '%M' -o rss.txt)
-start=$(date +%s.%N)
-"${timer[@]}" "$alg" corrige --modelo modelo.alg casos programas/*.alg > relatorio.txt || true
-end=$(date +%s.%N)
-echo "cores: $(nproc)"
+echo "cores: $jobs"
 echo "runs: 4000 (+10 of the model)"
-echo "wall time: $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }') s"
+for n in 1 "$jobs"; do
+  start=$(date +%s.%N)
+  "${timer[@]}" "$alg" corrige --processos "$n" --modelo modelo.alg casos programas/*.alg > relatorio.txt || true
+  end=$(date +%s.%N)
+  echo "alg corrige, $n at a time: $(seconds "$start" "$end") s"
+  start=$(date +%s.%N)
+  xargs -P "$n" -L 1 ./one_run.sh "$algexec" < pairs.txt
+  end=$(date +%s.%N)
+  echo "shell loop of algexec (the floor), $n at a time: $(seconds "$start" "$end") s"
+done
 [ -e rss.txt ] && echo "peak memory of alg: $(tail -1 rss.txt) KB"
-tail -1 relatorio.txt
+tail -2 relatorio.txt

@@ -4,7 +4,8 @@
 #include "harness.h"
 
 namespace {
-void DumpWalk() { DumpProgram(ProgramRoot, "/dev/null"); }
+// A plain file in the working folder: a device is no place for a dump.
+void DumpWalk() { DumpProgram(ProgramRoot, "fuzz_read.dmp"); }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -16,7 +16,17 @@ if ! cmake --install "$build" --prefix "$prefix" > "$tmp/install.log" 2>&1; then
 fi
 doc=$prefix/share/doc/algexec
 for f in bin/algexec bin/algexec-lite; do [ -x "$prefix/$f" ] || bad "$f not installed"; done
-for f in guia.md mensagens.tsv; do [ -s "$doc/$f" ] || bad "share/doc/algexec/$f not installed"; done
+for f in guia.html guia.md mensagens.tsv; do [ -s "$doc/$f" ] || bad "share/doc/algexec/$f not installed"; done
+# The reader's guide has none of the marks that only the guide's tests read, and every section.
+for f in guia.html guia.md; do
+  if grep -qE '<!--|```(alg|tela|dump)' "$doc/$f" 2>/dev/null; then bad "$f keeps the tests' markup"; fi
+  [ "$(grep -cE '^## [0-9]+\. |^<h2 id="[0-9]+-' "$doc/$f")" = "$(grep -cE '^## [0-9]+\. ' "$src/docs/guia.md")" ] \
+    || bad "$f does not have every section of docs/guia.md"
+done
+if [ -x "$prefix/bin/alg" ]; then
+  shown=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/alg" --guia)
+  [ "$shown" = "$(realpath "$doc/guia.html")" ] || bad "alg --guia printed '$shown', not the installed guide"
+fi
 for f in "$src"/examples/*.alg; do
   cmp -s "$f" "$doc/examples/$(basename "$f")" || bad "example $(basename "$f") not installed as it is"
 done
@@ -51,8 +61,8 @@ else
   pages="algexec algexec-lite"
   [ -x "$build/alg" ] && pages+=" alg"
   for page in $pages; do
-    check_page "$prefix/share/man/man1/$page.1" "EXIT STATUS" "$doc/guia.md"
-    check_page "$prefix/share/man/pt_BR/man1/$page.1" "CÓDIGO DE SAÍDA" "$doc/guia.md"
+    check_page "$prefix/share/man/man1/$page.1" "EXIT STATUS" "$doc/guia.html"
+    check_page "$prefix/share/man/pt_BR/man1/$page.1" "CÓDIGO DE SAÍDA" "$doc/guia.html"
   done
   # man finds the page by name under the prefix (the Portuguese one needs a pt_BR locale)
   LC_ALL=C.UTF-8 MANWIDTH=80 man -M "$prefix/share/man" algexec 2>/dev/null | grep -q '^NAME' \

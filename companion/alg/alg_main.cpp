@@ -9,10 +9,13 @@
 #include <langinfo.h>
 #include <string>
 #include <string_view>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "common/encoding.h"
+#include "common/events.h"
 #include "common/explain.h"
 #include "common/interpreter.h"
 #include "common/messages.h"
@@ -23,6 +26,9 @@
 
 #ifndef ALG_VERSION
 #define ALG_VERSION "1.0"
+#endif
+#ifndef ALG_GUIDE_FROM_BIN
+#define ALG_GUIDE_FROM_BIN "../share/doc/algexec"
 #endif
 
 namespace {
@@ -37,11 +43,12 @@ constexpr std::string_view kUsage =
     "\n"
     "Opções:\n"
     "  --lite              usa o algexec-lite (sem ENQUANTO e sem PARA)\n"
-    "  --cp850             lê o ARQUIVO como código 850, sem converter\n"
+    "  --cp850             lê o ARQUIVO na página de código 850, sem converter\n"
     "  --utf8              lê o ARQUIVO como UTF-8 e converte sempre\n"
     "  --silencioso, --quiet   não escreve as explicações\n"
     "  --ajuda, --help     mostra este texto\n"
     "  --versao, --version mostra a versão\n"
+    "  --guia              mostra onde está o guia (e o abre, numa sessão gráfica)\n"
     "  --                  o que vem depois é o ARQUIVO, mesmo que comece por - ou se chame mesa\n"
     "\n"
     "Código de saída: 0 o programa rodou até o fim; 1 o programa foi recusado (não rodou);\n"
@@ -72,6 +79,32 @@ std::string HistoryFile() {
   return dir + "/historico";
 }
 
+// The guide's page, installed (ALG_GUIDE_FROM_BIN: its folder seen from the folder of `alg`) or
+// in doc/ of a build tree: its path is printed and, in a graphical session, xdg-open opens it.
+int ShowGuide() {
+  const std::string self = alg::SelfFolder();
+  for (const std::string& candidate : {self + "/" ALG_GUIDE_FROM_BIN "/guia.html", self + "/doc/guia.html"}) {
+    char* found = ::realpath(candidate.c_str(), nullptr);
+    if (found == nullptr) continue;
+    const std::string path = found;
+    std::free(found);
+    std::printf("%s\n", ShowControls(path).c_str());
+    std::fflush(stdout);
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((display != nullptr && display[0] != '\0') || (wayland != nullptr && wayland[0] != '\0')) {
+      char opener[] = "xdg-open";
+      char* args[] = {opener, const_cast<char*>(path.c_str()), nullptr};
+      pid_t pid;
+      int status;
+      if (::posix_spawnp(&pid, opener, nullptr, nullptr, args, environ) == 0) ::waitpid(pid, &status, 0);
+    }
+    return 0;
+  }
+  Say("alg: não encontrei o guia (guia.html) junto desta instalação.\n");
+  return alg::kCannotStart;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,6 +132,8 @@ int main(int argc, char** argv) {
       else if (a == "--ajuda" || a == "--help" || a == "-h") {
         std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
         return 0;
+      } else if (a == "--guia") {
+        return ShowGuide();
       } else if (a == "--versao" || a == "--version") {
         std::printf("alg %s\n", ALG_VERSION);
         return 0;
@@ -146,6 +181,15 @@ int main(int argc, char** argv) {
     return alg::kCannotStart;
   }
   o.convert = LocaleIsUtf8();
+  if (!o.convert && !quiet) {
+    const char* lang = std::getenv("LC_ALL");
+    if (lang == nullptr || *lang == '\0') lang = std::getenv("LC_CTYPE");
+    if (lang == nullptr || *lang == '\0') lang = std::getenv("LANG");
+    std::string name = lang != nullptr && *lang != '\0' ? std::string(lang) : std::string("nenhum");
+    Say(enc::Utf8ToCp850("alg: aviso: o locale (" + ShowControls(name) +
+                         ") não é UTF-8: nada é convertido, e os acentos aparecem na página de código 850 "
+                         "do interpretador. Num terminal UTF-8, rode com LANG=C.UTF-8 (ou pt_BR.UTF-8).\n"));
+  }
   o.reading = reading;
   alg::PreparedSource source;
   if (have_file) {
@@ -158,6 +202,9 @@ int main(int argc, char** argv) {
   const bool terminal = ::isatty(0) == 1;
   if (terminal) o.history_file = HistoryFile();
 
+  // The interpreter reports its errors on the event channel, which the explanations read.
+  alg::EventFile channel;
+  if (channel.ok()) ::setenv("ALGEXEC_EVENTOS", channel.Environment().c_str(), 1);
   alg::Transcript transcript;
   alg::SessionResult r = terminal ? alg::RunOnTerminal(o, transcript) : alg::RunOnPipes(o, transcript);
   if (!r.started) {
@@ -172,6 +219,8 @@ int main(int argc, char** argv) {
   facts.lite = lite;
   facts.source_name = have_file ? file : r.typed_name;
   facts.source_utf8 = alg::SourceTextUtf8(facts.source_name, reading);
+  if (channel.ok()) facts.events = channel.Text();
+  facts.width = alg::ExplanationWidth();
   alg::Verdict v = alg::Explain(facts, alg::MessageTable::Builtin());
   if (!quiet && !(facts.signal == SIGINT && terminal)) {
     std::string text;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
@@ -19,6 +20,7 @@
 #include <editline/readline.h>
 
 #include "common/encoding.h"
+#include "diag/diag.h"
 #include "common/visible.h"
 
 namespace alg {
@@ -144,6 +146,7 @@ class OutputPump {
   // False when standard output can no longer be written.
   bool Take(std::string_view raw) {
     t_.Feed(raw);
+    if (since_.size() < 32) since_.append(raw.substr(0, 32));
     std::size_t nl = raw.rfind('\n');
     if (nl == std::string_view::npos) partial_.append(raw);
     else partial_.assign(raw.substr(nl + 1));
@@ -159,7 +162,12 @@ class OutputPump {
     return Show(raw);
   }
   const std::string& Partial() const { return partial_; }
-  void ClearPartial() { partial_.clear(); }
+  void ClearPartial() {
+    partial_.clear();
+    since_.clear();
+  }
+  // The start of what came since the last ClearPartial (the answer to a prompt).
+  const std::string& Since() const { return since_; }
 
  private:
   bool Show(std::string_view raw) {
@@ -170,6 +178,7 @@ class OutputPump {
   bool convert_;
   std::string echo_;
   std::string partial_;
+  std::string since_;
 };
 
 // Starts the interpreter; `setup` runs in the child before the program is loaded. A failed
@@ -252,14 +261,34 @@ bool WaitsForInput(pid_t pid, bool fallback) {
   return number == SYS_read && first == 0;
 }
 
+// The line editor's completion writes a blank or a quote of a name with a backslash before it
+// (meu\ programa.alg); the interpreter takes the line as the name itself. A name that does not
+// exist as typed, but does without those backslashes, is the completed one.
+std::string CompletedName(const std::string& typed) {
+  if (typed.find('\\') == std::string::npos || ::access(typed.c_str(), F_OK) == 0) return typed;
+  static constexpr std::string_view kEscaped = " \t\"\\'`@$><=;|&{(";
+  std::string plain;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    if (typed[i] == '\\' && i + 1 < typed.size() && kEscaped.find(typed[i + 1]) != std::string_view::npos) ++i;
+    plain += typed[i];
+  }
+  return ::access(plain.c_str(), F_OK) == 0 ? plain : typed;
+}
+
 }  // namespace
 
 void WarnUnmapped(std::size_t count) {
   if (count == 0) return;
   std::string text = "alg: aviso: " + std::to_string(count) +
-                     (count == 1 ? " caractere sem equivalente no código 850 virou \"?\".\n"
-                                 : " caracteres sem equivalente no código 850 viraram \"?\".\n");
+                     (count == 1 ? " caractere sem equivalente na página de código 850 virou \"?\".\n"
+                                 : " caracteres sem equivalente na página de código 850 viraram \"?\".\n");
   WriteAll(2, text);
+}
+
+std::size_t ExplanationWidth() {
+  struct winsize ws {};
+  if (::isatty(2) == 1 && ::ioctl(2, TIOCGWINSZ, &ws) == 0 && ws.ws_col >= 20) return ws.ws_col;
+  return 80;
 }
 
 void WarnSource(const std::string& shown_name, const PreparedSource& source) {
@@ -268,10 +297,17 @@ void WarnSource(const std::string& shown_name, const PreparedSource& source) {
     if (line == last) continue;
     last = line;
     WriteAll(2, "alg: aviso: " + ShowControls(shown_name) + ", linha " + std::to_string(line) +
-                    ": caractere sem equivalente no código 850 trocado por \"?\".\n");
+                    ": caractere sem equivalente na página de código 850 trocado por \"?\".\n");
+  }
+  for (const diag::Diagnosis& d : diag::Warnings(SourceTextUtf8(shown_name, SourceReading::Auto))) {
+    std::string text;
+    for (const std::string& l : diag::Render(d, ExplanationWidth())) text += l + "\n";
+    const char* cs = nl_langinfo(CODESET);
+    const bool utf8 = cs != nullptr && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0);
+    WriteAll(2, utf8 ? text : enc::Utf8ToCp850(text));
   }
   if (!source.problem.empty())
-    WriteAll(2, "alg: aviso: não foi possível converter " + ShowControls(shown_name) + " para o código 850 (" +
+    WriteAll(2, "alg: aviso: não foi possível converter " + ShowControls(shown_name) + " para a página de código 850 (" +
                     source.problem + "); o arquivo é lido como está.\n");
 }
 
@@ -446,7 +482,9 @@ SessionResult RunOnTerminal(const SessionOptions& o, Transcript& transcript) {
   if (editor_out != nullptr) rl_outstream = editor_out;
   using_history();
   stifle_history(1000);
-  if (!o.history_file.empty()) read_history(o.history_file.c_str());
+  // The file prompt and the program's answers keep separate histories: a file name never comes
+  // back at a LEIA, an answer never at the file prompt.
+  const std::string names_history = o.history_file.empty() ? std::string() : o.history_file + "-arquivos";
 
   const bool screen_out = ::isatty(1) == 1;
   // What is typed ahead while the program computes shows once, when the editor takes it up.
@@ -461,6 +499,8 @@ SessionResult RunOnTerminal(const SessionOptions& o, Transcript& transcript) {
   if (o.answer_name && o.open_name != o.shown_name && o.open_name.size() < sizeof gTempCopy)
     std::memcpy(gTempCopy, o.open_name.c_str(), o.open_name.size() + 1);
   bool name_asked = o.answer_name;
+  std::string last_answer;  // the last line typed for the program, and whether it was for a logical value
+  bool answered = false, last_logical = false;
   PreparedSource typed;
   bool reaped = false;
   char buf[65536];
@@ -494,6 +534,21 @@ SessionResult RunOnTerminal(const SessionOptions& o, Transcript& transcript) {
     // The interpreter waits for a line: edit it, with what the current line shows as prompt.
     std::string shown = pump.Partial();
     const bool file_prompt = !name_asked && shown == "Arquivo a ser aberto: ?\b";
+    // The last answer was refused: a number answered with "Erro." and the prompt again, a
+    // logical answer read again without a word. Say what the rule is.
+    if (!last_answer.empty() || answered) {
+      const std::string& since = pump.Since();
+      const bool refused_number = !last_logical && (since == "Erro.\n?\b" || since == "Erro.\r\n?\b");
+      const bool refused_logical = last_logical && since.empty();
+      if (refused_number || refused_logical) {
+        std::string advice = diag::AnswerAdvice(last_answer, refused_logical);
+        if (!advice.empty()) {
+          std::string text;
+          for (const std::string& l : diag::Wrap("alg: " + ShowControls(advice), ExplanationWidth(), 2)) text += l + "\n";
+          WriteAll(2, o.convert ? text : enc::Utf8ToCp850(text));
+        }
+      }
+    }
     name_asked = true;
     std::string prompt;
     if (shown.size() >= 2 && shown.back() == '\b') {
@@ -507,6 +562,13 @@ SessionResult RunOnTerminal(const SessionOptions& o, Transcript& transcript) {
     }
     rl_inhibit_completion = file_prompt ? 0 : 1;
     rl_completion_append_character = '\0';  // a blank after the name would become part of it
+    // The whole line is one name, blanks included: completion takes it all as the word.
+    static char no_breaks[] = "";
+    static char word_breaks[] = " \t\n\"\\'`@$><=;|&{(";
+    rl_basic_word_break_characters = file_prompt ? no_breaks : word_breaks;
+    const std::string& history = file_prompt ? names_history : o.history_file;
+    clear_history();
+    if (!history.empty()) read_history(history.c_str());
     WriteAll(editor_out != nullptr ? ::fileno(editor_out) : 1, "\r");
     gEditing = 1;
     char* line = readline(prompt.c_str());
@@ -519,9 +581,10 @@ SessionResult RunOnTerminal(const SessionOptions& o, Transcript& transcript) {
     }
     std::string text = line;
     std::free(line);
+    if (file_prompt) text = CompletedName(text);
     if (!text.empty()) {
       add_history(text.c_str());
-      if (!o.history_file.empty()) write_history(o.history_file.c_str());
+      if (!history.empty()) write_history(history.c_str());
     }
     if (file_prompt) {
       r.name_typed = true;
@@ -532,6 +595,9 @@ SessionResult RunOnTerminal(const SessionOptions& o, Transcript& transcript) {
       WriteAll(master, typed.open_name + "\n");
     } else {
       WriteAll(master, ToCp850(o.convert, text) + "\n");
+      answered = true;
+      last_answer = text;
+      last_logical = shown == "(S,N)?\b" || (last_logical && shown.empty());
     }
   }
   ::close(master);

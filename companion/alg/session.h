@@ -32,8 +32,11 @@ SessionResult RunOnTerminal(const SessionOptions& options, Transcript& transcrip
 
 // Writes the warning for typed characters that code page 850 lacks, on standard error.
 void WarnUnmapped(std::size_t count);
-// Writes the warnings of a converted source: one line per source line that lost characters,
-// and a note when the copy could not be made.
+// Writes the warnings of a source: one line per source line that lost characters in the
+// conversion, a note when the copy could not be made, and what the language will cut without a
+// word (lines over 255 characters, LITERAL sizes over 255).
 void WarnSource(const std::string& shown_name, const PreparedSource& source);
+// The width explanations are wrapped to: the terminal's on standard error, else 80.
+std::size_t ExplanationWidth();
 
 }  // namespace alg

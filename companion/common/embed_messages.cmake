@@ -1,4 +1,10 @@
-# Turns the message table into a C++ source: cmake -DIN=table.tsv -DOUT=file.cpp -P this
+# Turns a table into a C++ source: cmake -DIN=table.tsv -DOUT=file.cpp [-DSYMBOL=name -DNS=namespace] -P this
+if(NOT SYMBOL)
+  set(SYMBOL kBuiltinMessages)
+endif()
+if(NOT NS)
+  set(NS alg)
+endif()
 file(READ "${IN}" hex HEX)
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-file(WRITE "${OUT}" "namespace alg {\nextern const unsigned char kBuiltinMessages[];\nconst unsigned char kBuiltinMessages[] = {${bytes}0};\n}\n")
+file(WRITE "${OUT}" "namespace ${NS} {\nextern const unsigned char ${SYMBOL}[];\nconst unsigned char ${SYMBOL}[] = {${bytes}0};\n}\n")

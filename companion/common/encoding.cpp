@@ -137,9 +137,10 @@ std::string Utf8Decoder::Feed(std::string_view piece, std::size_t* unmapped) {
   return out;
 }
 
+// Each byte of the cut character is a "?", as Utf8ToCp850 makes it of a text cut there.
 std::string Utf8Decoder::Finish(std::size_t* unmapped) {
-  std::string out(pending_.empty() ? 0 : 1, '?');
-  if (!pending_.empty() && unmapped) ++*unmapped;
+  std::string out(pending_.size(), '?');
+  if (unmapped) *unmapped += pending_.size();
   pending_.clear();
   return out;
 }

@@ -31,7 +31,8 @@ class Utf8Decoder {
  public:
   // Converts what can be converted; an incomplete character at the end waits for the next piece.
   std::string Feed(std::string_view piece, std::size_t* unmapped = nullptr);
-  // Whatever incomplete character is left, as "?".
+  // Whatever incomplete character is left: a "?" for each of its bytes, as the whole text
+  // converted at once would give.
   std::string Finish(std::size_t* unmapped = nullptr);
 
  private:

@@ -203,11 +203,18 @@ RunEvents ReadEvents(std::string_view text) {
       r.program = e.Text("programa");
     } else if (name == "fase") {
       const std::string phase = e.Text("fase");
-      if (phase == "leitura") r.reading = true;
-      else if (phase == "execucao") {
+      const std::int64_t at = e.Int("saida", -1);
+      if (phase == "leitura") {
+        r.reading = true;
+        r.output_reading = at;
+      } else if (phase == "execucao") {
         r.executed = true;
+        r.output_running = at;
         r.declared = NameValues(e.Get("variaveis"));
-      } else if (phase == "dump") r.dumped = true;
+      } else if (phase == "dump") {
+        r.dumped = true;
+        r.output_dump = at;
+      }
     } else if (name == "erro_leitura") {
       ReadingError err;
       err.code = e.Text("codigo");
@@ -216,10 +223,12 @@ RunEvents ReadEvents(std::string_view text) {
       err.column = e.Int("coluna");
       err.has_token = e.Has("token");
       err.token = e.Text("token");
+      err.at = e.Int("saida", -1);
       r.reading_errors.push_back(std::move(err));
     } else if (name == "erro_execucao") {
       r.runtime_error = true;
       r.error_number = static_cast<int>(e.Int("numero"));
+      r.error_at = e.Int("saida", -1);
       r.error_code = e.Text("codigo");
       r.error_line = e.Int("linha");
       r.error_command = e.Text("comando");
@@ -250,6 +259,7 @@ RunEvents ReadEvents(std::string_view text) {
     } else if (name == "fim") {
       r.finished = true;
       r.status = static_cast<int>(e.Int("status"));
+      r.output_end = e.Int("saida", -1);
       r.steps_taken = static_cast<std::uint64_t>(e.Int("passos", static_cast<std::int64_t>(r.steps.size())));
     }
   }

@@ -47,6 +47,7 @@ struct Step {
 struct ReadingError {
   std::string code, message, token;
   std::int64_t line = 0, column = 0;
+  std::int64_t at = -1;  // where its report line begins on standard output
   bool has_token = false;
 };
 
@@ -61,6 +62,10 @@ struct RunEvents {
   bool finished = false;   // "fim" came: the run was not killed
   int status = 0;          // of "fim"
   std::vector<NameValue> declared;  // the variables at the start of the run, in order
+  // Where each phase began on standard output (the bytes written before it); -1: it did not.
+  // The program's own output is [output_running, output_dump or error_at).
+  std::int64_t output_reading = -1, output_running = -1, output_dump = -1, output_end = -1;
+  std::int64_t error_at = -1;  // where the run-time report begins
   std::vector<ReadingError> reading_errors;
   bool runtime_error = false, limit_error = false, internal_error = false;
   int error_number = 0;

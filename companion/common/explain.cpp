@@ -6,6 +6,9 @@
 #include <cstring>
 
 #include "common/encoding.h"
+#include "common/events.h"
+#include "common/visible.h"
+#include "diag/diag.h"
 
 namespace alg {
 
@@ -124,8 +127,6 @@ std::vector<std::string> Words(std::string_view code) {
   return words;
 }
 
-std::string Utf8(std::string_view cp850) { return enc::Cp850ToUtf8(cp850); }
-
 std::string SourceLine(std::string_view text, long number) {
   if (number < 1) return {};
   std::size_t pos = 0;
@@ -147,39 +148,23 @@ void AddMeaning(std::vector<std::string>& out, const Message* m, bool with_hint)
   if (!m->acao.empty()) out.push_back("  " + m->acao);
 }
 
-bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
-void ExplainReadingError(const std::string& line_cp850, const RunFacts& facts, const MessageTable& table,
+void ExplainReadingError(const ReadingError& e, const RunFacts& facts, const MessageTable& table,
                          std::vector<std::string>& out) {
-  std::string_view rest = std::string_view(line_cp850).substr(std::strlen("Erro na linha "));
-  long number = 0;
-  std::size_t k = 0;
-  while (k < rest.size() && std::isdigit(static_cast<unsigned char>(rest[k])) != 0 && number < 100000000) {
-    number = number * 10 + (rest[k] - '0');
-    ++k;
+  const Message* m = table.Find("sintaxe", e.code);
+  if (m == nullptr) {
+    if (const Message* l = table.Find("leitura", e.code); l != nullptr) {  // the scanner's own report
+      out.push_back("alg: " + (l->significado.empty() ? e.message : l->significado));
+      AddMeaning(out, l, true);
+      return;
+    }
   }
-  rest.remove_prefix(std::min(rest.size(), k + 2));  // the number and ": "
-  std::string_view message = rest;
-  std::string token;
-  bool has_token = false;
-  std::size_t at = rest.find(" em, ou antes de `");
-  if (at != std::string_view::npos) {
-    message = rest.substr(0, at);
-    std::string_view t = rest.substr(at + std::strlen(" em, ou antes de `"));
-    if (t.ends_with("'.")) t.remove_suffix(2);
-    token = Utf8(t);
-    has_token = true;
-  } else if (message.ends_with(".")) {
-    message.remove_suffix(1);
-  }
-  std::string message_utf8 = Utf8(message);
-  const Message* m = table.FindByText("sintaxe", message_utf8);
+  const long number = static_cast<long>(e.line);
   std::string head = "alg: erro na linha " + std::to_string(number) + ": ";
-  head += m != nullptr && !m->significado.empty() ? m->significado : message_utf8 + ".";
+  head += m != nullptr && !m->significado.empty() ? m->significado : ShowControls(e.message) + ".";
   out.push_back(head);
-  if (has_token && token.empty()) out.push_back("  O erro foi notado no fim do arquivo: o texto acabou antes do fim do programa.");
+  if (e.has_token && e.token.empty()) out.push_back("  O erro foi notado no fim do arquivo: o texto acabou antes do fim do programa.");
   std::string line = SourceLine(facts.source_utf8, number);
-  if (!line.empty()) out.push_back("  " + std::to_string(number) + " | " + line);
+  if (!line.empty()) out.push_back("  " + std::to_string(number) + " | " + ShowControls(line));
   std::vector<std::string> traps = TrapHints(line, facts.lite);
   for (const auto& t : traps) out.push_back("  Dica: " + t);
   AddMeaning(out, m, traps.empty());
@@ -245,27 +230,16 @@ std::vector<std::string> TrapHints(std::string_view line, bool lite) {
   return hints;
 }
 
+// The phase, the reading errors and the reports come from the event channel alone; the
+// screen is never read for them.
 Verdict Explain(const RunFacts& facts, const MessageTable& table) {
   Verdict v;
-  std::vector<std::string> segs;
-  if (facts.output != nullptr) {
-    segs = SplitScreenLines(facts.output->Head());
-    if (facts.output->Cut()) {
-      std::vector<std::string> tail = SplitScreenLines(facts.output->Tail());
-      if (!tail.empty()) tail.erase(tail.begin());  // it starts inside a line
-      segs.insert(segs.end(), tail.begin(), tail.end());
-    }
-  }
-  auto find = [&](std::string_view text) -> long {
-    for (std::size_t i = 0; i < segs.size(); ++i)
-      if (segs[i] == text) return static_cast<long>(i);
-    return -1;
-  };
-  const long lendo = find("Lendo...");
-  const bool accepted = lendo >= 0 && static_cast<std::size_t>(lendo + 1) < segs.size() &&
-                        segs[static_cast<std::size_t>(lendo + 1)] == "Executando...";
   auto& out = v.lines;
-  const std::string name = facts.source_name.empty() ? std::string() : " \"" + facts.source_name + "\"";
+  const diag::Event channel = diag::FirstError(facts.events);
+  const RunEvents run = ReadEvents(facts.events);
+  const bool accepted = run.executed;
+  const diag::Dialect dialect = facts.lite ? diag::Dialect::Lite : diag::Dialect::Full;
+  const std::string name = facts.source_name.empty() ? std::string() : " \"" + ShowControls(facts.source_name) + "\"";
 
   if (facts.signal != 0) {
     v.exit_status = 128 + facts.signal;
@@ -276,88 +250,95 @@ Verdict Explain(const RunFacts& facts, const MessageTable& table) {
     return v;
   }
 
-  if (facts.status == 0) {
+  if (facts.status == 0 && !run.any) {
+    v.exit_status = kFailed;
+    out.push_back("alg: o interpretador terminou sem dizer o que fez (o canal de eventos ficou vazio).");
+    return v;
+  }
+  if (facts.status == 0 && !run.runtime_error && !run.limit_error && !run.internal_error) {
     if (accepted) return v;
     v.exit_status = kRejected;
+    if (!run.reading) {
+      out.push_back("alg: o interpretador terminou sem ler um programa (a entrada acabou antes do nome do arquivo?).");
+      return v;
+    }
     bool explained = false;
-    // The reading phase: everything after "Lendo..." up to the dump line.
-    for (std::size_t i = lendo < 0 ? 0 : static_cast<std::size_t>(lendo + 1); i < segs.size(); ++i) {
-      const std::string& s = segs[i];
-      if (s == "Fazendo dump" || s == "Fazendo dump...") break;
-      if (StartsWith(s, "Erro na linha ")) {
-        ExplainReadingError(s, facts, table, out);
-        explained = true;
-      } else if (const Message* m = table.FindByText("leitura", Utf8(s)); m != nullptr) {
-        out.push_back("alg: " + (m->significado.empty() ? Utf8(s) : m->significado));
-        AddMeaning(out, m, true);
+    // The channel's first error of the reading phase, with its cause found in the source.
+    if (channel.evento == "erro_leitura" && !facts.source_utf8.empty()) {
+      diag::Diagnosis d = diag::Diagnose(facts.source_utf8, dialect, channel);
+      const Message* m = table.Find("sintaxe", channel.codigo);
+      if (d.found || m == nullptr || channel.codigo == "erro_de_sintaxe") {
+        for (std::string& l : diag::Render(d, facts.width)) out.push_back(std::move(l));
+        if (!d.found && m != nullptr && channel.codigo != "erro_de_sintaxe" && !m->acao.empty())
+          out.push_back("  " + m->acao);
         explained = true;
       }
     }
-    if (lendo < 0) {
-      out.push_back("alg: o interpretador terminou sem ler um programa (a entrada acabou antes do nome do arquivo?).");
-    } else if (!explained) {
-      out.push_back("alg: o programa não foi executado.");
-    }
-    if (lendo >= 0) out.push_back("  O programa não foi executado; o PROG.DMP mostra a árvore lida até o erro.");
+    if (!explained)
+      for (const ReadingError& e : run.reading_errors) {
+        ExplainReadingError(e, facts, table, out);
+        explained = true;
+      }
+    if (!explained) out.push_back("alg: o programa não foi executado.");
+    out.push_back("  O programa não foi executado; o PROG.DMP mostra a árvore lida até o erro.");
     return v;
   }
 
-  if (facts.status == 1) {
-    for (const auto& s : segs) {
-      if (!StartsWith(s, "LexLib: ")) continue;
-      v.exit_status = kFailed;
-      std::string limit = Utf8(std::string_view(s).substr(8));
-      const Message* m = table.FindByText("lexlib", limit);
-      out.push_back("alg: o leitor do programa atingiu um limite (" + limit + ")" +
-                    (m != nullptr && !m->significado.empty() ? ": " + m->significado : std::string(".")));
-      AddMeaning(out, m, true);
-      out.push_back("  O programa não foi executado e o PROG.DMP não foi escrito.");
-      return v;
-    }
+  if (run.limit_error) {
+    v.exit_status = kFailed;
+    const std::string limit = ShowControls(run.error_message);
+    const Message* m = table.Find("lexlib", run.error_code);
+    out.push_back("alg: o leitor do programa atingiu um limite (" + limit + ")" +
+                  (m != nullptr && !m->significado.empty() ? ": " + m->significado : std::string(".")));
+    AddMeaning(out, m, true);
+    out.push_back("  O programa não foi executado e o PROG.DMP não foi escrito.");
+    return v;
   }
-
-  if (facts.status == 255) {
-    for (const auto& s : segs) {
-      std::size_t at = s.find("Erro interno no procedimento");
-      if (at == std::string::npos) continue;
-      v.exit_status = kFailed;
-      std::string text = Utf8(std::string_view(s).substr(at));
-      const Message* m = table.FindByText("interno", text);
-      out.push_back("alg: " + text + (m != nullptr && !m->significado.empty() ? ": " + m->significado : "."));
-      AddMeaning(out, m, true);
-      out.push_back("  O PROG.DMP não foi escrito.");
-      return v;
-    }
+  if (run.internal_error) {
+    v.exit_status = kFailed;
+    const std::string text = ShowControls(run.error_message);
+    const Message* m = table.Find("interno", run.error_code);
+    out.push_back("alg: " + text + (m != nullptr && !m->significado.empty() ? ": " + m->significado : "."));
+    AddMeaning(out, m, true);
+    out.push_back("  O PROG.DMP não foi escrito.");
+    return v;
   }
 
   v.exit_status = kFailed;
   const std::string code = std::to_string(facts.status);
-  // The report ends its line, but it may follow what the program had written of that line
-  // ("A razão é Runtime error 200 at 0x00000000"): look for it at the end of a line.
-  const std::string report_text = "Runtime error " + code + " at 0x";
-  long report = -1;
-  for (std::size_t i = segs.size(); i-- > 0;) {
-    const std::string& s = segs[i];
-    if (s.size() >= report_text.size() + 8 && s.compare(s.size() - report_text.size() - 8, report_text.size(), report_text) == 0) {
-      report = static_cast<long>(i);
-      break;
+  const Message* m = table.Find("execucao", code);
+  // The input ended at the file prompt: the source was never opened.
+  if (channel.evento == "erro_execucao" && channel.numero == 100 && run.any && !run.reading) {
+    if (const diag::Diagnosis d = diag::NoFileName(); !d.cause.empty())
+      for (std::string& l : diag::Render(d, facts.width)) out.push_back(std::move(l));
+    return v;
+  }
+  // A run-time error during a command: its line, the command and the values from the channel.
+  if (channel.evento == "erro_execucao" && channel.linha > 0 && accepted) {
+    diag::Diagnosis d = diag::Diagnose(facts.source_utf8, dialect, channel);
+    if (d.found) {
+      for (std::string& l : diag::Render(d, facts.width)) out.push_back(std::move(l));
+      out.push_back("  A execução parou nesse ponto e o PROG.DMP não foi escrito.");
+      return v;
     }
   }
-  const Message* m = table.Find("execucao", code);
-  if (report < 0) {
-    // Its report did not arrive (its output was closed, for one): the status alone tells.
+  if (!run.runtime_error) {
+    // No report came on the channel: the status alone tells.
     out.push_back("alg: o interpretador terminou com o código " + code +
                   (m != nullptr && !m->significado.empty() ? ": " + m->significado : std::string(".")));
     return v;
   }
   const std::string meaning = m != nullptr && !m->significado.empty() ? m->significado : "erro " + code + ".";
-  const std::string prev = report > 0 ? segs[static_cast<std::size_t>(report - 1)] : std::string();
   const bool file_error = facts.status == 2 || facts.status == 3 || facts.status == 5 || facts.status == 4;
-  if (file_error && (lendo < 0 || report == lendo + 1)) {
+  if (file_error && !run.reading) {
     out.push_back("alg: o arquivo-fonte" + name + " não pôde ser aberto (Runtime error " + code + "): " + meaning);
     AddMeaning(out, m, true);
     out.push_back("  Nada foi lido nem executado; nenhum PROG.DMP foi escrito (um PROG.DMP antigo ficou como estava).");
-  } else if (prev == "Fazendo dump" || prev == "Fazendo dump...") {
+  } else if (!run.reading) {
+    out.push_back("alg: o interpretador parou antes de abrir o programa (Runtime error " + code + "): " + meaning);
+    AddMeaning(out, m, true);
+    out.push_back("  Nada foi lido nem executado; nenhum PROG.DMP foi escrito (um PROG.DMP antigo ficou como estava).");
+  } else if (run.dumped) {
     out.push_back("alg: o PROG.DMP não pôde ser escrito na pasta atual (Runtime error " + code + "): " + meaning);
     AddMeaning(out, m, true);
     out.push_back("  O PROG.DMP não foi escrito ou ficou incompleto.");

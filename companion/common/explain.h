@@ -1,4 +1,4 @@
-// Reading what an interpreter run showed, and explaining it in Portuguese: which phase the run
+// Explaining an interpreter run in Portuguese from its event channel: which phase the run
 // ended in, the exit status `alg` gives for it, and the lines it writes on standard error.
 #pragma once
 #include <cstddef>
@@ -37,13 +37,17 @@ enum ExitStatus : int {
   kCannotStart = 3, // `alg` could not start the interpreter
 };
 
+// What a run told: its exit and its event channel. No phase, line or value is taken from
+// the screen.
 struct RunFacts {
-  const Transcript* output = nullptr;
+  const Transcript* output = nullptr;  // the screen, for what the explanations quote of it
   int status = 0;         // the interpreter's exit status, when it exited
   int signal = 0;         // the signal that killed it, else 0
   bool lite = false;      // algexec-lite ran
   std::string source_name; // the source as the user named it (empty: unknown or standard input)
   std::string source_utf8; // the source text in UTF-8, for quoting its lines (may be empty)
+  std::string events;      // what the interpreter wrote on its event channel (may be empty)
+  std::size_t width = 80;  // the explanation's lines are wrapped to this many characters
 };
 
 struct Verdict {

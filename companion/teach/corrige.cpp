@@ -1,14 +1,16 @@
 // `alg corrige`: runs every program of a class on every case, each run in a fresh folder with a
-// time and an output limit, all runs in parallel, and reports in Portuguese (text, CSV, HTML).
+// time and an output limit, all runs in parallel; grades each program and reports in Portuguese
+// (text, CSV, HTML, JSON, JUnit XML, and the grade and comment lines of an evaluation script).
+// The case format is docs/casos.md.
 #include <algorithm>
-#include <csignal>
 #include <atomic>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -20,9 +22,11 @@
 #include "common/source_copy.h"
 #include "common/subcommands.h"
 #include "common/visible.h"
+#include "teach/grading.h"
 #include "teach/teach_util.h"
 
 namespace fs = std::filesystem;
+using teach::RunRecord;
 
 namespace {
 
@@ -33,43 +37,43 @@ constexpr std::string_view kRunning = "Executando...\n";
 // One case: the lines typed after the file name, and what the program must write.
 struct Case {
   std::string Name;
-  bool Folder = false;       // a case folder of the project's format
-  std::string FilesDir;      // Folder: copied into the run's folder
-  std::string Typed;         // cp850, the lines typed after the file name
-  std::string Expected;      // pairs: the program's own output (cp850); folders: all of stdout
-  int ExpectedStatus = 0;    // folders only
-};
-
-// The outcome of one program on one case. Label is one of the report's words.
-struct Outcome {
-  std::string Program;
-  std::string CaseName;
-  std::string Label;   // "ok", "rejeitado", "erro de execução", "tempo esgotado", ...
-  std::string Detail;  // UTF-8, may hold line ends (the diff)
-  std::string Fault;   // the checker's own failure: no verdict, the correction stops (status 3)
+  bool Folder = false;                // a case folder of the project's format
+  std::string FilesDir;               // Folder: copied into the run's folder
+  std::string Typed;                  // cp850, the lines typed after the file name
+  std::vector<std::string> Expected;  // pairs: the accepted outputs of the program (cp850); folders: all of stdout
+  int ExpectedStatus = 0;             // folders only
+  teach::CaseSettings Settings;
+  std::string SaidaPath;              // pairs: where NOME.saida is (--gravar-saidas)
+  bool Regex = false;                 // its rule was regex, set aside for the model's output
 };
 
 struct Options {
   bool Lite = false;
-  bool Flexible = false;
+  teach::Matching Rule;  // --regra, --flexivel: the rule of cases without their own
+  double MaxGrade = 10;
   std::string Model;
+  bool SaveOutputs = false;
   double Seconds = 5.0;
   std::size_t OutputLimit = 1024 * 1024;
-  std::string Csv, Html;
+  std::string Csv, Html, Json, Junit;
+  bool Vpl = false;
   int Part = 0, Parts = 0;  // --parte K/N: K in 1..N
   bool Join = false;
   unsigned Jobs = 0;
   std::vector<std::string> Args;
+  std::string Shown;  // the options that change the grading, as the reports show them
 };
 
 int Usage(const char* why) {
-  if (why != nullptr) std::fprintf(stderr, "alg corrige: %s\n", why);
+  if (why != nullptr) std::fprintf(stderr, "alg corrige: %s\n", ShowControls(why).c_str());
   std::fputs(
-      "uso: alg corrige [--lite] [--modelo SOLUCAO.alg] [--tempo S] [--limite-saida BYTES]\n"
-      "                 [--flexivel] [--csv ARQ] [--html ARQ] [--parte K/N] [--processos N]\n"
-      "                 CASOS PROGRAMAS...\n"
-      "     alg corrige --juntar [--csv ARQ] [--html ARQ] RELATORIO.csv...\n"
-      "CASOS é uma pasta com pares NOME.entrada/NOME.saida ou pastas de caso.\n"
+      "uso: alg corrige [--lite] [--modelo SOLUCAO.alg [--gravar-saidas]] [--tempo S]\n"
+      "                 [--limite-saida BYTES] [--flexivel | --regra REGRA] [--nota-maxima N]\n"
+      "                 [--csv ARQ] [--html ARQ] [--json ARQ] [--junit ARQ] [--vpl]\n"
+      "                 [--parte K/N] [--processos N] CASOS PROGRAMAS...\n"
+      "     alg corrige --juntar [--csv ARQ] [--html ARQ] [--json ARQ] [--junit ARQ] RELATORIO.csv...\n"
+      "CASOS é uma pasta com NOME.entrada e NOME.saida (e NOME.caso), ou pastas de caso.\n"
+      "REGRA: exata, flexivel, numeros TOLERANCIA, palavras ou regex.\n"
       "Saída: 0 todos passaram, 1 algum falhou, 3 a correção não pôde ser feita.\n",
       why == nullptr ? stdout : stderr);
   return why == nullptr ? 0 : 3;
@@ -86,14 +90,6 @@ bool ParseSize(std::string_view s, std::size_t& out) {
   return true;
 }
 
-bool ParseSeconds(std::string s, double& out) {
-  std::replace(s.begin(), s.end(), ',', '.');
-  char* end = nullptr;
-  double v = std::strtod(s.c_str(), &end);
-  if (end == s.c_str() || *end != '\0' || !(v > 0) || v > 86400) return false;
-  out = v;
-  return true;
-}
 
 // ---- Cases ----
 
@@ -113,12 +109,15 @@ std::string TypedLines(std::string_view utf8) {
   return out;
 }
 
-std::string ExpectedText(std::string_view utf8) {
-  std::string t = TeacherText(utf8);
-  std::string out;
-  for (std::size_t i = 0; i < t.size(); ++i)
-    if (!(t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n')) out += t[i];
-  return out;
+bool LoadSettings(const fs::path& file, Case& c, std::string& why) {
+  std::error_code ec;
+  if (!fs::exists(file, ec)) return true;
+  auto text = teach::ReadWholeFile(file.string());
+  if (!text) {
+    why = "não foi possível ler " + file.string();
+    return false;
+  }
+  return teach::ParseCaseSettings(*text, file.string(), c.Settings, why);
 }
 
 bool LoadFolderCase(const fs::path& dir, bool lite, bool need_expected, Case& c, std::string& why) {
@@ -140,14 +139,37 @@ bool LoadFolderCase(const fs::path& dir, bool lite, bool need_expected, Case& c,
       why = "o caso " + c.Name + " não tem expected.out";
       return false;
     }
-    c.Expected = *out;
+    c.Expected = {*out};
   }
   if (auto st = teach::ReadWholeFile(pick("status", "").string())) c.ExpectedStatus = std::atoi(st->c_str());
-  return true;
+  return LoadSettings(dir / "caso", c, why);
 }
 
 bool IsCaseFolder(const fs::path& dir) {
   return fs::exists(dir / "input") || fs::exists(dir / "expected.out") || fs::exists(dir / "expected-lite.out");
+}
+
+// NOME.saida, then NOME.saida2, NOME.saida3, ... while they exist.
+bool LoadAccepted(const fs::path& entrada, Case& c, std::string& why) {
+  fs::path first = entrada;
+  first.replace_extension(".saida");
+  c.SaidaPath = first.string();
+  for (int n = 1;; ++n) {
+    fs::path p = first;
+    if (n > 1) p += std::to_string(n);
+    std::error_code ec;
+    if (!fs::exists(p, ec)) {
+      if (n > 1) return true;
+      why = "o caso " + c.Name + " não tem o arquivo " + p.filename().string();
+      return false;
+    }
+    auto exp = teach::ReadWholeFile(p.string());
+    if (!exp) {
+      why = "não foi possível ler " + p.string();
+      return false;
+    }
+    c.Expected.push_back(teach::ExpectedFromFile(*exp));
+  }
 }
 
 bool LoadCases(const std::string& where, const Options& o, std::vector<Case>& cases, std::string& why) {
@@ -166,7 +188,6 @@ bool LoadCases(const std::string& where, const Options& o, std::vector<Case>& ca
   }
   std::vector<fs::path> entries;
   for (const auto& e : fs::directory_iterator(root, ec)) entries.push_back(e.path());
-  std::sort(entries.begin(), entries.end());
   for (const auto& p : entries) {
     if (fs::is_directory(p) && IsCaseFolder(p)) {
       Case c;
@@ -181,21 +202,25 @@ bool LoadCases(const std::string& where, const Options& o, std::vector<Case>& ca
         return false;
       }
       c.Typed = TypedLines(*in);
-      if (need_expected) {
-        fs::path out = p;
-        out.replace_extension(".saida");
-        auto exp = teach::ReadWholeFile(out.string());
-        if (!exp) {
-          why = "o caso " + c.Name + " não tem o arquivo " + out.filename().string();
-          return false;
-        }
-        c.Expected = ExpectedText(*exp);
+      if (need_expected && !LoadAccepted(p, c, why)) return false;
+      if (!need_expected) {
+        fs::path saida = p;
+        c.SaidaPath = saida.replace_extension(".saida").string();
       }
+      fs::path settings = p;
+      if (!LoadSettings(settings.replace_extension(".caso"), c, why)) return false;
       cases.push_back(std::move(c));
     }
   }
   if (cases.empty()) {
     why = "nenhum caso em " + where + " (NOME.entrada e NOME.saida, ou pastas de caso)";
+    return false;
+  }
+  std::sort(cases.begin(), cases.end(), [](const Case& a, const Case& b) { return teach::NaturalLess(a.Name, b.Name); });
+  double weights = 0;
+  for (const auto& c : cases) weights += c.Settings.Weight;
+  if (!(weights > 0)) {
+    why = "todos os casos têm peso 0: não há nota a dar";
     return false;
   }
   return true;
@@ -237,7 +262,9 @@ teach::RunResult RunOne(const RunJob& job, const std::string& source_name, const
              !teach::WriteWholeFile(dir + "/.entrada", source_name + "\n" + c.Typed)) {
     r.Fault = "não foi possível escrever na pasta temporária " + job.Base + " (disco cheio?)";
   } else {
-    r = teach::RunInFolder(job.Interpreter, dir, dir + "/.entrada", job.Limits);
+    teach::RunLimits limits = job.Limits;
+    if (c.Settings.Seconds > 0) limits.Seconds = c.Settings.Seconds;
+    r = teach::RunInFolder(job.Interpreter, dir, dir + "/.entrada", limits);
     // The dump is written in the run's folder: a write fault there is the temporary folder's.
     if (r.Fault.empty() && r.Started && !r.TimedOut && !r.OutputExceeded && r.ExitStatus == 101)
       r.Fault = "o interpretador não conseguiu gravar o PROG.DMP na pasta temporária " + job.Base +
@@ -263,16 +290,17 @@ std::string LastLine(const std::string& out) {
   return std::string(nl == std::string_view::npos ? s : s.substr(nl + 1));
 }
 
-std::string Visible(std::string_view cp850) {
-  std::string u = enc::Cp850ToUtf8(cp850);
-  std::string out;
-  for (char ch : u) {
-    if (ch == '\b') out += "␈";
-    else if (ch == '\r') out += "␍";
-    else if (ch == '\t') out += "␉";
-    else out += ch;
-  }
-  return ShowControls(out);
+// The report "Runtime error N at 0x........" is the last thing written; the program's own
+// unfinished line may stand before it on the same line.
+std::string RuntimeDetail(const std::string& out, int status) {
+  std::string line = LastLine(out);
+  std::size_t at = line.rfind("Runtime error " + std::to_string(status) + " at 0x");
+  if (at != std::string::npos) line.erase(0, at);
+  const alg::Message* m = alg::MessageTable::Builtin().Find("execucao", std::to_string(status));
+  std::string meaning = m != nullptr ? m->significado : std::string();
+  std::string d = teach::ShowLine(line);
+  if (!meaning.empty()) d += " — " + meaning;
+  return d;
 }
 
 std::vector<std::string> SplitLines(std::string_view s) {
@@ -290,104 +318,33 @@ std::vector<std::string> SplitLines(std::string_view s) {
   return lines;
 }
 
-// Folds the letters of a cp850 text to lower case: ASCII and the accented letters.
-char FoldCp850(char ch) {
-  auto u = static_cast<unsigned char>(ch);
-  if (u >= 'A' && u <= 'Z') return static_cast<char>(u + 32);
-  static const std::pair<unsigned char, unsigned char> kPairs[] = {
-      {0x80, 0x87}, {0x8E, 0x84}, {0x8F, 0x86}, {0x90, 0x82}, {0x92, 0x91}, {0x99, 0x94},
-      {0x9A, 0x81}, {0xA5, 0xA4}, {0xB5, 0xA0}, {0xB6, 0x83}, {0xB7, 0x85}, {0xC7, 0xC6},
-      {0xD2, 0x88}, {0xD3, 0x89}, {0xD4, 0x8A}, {0xD6, 0xA1}, {0xD7, 0x8C}, {0xD8, 0x8B},
-      {0xDE, 0x8D}, {0xE0, 0xA2}, {0xE2, 0x93}, {0xE3, 0x95}, {0xE5, 0xE4}, {0xE9, 0xA3},
-      {0xEA, 0x96}, {0xEB, 0x97}, {0xED, 0xEC}, {0x9D, 0x9B}, {0xE8, 0xE7}, {0xD1, 0xD0}};
-  for (auto [upper, lower] : kPairs)
-    if (u == upper) return static_cast<char>(lower);
-  return ch;
-}
+double CaseSeconds(const Options& o, const Case& c) { return c.Settings.Seconds > 0 ? c.Settings.Seconds : o.Seconds; }
 
-// The flexible reading of an output: no prompt marks ("?" and its backspace, "(S,N)?"), no
-// blanks at line ends, no empty lines at the end, letters in one case.
-std::string Flexible(std::string_view s) {
-  std::string no_marks;
-  for (std::size_t i = 0; i < s.size();) {
-    if (s.compare(i, 7, "(S,N)?\b") == 0) i += 7;
-    else if (s.compare(i, 2, "?\b") == 0) i += 2;
-    else no_marks += s[i++];
-  }
-  std::string out;
-  for (std::string line : SplitLines(no_marks)) {
-    // A mark written by hand without its backspace, at the start of a line.
-    for (;;) {
-      if (line.compare(0, 6, "(S,N)?") == 0) line.erase(0, 6);
-      else if (!line.empty() && line[0] == '?') line.erase(0, 1);
-      else break;
-    }
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r' || line.back() == '\b'))
-      line.pop_back();
-    for (char& ch : line) ch = FoldCp850(ch);
-    out += line;
-    out += '\n';
-  }
-  while (out.size() >= 2 && out.compare(out.size() - 2, 2, "\n\n") == 0) out.pop_back();
-  if (out == "\n") out.clear();
-  return out;
-}
-
-// A short diff: the first differing line and up to two after it.
-std::string ShortDiff(const std::string& expected, const std::string& got) {
-  auto e = SplitLines(expected), g = SplitLines(got);
-  std::size_t i = 0;
-  while (i < e.size() && i < g.size() && e[i] == g[i]) ++i;
-  // Same lines, different endings (a missing final line end).
-  std::string out;
-  if (i == e.size() && i == g.size()) {
-    return "as linhas são iguais, mas " + std::string(expected.size() > got.size()
-                                                          ? "falta a quebra de linha no fim"
-                                                          : "sobra uma quebra de linha no fim");
-  }
-  for (std::size_t k = i; k < i + 3 && (k < e.size() || k < g.size()); ++k) {
-    if (k < e.size() && k < g.size() && e[k] == g[k]) continue;
-    if (!out.empty()) out += '\n';
-    out += "linha " + std::to_string(k + 1) + ":\n";
-    out += "  esperado: " + (k < e.size() ? "\"" + Visible(e[k]) + "\"" : std::string("(fim da saída)")) + "\n";
-    out += "  obtido:   " + (k < g.size() ? "\"" + Visible(g[k]) + "\"" : std::string("(fim da saída)"));
-  }
-  return out;
-}
-
-// The report "Runtime error N at 0x........" is the last thing written; the program's own
-// unfinished line may stand before it on the same line.
-std::string RuntimeDetail(const std::string& out, int status) {
-  std::string line = LastLine(out);
-  std::size_t at = line.rfind("Runtime error " + std::to_string(status) + " at 0x");
-  if (at != std::string::npos) line.erase(0, at);
-  const alg::Message* m = alg::MessageTable::Builtin().Find("execucao", std::to_string(status));
-  std::string meaning = m != nullptr ? m->significado : std::string();
-  std::string d = Visible(line);
-  if (!meaning.empty()) d += " — " + meaning;
-  return d;
+// The program's own output: after "Executando..." and before the closing lines.
+std::string OwnOutput(const Options& o, const std::string& out, std::size_t begin) {
+  std::string_view tail = o.Lite ? "Fazendo dump...\nPronto.\n" : "Fazendo dump\n";
+  std::size_t end = out.size();
+  if (end >= begin + tail.size() && out.compare(end - tail.size(), tail.size(), tail) == 0) end -= tail.size();
+  return out.substr(begin, end - begin);
 }
 
 // Judges one run against its case.
-Outcome Judge(const Options& o, const Case& c, const teach::RunResult& r) {
-  Outcome x;
+RunRecord Judge(const Options& o, const Case& c, const teach::RunResult& r) {
+  RunRecord x;
   x.CaseName = c.Name;
+  x.Weight = c.Settings.Weight;
+  x.Message = c.Settings.Message;
   if (!r.Fault.empty()) {
     x.Fault = r.Fault;
     return x;
   }
   if (!r.Started) {
-    x.Label = "não executado";
-    x.Detail = "o interpretador não pôde ser iniciado";
+    x.Fault = "o interpretador não pôde ser iniciado";
     return x;
   }
   if (r.TimedOut) {
     x.Label = "tempo esgotado";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "mais de %g s", o.Seconds);
-    x.Detail = buf;
-    for (char& ch : x.Detail)
-      if (ch == '.') ch = ',';
+    x.Detail = "mais de " + teach::ShowNumber(CaseSeconds(o, c)) + " s";
     // What it wrote before the stop: each complete line reaches us as it is written.
     std::size_t begin = 0;
     std::string shown = ProgramOutput(r.Output, begin) ? r.Output.substr(begin) : r.Output;
@@ -399,7 +356,7 @@ Outcome Judge(const Options& o, const Case& c, const teach::RunResult& r) {
       x.Detail += lines.size() > kShown ? "; as últimas linhas que escreveu antes de parar:"
                                         : "; o que escreveu antes de parar:";
       for (std::size_t i = lines.size() > kShown ? lines.size() - kShown : 0; i < lines.size(); ++i)
-        x.Detail += "\n\"" + Visible(lines[i]) + "\"";
+        x.Detail += "\n\"" + teach::ShowLine(lines[i]) + "\"";
     }
     return x;
   }
@@ -417,21 +374,22 @@ Outcome Judge(const Options& o, const Case& c, const teach::RunResult& r) {
   bool ran = ProgramOutput(r.Output, begin);
   bool must_run = !c.Folder;
   if (c.Folder) {
-    if (r.Output == c.Expected && r.ExitStatus == c.ExpectedStatus) {
+    if (!c.Expected.empty() && r.Output == c.Expected[0] && r.ExitStatus == c.ExpectedStatus) {
       x.Label = "ok";
+      x.Credit = 1;
       return x;
     }
     std::size_t ignored = 0;
-    must_run = ProgramOutput(c.Expected, ignored);
+    must_run = !c.Expected.empty() && ProgramOutput(c.Expected[0], ignored);
   }
   if (r.ExitStatus == 1) {
     x.Label = "rejeitado";
-    x.Detail = Visible(LastLine(r.Output));
+    x.Detail = teach::ShowLine(LastLine(r.Output));
     return x;
   }
   if (r.ExitStatus == 255) {
     x.Label = "erro interno";
-    x.Detail = Visible(LastLine(r.Output));
+    x.Detail = teach::ShowLine(LastLine(r.Output));
     return x;
   }
   if (r.ExitStatus != 0 && (!c.Folder || c.ExpectedStatus == 0)) {
@@ -444,55 +402,105 @@ Outcome Judge(const Options& o, const Case& c, const teach::RunResult& r) {
     std::string head = std::string(kPrompt) + std::string(kReading);
     std::string rest = r.Output.compare(0, head.size(), head) == 0 ? r.Output.substr(head.size()) : r.Output;
     auto lines = SplitLines(rest);
-    x.Detail = lines.empty() ? std::string() : Visible(lines[0]);
+    x.Detail = lines.empty() ? std::string() : teach::ShowLine(lines[0]);
     return x;
   }
-  std::string got, want;
+  std::string got;
   if (c.Folder) {
-    got = r.Output, want = c.Expected;
-    if (r.ExitStatus != c.ExpectedStatus && got == want) {
+    got = r.Output;
+    if (r.ExitStatus != c.ExpectedStatus && !c.Expected.empty() && got == c.Expected[0]) {
       x.Label = "saída diferente";
       x.Detail = "estado de saída " + std::to_string(r.ExitStatus) + ", esperado " + std::to_string(c.ExpectedStatus);
       return x;
     }
   } else {
-    std::string_view tail = o.Lite ? "Fazendo dump...\nPronto.\n" : "Fazendo dump\n";
-    std::size_t end = r.Output.size();
-    if (end >= begin + tail.size() && r.Output.compare(end - tail.size(), tail.size(), tail) == 0) end -= tail.size();
-    got = r.Output.substr(begin, end - begin);
-    want = c.Expected;
+    got = OwnOutput(o, r.Output, begin);
   }
-  if (o.Flexible) {
-    got = Flexible(got);
-    want = Flexible(want);
-  }
-  if (got == want) {
+  const teach::Matching& rule = c.Settings.HasRule ? c.Settings.Rule : o.Rule;
+  teach::Verdict v = teach::Compare(rule, c.Settings.Partial, c.Expected, got);
+  x.Credit = v.Credit;
+  if (v.Credit >= 1) {
     x.Label = "ok";
   } else {
     x.Label = "saída diferente";
-    x.Detail = ShortDiff(want, got);
+    x.Detail = v.Diff;
   }
   return x;
 }
 
 // ---- Reports ----
 
-struct Table {
-  std::vector<std::string> Programs;  // in report order
-  std::vector<std::string> Cases;
-  std::map<std::pair<std::string, std::string>, Outcome> Cells;
+struct Report {
+  teach::ReportPart Meta;
+  std::vector<std::string> Programs, Cases;  // natural order
+  std::map<std::pair<std::string, std::string>, const RunRecord*> Cells;
+  std::map<std::string, double> Grades;
+  std::vector<std::pair<std::string, double>> GradeList;  // in report order
+  bool Partial = false;
+  std::size_t Total = 0;  // runs planned (a partial report has fewer)
+  std::string Date;
+  // The summary's figures.
+  std::size_t Passed = 0, Runs = 0, RunsOk = 0;
+  double Mean = 0;
+  std::vector<std::size_t> Bins = std::vector<std::size_t>(5, 0);
 };
 
-Table MakeTable(const std::vector<Outcome>& outcomes) {
-  Table t;
+constexpr const char* kMarkNote =
+    "«?» é a marca do LEIA: o ? e o retrocesso que o interpretador escreve antes de esperar a resposta.";
+
+std::string Now() {
+  std::time_t t = std::time(nullptr);
+  if (const char* e = std::getenv("SOURCE_DATE_EPOCH")) t = static_cast<std::time_t>(std::atoll(e));
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%d/%m/%Y %H:%M", &tm);
+  return buf;
+}
+
+Report MakeReport(teach::ReportPart meta, bool partial, std::size_t total) {
+  Report t;
+  t.Meta = std::move(meta);
+  t.Partial = partial;
+  t.Total = total;
+  t.Date = Now();
+  // The order is that of the names as shown, so that a report read back keeps it.
+  for (auto& x : t.Meta.Runs) x.Program = ShowControls(x.Program), x.CaseName = ShowControls(x.CaseName);
+  std::stable_sort(t.Meta.Runs.begin(), t.Meta.Runs.end(), [](const RunRecord& a, const RunRecord& b) {
+    if (a.Program != b.Program) return teach::NaturalLess(a.Program, b.Program);
+    return teach::NaturalLess(a.CaseName, b.CaseName);
+  });
   std::set<std::string> seen_p, seen_c;
-  for (const auto& x : outcomes) {
+  for (const auto& x : t.Meta.Runs) {
     if (seen_p.insert(x.Program).second) t.Programs.push_back(x.Program);
     if (seen_c.insert(x.CaseName).second) t.Cases.push_back(x.CaseName);
-    t.Cells[{x.Program, x.CaseName}] = x;
+    t.Cells[{x.Program, x.CaseName}] = &x;
   }
-  std::sort(t.Programs.begin(), t.Programs.end());
-  std::sort(t.Cases.begin(), t.Cases.end());
+  std::sort(t.Programs.begin(), t.Programs.end(), teach::NaturalLess);
+  std::sort(t.Cases.begin(), t.Cases.end(), teach::NaturalLess);
+  double sum = 0;
+  for (const auto& p : t.Programs) {
+    double w = 0, got = 0;
+    bool all = true;
+    for (const auto& c : t.Cases) {
+      auto it = t.Cells.find({p, c});
+      if (it == t.Cells.end()) continue;
+      ++t.Runs;
+      if (it->second->Label == "ok") ++t.RunsOk;
+      else all = false;
+      w += it->second->Weight;
+      got += it->second->Weight * it->second->Credit;
+    }
+    double grade = w > 0 ? t.Meta.MaxGrade * got / w : 0;
+    grade = static_cast<double>(static_cast<long long>(grade * 100 + 0.5)) / 100;
+    t.Grades[p] = grade;
+    t.GradeList.emplace_back(p, grade);
+    sum += grade;
+    if (all) ++t.Passed;
+    std::size_t bin = static_cast<std::size_t>(grade / t.Meta.MaxGrade * 5);
+    ++t.Bins[std::min<std::size_t>(bin, 4)];
+  }
+  t.Mean = t.Programs.empty() ? 0 : sum / static_cast<double>(t.Programs.size());
   return t;
 }
 
@@ -505,90 +513,170 @@ std::string Indent(const std::string& text, const std::string& pad) {
   return out;
 }
 
-std::string TextReport(const Table& t, std::size_t& failed_programs) {
+std::string PartialNote(const Report& t) {
+  return "Relatório parcial: a correção foi interrompida; " + std::to_string(t.Runs) + " de " +
+         std::to_string(t.Total) + " execuções foram feitas.";
+}
+
+std::string SummaryLines(const Report& t) {
+  std::string out = "Resumo: " + std::to_string(t.Passed) + " de " + std::to_string(t.Programs.size()) +
+                    " programas passaram em todos os casos; " + std::to_string(t.RunsOk) + " de " +
+                    std::to_string(t.Runs) + " execuções corretas.\n";
+  out += "Notas de 0 a " + teach::ShowNumber(t.Meta.MaxGrade) + ": média " + teach::ShowNumber(t.Mean) + ";";
+  double step = t.Meta.MaxGrade / 5;
+  for (std::size_t b = 0; b < 5; ++b)
+    out += std::string(b ? "," : "") + " de " + teach::ShowNumber(step * static_cast<double>(b)) + " a " +
+           teach::ShowNumber(step * static_cast<double>(b + 1)) + ": " + std::to_string(t.Bins[b]);
+  return out + ".\n";
+}
+
+std::string CaseLine(const RunRecord& b) {
+  std::string out = "  " + ShowControls(b.CaseName) + ": " + b.Label;
+  if (b.Credit > 0 && b.Credit < 1) out += " (crédito " + teach::ShowNumber(b.Credit * 100) + "%)";
+  if (b.Detail.find('\n') == std::string::npos) {
+    if (!b.Detail.empty()) out += ": " + b.Detail;
+    out += "\n";
+  } else {
+    out += "\n" + Indent(b.Detail, "    ") + "\n";
+  }
+  if (!b.Message.empty()) out += "    mensagem: " + ShowControls(b.Message) + "\n";
+  return out;
+}
+
+std::string TextReport(const Report& t) {
   std::string out;
-  failed_programs = 0;
-  std::size_t ok_runs = 0, runs = 0;
+  if (t.Partial) out += PartialNote(t) + "\n";
   for (const auto& p : t.Programs) {
-    std::vector<const Outcome*> bad;
+    std::vector<const RunRecord*> bad;
+    std::size_t runs = 0;
     for (const auto& c : t.Cases) {
       auto it = t.Cells.find({p, c});
       if (it == t.Cells.end()) continue;
       ++runs;
-      if (it->second.Label == "ok") ++ok_runs;
-      else bad.push_back(&it->second);
+      if (it->second->Label != "ok") bad.push_back(it->second);
     }
-    const std::string shown = ShowControls(p);
+    const std::string name = ShowControls(p) + " (nota " + teach::ShowNumber(t.Grades.at(p)) + ")";
     if (bad.empty()) {
-      out += shown + ": ok\n";
+      out += name + ": ok\n";
       continue;
     }
-    ++failed_programs;
     // A program that fails every case in the same way is reported once.
-    bool same = bad.size() == t.Cases.size() && bad[0]->Detail.find('\n') == std::string::npos;
-    for (const auto* b : bad) same = same && b->Label == bad[0]->Label && b->Detail == bad[0]->Detail;
+    bool same = bad.size() == runs && bad[0]->Detail.find('\n') == std::string::npos;
+    for (const auto* b : bad)
+      same = same && b->Label == bad[0]->Label && b->Detail == bad[0]->Detail && b->Message.empty() &&
+             b->Credit == 0;
     if (same) {
-      out += shown + ": " + bad[0]->Label + (bad[0]->Detail.empty() ? "" : ": " + bad[0]->Detail) +
-             (bad[0]->Label == "rejeitado" || t.Cases.size() == 1 ? "\n" : " (em todos os casos)\n");
+      out += name + ": " + bad[0]->Label + (bad[0]->Detail.empty() ? "" : ": " + bad[0]->Detail) +
+             (bad[0]->Label == "rejeitado" || runs == 1 ? "\n" : " (em todos os casos)\n");
       continue;
     }
-    out += shown + ": falhou em " + std::to_string(bad.size()) + " de " + std::to_string(t.Cases.size()) +
-           (t.Cases.size() == 1 ? " caso\n" : " casos\n");
-    for (const auto* b : bad) {
-      out += "  " + ShowControls(b->CaseName) + ": " + b->Label;
-      if (b->Detail.find('\n') == std::string::npos) {
-        if (!b->Detail.empty()) out += ": " + b->Detail;
-        out += "\n";
-      } else {
-        out += "\n" + Indent(b->Detail, "    ") + "\n";
-      }
-    }
+    out += name + ": falhou em " + std::to_string(bad.size()) + " de " + std::to_string(runs) +
+           (runs == 1 ? " caso\n" : " casos\n");
+    for (const auto* b : bad) out += CaseLine(*b);
   }
-  out += "Resumo: " + std::to_string(t.Programs.size() - failed_programs) + " de " +
-         std::to_string(t.Programs.size()) + " programas passaram em todos os casos; " +
-         std::to_string(ok_runs) + " de " + std::to_string(runs) + " execuções corretas.\n";
-  return out;
+  if (out.find("«?»") != std::string::npos) out += std::string(kMarkNote) + "\n";
+  return out + SummaryLines(t);
 }
 
-std::string CsvReport(const Table& t) {
-  std::string out = "programa,caso,resultado,detalhe\n";
-  for (const auto& p : t.Programs)
-    for (const auto& c : t.Cases) {
-      auto it = t.Cells.find({p, c});
-      if (it == t.Cells.end()) continue;
-      out += teach::CsvField(ShowControls(p)) + "," + teach::CsvField(ShowControls(c)) + "," + teach::CsvField(it->second.Label) + "," +
-             teach::CsvField(it->second.Detail) + "\n";
+// The grade and comment lines of an evaluation script: every line of the report a comment, the
+// grade last. No text of a program can start a line of its own.
+std::string VplReport(const Report& t) {
+  std::string out;
+  for (const auto& line : SplitLines(TextReport(t))) out += "Comment :=>>" + line + "\n";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.2f", t.Mean);
+  return out + "Grade :=>>" + buf + "\n";
+}
+
+std::string Html(std::string_view s) { return teach::HtmlEscape(ShowControls(s, VisibleOptions{true, true})); }
+
+// A detail in HTML: the caret line under a line marks its first differing character.
+std::string HtmlDetail(const std::string& detail) {
+  auto lines = SplitLines(detail);
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& l = lines[i];
+    std::size_t caret = std::string::npos;
+    if (i + 1 < lines.size()) {
+      const std::string& n = lines[i + 1];
+      std::size_t at = n.find_first_not_of(' ');
+      if (at != std::string::npos && n[at] == '^' && at + 1 == n.size()) caret = at;
     }
+    if (caret == std::string::npos) {
+      out += Html(l);
+    } else {
+      // Columns count characters, not bytes.
+      std::size_t col = 0, b = 0;
+      while (b < l.size() && col < caret) {
+        ++b;
+        while (b < l.size() && (static_cast<unsigned char>(l[b]) & 0xC0) == 0x80) ++b;
+        ++col;
+      }
+      std::size_t e = b;
+      if (e < l.size()) {
+        ++e;
+        while (e < l.size() && (static_cast<unsigned char>(l[e]) & 0xC0) == 0x80) ++e;
+      }
+      out += Html(l.substr(0, b)) + "<mark>" + (e > b ? Html(l.substr(b, e - b)) : std::string("&nbsp;")) + "</mark>" +
+             Html(l.substr(e));
+      ++i;
+    }
+    if (i + 1 < lines.size()) out += "\n";
+  }
   return out;
 }
 
-std::string HtmlReport(const Table& t, const std::string& summary) {
+std::string HtmlReport(const Report& t) {
+  std::string title = "Correção: " + ShowControls(t.Meta.Exercise);
   std::string h =
-      "<!DOCTYPE html>\n<html lang=\"pt-BR\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<title>Correção dos programas</title>\n<style>\n"
+      "<!DOCTYPE html>\n<html lang=\"pt-BR\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + teach::HtmlEscape(title) +
+      "</title>\n<style>\n"
       "body{font-family:sans-serif;margin:1.5em}table{border-collapse:collapse}\n"
       "th,td{border:1px solid #999;padding:.3em .6em;vertical-align:top;text-align:left}\n"
-      "td.ok{background:#d9f2d9}td.falha{background:#f8d7d7}\n"
-      "summary{cursor:pointer}pre{margin:.4em 0;white-space:pre-wrap;max-width:40em}\n"
-      "</style>\n</head>\n<body>\n<h1>Correção dos programas</h1>\n<p>" +
-      teach::HtmlEscape(summary) + "</p>\n<table>\n<thead><tr><th>Programa</th>";
-  for (const auto& c : t.Cases) h += "<th>" + teach::HtmlEscape(ShowControls(c)) + "</th>";
+      "thead th{position:sticky;top:0;background:#eee;z-index:1}\n"
+      "td.ok{background:#d9f2d9}td.falha{background:#f8d7d7}td.parcial{background:#fbeccb}td.nota{text-align:right}\n"
+      "summary{cursor:pointer}pre{margin:.4em 0;white-space:pre;overflow-x:auto;max-width:48em}\n"
+      "mark{background:#ffd54f;outline:1px solid #c77800}.aviso{font-weight:bold;color:#a00}\n"
+      "#so-falhas:checked~table tr.passou{display:none}\n"
+      "</style>\n</head>\n<body>\n<h1>" +
+      teach::HtmlEscape(title) + "</h1>\n";
+  if (t.Partial) h += "<p class=\"aviso\">" + teach::HtmlEscape(PartialNote(t)) + "</p>\n";
+  h += "<p>Data: " + teach::HtmlEscape(t.Date) + "<br>Opções: " +
+       (t.Meta.Options.empty() ? std::string("nenhuma") : teach::HtmlEscape(ShowControls(t.Meta.Options))) +
+       "<br>Nota máxima: " + teach::HtmlEscape(teach::ShowNumber(t.Meta.MaxGrade)) + "</p>\n";
+  for (const auto& line : SplitLines(SummaryLines(t))) h += "<p>" + teach::HtmlEscape(line) + "</p>\n";
+  bool marks = false;
+  for (const auto& r : t.Meta.Runs) marks = marks || r.Detail.find("«?»") != std::string::npos;
+  if (marks) h += "<p>" + teach::HtmlEscape(kMarkNote) + " O primeiro caractere diferente aparece <mark>destacado</mark>.</p>\n";
+  h += "<input type=\"checkbox\" id=\"so-falhas\"><label for=\"so-falhas\"> mostrar só os programas com falhas</label>\n";
+  h += "<table>\n<thead><tr><th>Programa</th><th>Nota</th>";
+  for (const auto& c : t.Cases) h += "<th>" + Html(c) + "</th>";
   h += "</tr></thead>\n<tbody>\n";
   for (const auto& p : t.Programs) {
-    h += "<tr><th>" + teach::HtmlEscape(ShowControls(p)) + "</th>";
+    bool all = true;
+    for (const auto& c : t.Cases) {
+      auto it = t.Cells.find({p, c});
+      all = all && (it == t.Cells.end() || it->second->Label == "ok");
+    }
+    h += std::string("<tr class=\"") + (all ? "passou" : "falhou") + "\"><th>" + Html(p) + "</th><td class=\"nota\">" +
+         teach::HtmlEscape(teach::ShowNumber(t.Grades.at(p))) + "</td>";
     for (const auto& c : t.Cases) {
       auto it = t.Cells.find({p, c});
       if (it == t.Cells.end()) {
         h += "<td></td>";
         continue;
       }
-      const Outcome& x = it->second;
+      const RunRecord& x = *it->second;
       if (x.Label == "ok") {
         h += "<td class=\"ok\">ok</td>";
-      } else {
-        h += "<td class=\"falha\"><details><summary>" + teach::HtmlEscape(x.Label) + "</summary><pre>" +
-             teach::HtmlEscape(x.Detail) + "</pre></details></td>";
+        continue;
       }
+      std::string label = x.Label;
+      if (x.Credit > 0) label += " (crédito " + teach::ShowNumber(x.Credit * 100) + "%)";
+      h += std::string("<td class=\"") + (x.Credit > 0 ? "parcial" : "falha") + "\"><details><summary>" +
+           teach::HtmlEscape(label) + "</summary><pre>" + HtmlDetail(x.Detail) + "</pre>";
+      if (!x.Message.empty()) h += "<p>Mensagem: " + Html(x.Message) + "</p>";
+      h += "</details></td>";
     }
     h += "</tr>\n";
   }
@@ -596,47 +684,107 @@ std::string HtmlReport(const Table& t, const std::string& summary) {
   return h;
 }
 
-bool ReadCsvReport(const std::string& path, std::vector<Outcome>& outcomes, std::string& why) {
-  auto text = teach::ReadWholeFile(path);
-  if (!text) {
-    why = "não foi possível ler " + path;
-    return false;
+std::string JsonString(std::string_view s) {
+  std::string t = ShowControls(s, VisibleOptions{true, true});
+  std::string out = "\"";
+  for (char c : t) {
+    if (c == '"') out += "\\\"";
+    else if (c == '\\') out += "\\\\";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else out += c;
   }
-  std::size_t pos = 0;
-  auto header = teach::CsvRecord(*text, pos);
-  if (header.size() != 4 || header[0] != "programa" || header[3] != "detalhe") {
-    why = path + " não é um relatório CSV de alg corrige";
-    return false;
-  }
-  while (pos < text->size()) {
-    auto f = teach::CsvRecord(*text, pos);
-    if (f.size() == 1 && f[0].empty()) continue;
-    if (f.size() != 4) {
-      why = path + ": registro com " + std::to_string(f.size()) + " campos";
-      return false;
-    }
-    outcomes.push_back({f[0], f[1], f[2], f[3], {}});
-  }
-  return true;
+  return out + "\"";
 }
 
-int Finish(const Options& o, const std::vector<Outcome>& outcomes) {
-  Table t = MakeTable(outcomes);
-  std::size_t failed = 0;
-  std::string text = TextReport(t, failed);
+std::string JsonNumber(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.10g", static_cast<double>(static_cast<long long>(v * 10000 + 0.5)) / 10000);
+  return buf;
+}
+
+std::string JsonReport(const Report& t) {
+  std::string j = "{\n  \"versao\": 1,\n  \"exercicio\": " + JsonString(t.Meta.Exercise) + ",\n  \"data\": " +
+                  JsonString(t.Date) + ",\n  \"opcoes\": " + JsonString(t.Meta.Options) +
+                  ",\n  \"nota_maxima\": " + JsonNumber(t.Meta.MaxGrade) + ",\n  \"parcial\": " +
+                  (t.Partial ? "true" : "false") + ",\n  \"programas\": [";
+  for (std::size_t i = 0; i < t.Programs.size(); ++i) {
+    const auto& p = t.Programs[i];
+    bool all = true;
+    std::string cases;
+    for (const auto& c : t.Cases) {
+      auto it = t.Cells.find({p, c});
+      if (it == t.Cells.end()) continue;
+      const RunRecord& x = *it->second;
+      all = all && x.Label == "ok";
+      cases += std::string(cases.empty() ? "" : ",") + "\n        {\"caso\": " + JsonString(x.CaseName) +
+               ", \"resultado\": " + JsonString(x.Label) + ", \"credito\": " + JsonNumber(x.Credit) +
+               ", \"peso\": " + JsonNumber(x.Weight) + ", \"detalhe\": " + JsonString(x.Detail) +
+               ", \"mensagem\": " + JsonString(x.Message) + "}";
+    }
+    j += std::string(i ? "," : "") + "\n    {\"programa\": " + JsonString(p) + ", \"nota\": " +
+         JsonNumber(t.Grades.at(p)) + ", \"passou\": " + (all ? "true" : "false") + ", \"casos\": [" + cases +
+         "\n    ]}";
+  }
+  j += "\n  ],\n  \"resumo\": {\"programas\": " + std::to_string(t.Programs.size()) + ", \"passaram\": " +
+       std::to_string(t.Passed) + ", \"execucoes\": " + std::to_string(t.Runs) + ", \"corretas\": " +
+       std::to_string(t.RunsOk) + ", \"media\": " + JsonNumber(t.Mean) + ", \"distribuicao\": [";
+  for (std::size_t b = 0; b < 5; ++b) j += std::string(b ? ", " : "") + std::to_string(t.Bins[b]);
+  return j + "]}\n}\n";
+}
+
+std::string Xml(std::string_view s) { return teach::HtmlEscape(ShowControls(s, VisibleOptions{true, true})); }
+
+std::string JunitReport(const Report& t) {
+  std::size_t failures = t.Runs - t.RunsOk;
+  std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"" +
+                  Xml("Correção: " + t.Meta.Exercise) + "\" tests=\"" + std::to_string(t.Runs) + "\" failures=\"" +
+                  std::to_string(failures) + "\">\n";
+  for (const auto& p : t.Programs) {
+    std::string body;
+    std::size_t n = 0, bad = 0;
+    for (const auto& c : t.Cases) {
+      auto it = t.Cells.find({p, c});
+      if (it == t.Cells.end()) continue;
+      const RunRecord& r = *it->second;
+      ++n;
+      body += "    <testcase classname=\"" + Xml(p) + "\" name=\"" + Xml(c) + "\"";
+      if (r.Label == "ok") {
+        body += "/>\n";
+        continue;
+      }
+      ++bad;
+      std::string text = r.Detail;
+      if (!r.Message.empty()) text += (text.empty() ? "" : "\n") + std::string("mensagem: ") + r.Message;
+      body += ">\n      <failure message=\"" + Xml(r.Label) + "\" type=\"" + Xml(r.Label) + "\">" + Xml(text) +
+              "</failure>\n    </testcase>\n";
+    }
+    x += "  <testsuite name=\"" + Xml(p) + "\" tests=\"" + std::to_string(n) + "\" failures=\"" + std::to_string(bad) +
+         "\">\n    <properties><property name=\"nota\" value=\"" + JsonNumber(t.Grades.at(p)) +
+         "\"/></properties>\n" + body + "  </testsuite>\n";
+  }
+  return x + "</testsuites>\n";
+}
+
+// The reports: the text (or the evaluation lines) on standard output, the files asked for.
+int Finish(const Options& o, teach::ReportPart meta, bool partial, std::size_t total) {
+  Report t = MakeReport(std::move(meta), partial, total);
+  std::string text = o.Vpl ? VplReport(t) : TextReport(t);
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
-  std::string summary = SplitLines(text).back();
   std::string why;
-  if (!o.Csv.empty() && !teach::ReplaceFile(o.Csv, CsvReport(t), why)) {
+  teach::ReportPart whole = t.Meta;  // joined parts are one whole report
+  whole.Part = whole.Parts = 1;
+  if (o.Parts != 0 && !o.Join) whole.Part = o.Part, whole.Parts = o.Parts;
+  auto write = [&](const std::string& path, const std::string& data) {
+    if (path.empty() || teach::ReplaceFile(path, data, why)) return true;
     std::fprintf(stderr, "alg corrige: %s\n", ShowControls(why).c_str());
+    return false;
+  };
+  if (!write(o.Csv, teach::CsvReport(whole, t.GradeList)) || !write(o.Html, HtmlReport(t)) ||
+      !write(o.Json, JsonReport(t)) || !write(o.Junit, JunitReport(t)))
     return 3;
-  }
-  if (!o.Html.empty() && !teach::ReplaceFile(o.Html, HtmlReport(t, summary), why)) {
-    std::fprintf(stderr, "alg corrige: %s\n", ShowControls(why).c_str());
-    return 3;
-  }
-  return failed == 0 ? 0 : 1;
+  return t.Passed == t.Programs.size() ? 0 : 1;
 }
 
 // Runs `count` jobs on every core.
@@ -654,6 +802,7 @@ void Parallel(std::size_t count, unsigned jobs, Job job) {
 }
 
 bool ParseOptions(int argc, char** argv, Options& o, std::string& why) {
+  std::string shown_rule, shown_time, shown_limit, shown_max;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string& out) {
@@ -666,17 +815,40 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& why) {
     };
     std::string v;
     if (a == "--lite") o.Lite = true;
-    else if (a == "--flexivel") o.Flexible = true;
+    else if (a == "--flexivel") o.Rule.Kind = teach::RuleKind::rkFlexible, shown_rule = "--flexivel";
     else if (a == "--juntar") o.Join = true;
+    else if (a == "--gravar-saidas") o.SaveOutputs = true;
+    else if (a == "--vpl") o.Vpl = true;
     else if (a == "--modelo") { if (!value(o.Model)) return false; }
     else if (a == "--csv") { if (!value(o.Csv)) return false; }
     else if (a == "--html") { if (!value(o.Html)) return false; }
-    else if (a == "--tempo") {
+    else if (a == "--json") { if (!value(o.Json)) return false; }
+    else if (a == "--junit") { if (!value(o.Junit)) return false; }
+    else if (a == "--regra") {
       if (!value(v)) return false;
-      if (!ParseSeconds(v, o.Seconds)) { why = "tempo inválido: " + v; return false; }
+      if (!teach::ParseRule(v, o.Rule)) {
+        why = "regra desconhecida: " + v + " (exata, flexivel, \"numeros TOLERANCIA\", palavras, regex)";
+        return false;
+      }
+      shown_rule = "--regra " + teach::RuleName(o.Rule);
+    } else if (a == "--nota-maxima") {
+      if (!value(v)) return false;
+      if (!teach::ParseDecimal(v, o.MaxGrade) || !(o.MaxGrade > 0) || o.MaxGrade > 1e6) {
+        why = "nota máxima inválida: " + v;
+        return false;
+      }
+      shown_max = "--nota-maxima " + teach::ShowNumber(o.MaxGrade);
+    } else if (a == "--tempo") {
+      if (!value(v)) return false;
+      if (!teach::ParseDecimal(v, o.Seconds) || !(o.Seconds > 0) || o.Seconds > 86400) {
+        why = "tempo inválido: " + v;
+        return false;
+      }
+      shown_time = "--tempo " + teach::ShowNumber(o.Seconds);
     } else if (a == "--limite-saida") {
       if (!value(v)) return false;
       if (!ParseSize(v, o.OutputLimit)) { why = "limite de saída inválido: " + v; return false; }
+      shown_limit = "--limite-saida " + v;
     } else if (a == "--processos") {
       if (!value(v)) return false;
       o.Jobs = static_cast<unsigned>(std::atoi(v.c_str()));
@@ -698,7 +870,50 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& why) {
       o.Args.push_back(a);
     }
   }
+  for (const std::string* s : {&shown_rule, &shown_time, &shown_limit, &shown_max})
+    if (!s->empty()) o.Shown += (o.Shown.empty() ? "" : " ") + *s;
+  if (o.Lite) o.Shown = "--lite" + std::string(o.Shown.empty() ? "" : " ") + o.Shown;
+  if (!o.Model.empty()) o.Shown += (o.Shown.empty() ? "" : " ") + std::string("--modelo ") + teach::BaseName(o.Model);
+  if (o.SaveOutputs && o.Model.empty()) {
+    why = "--gravar-saidas precisa de --modelo (a solução que dá as saídas)";
+    return false;
+  }
   return true;
+}
+
+// --juntar: the parts of one correction, each once.
+int Join(const Options& o) {
+  if (o.Args.empty()) return Usage("--juntar precisa de relatórios CSV");
+  teach::ReportPart all;
+  std::map<int, std::string> seen;  // part -> file
+  std::string why;
+  for (const auto& f : o.Args) {
+    auto text = teach::ReadWholeFile(f);
+    teach::ReportPart part;
+    if (!text) why = "não foi possível ler " + f;
+    else if (teach::ParseReport(*text, part, why)) why.clear();
+    else why = f + ": " + why;
+    if (why.empty() && !seen.empty() &&
+        (part.Parts != all.Parts || part.MaxGrade != all.MaxGrade || part.Exercise != all.Exercise ||
+         part.Options != all.Options))
+      why = f + " é de outra correção (exercício, opções, nota máxima ou número de partes diferentes)";
+    if (why.empty() && seen.count(part.Part) != 0)
+      why = "a parte " + std::to_string(part.Part) + " de " + std::to_string(part.Parts) + " aparece duas vezes: " +
+            seen[part.Part] + " e " + f;
+    if (!why.empty()) {
+      std::fprintf(stderr, "alg corrige: %s\n", ShowControls(why).c_str());
+      return 3;
+    }
+    if (seen.empty()) all = part, all.Runs.clear();
+    seen[part.Part] = f;
+    for (auto& r : part.Runs) all.Runs.push_back(std::move(r));
+  }
+  for (int k = 1; k <= all.Parts; ++k)
+    if (seen.count(k) == 0) {
+      std::fprintf(stderr, "alg corrige: falta a parte %d de %d\n", k, all.Parts);
+      return 3;
+    }
+  return Finish(o, std::move(all), false, 0);
 }
 
 }  // namespace
@@ -716,25 +931,16 @@ int CorrigeMain(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
 
-  if (o.Join) {
-    if (o.Args.empty()) return Usage("--juntar precisa de relatórios CSV");
-    std::vector<Outcome> all;
-    for (const auto& f : o.Args)
-      if (!ReadCsvReport(f, all, why)) {
-        std::fprintf(stderr, "alg corrige: %s\n", why.c_str());
-        return 3;
-      }
-    return Finish(o, all);
-  }
+  if (o.Join) return Join(o);
 
-  if (o.Args.size() < 2) return Usage("indique a pasta de casos e ao menos um programa");
+  if (o.Args.size() < (o.SaveOutputs ? 1u : 2u)) return Usage("indique a pasta de casos e ao menos um programa");
   std::vector<Case> cases;
   if (!LoadCases(o.Args[0], o, cases, why)) {
-    std::fprintf(stderr, "alg corrige: %s\n", why.c_str());
+    std::fprintf(stderr, "alg corrige: %s\n", ShowControls(why).c_str());
     return 3;
   }
   std::vector<std::string> programs(o.Args.begin() + 1, o.Args.end());
-  std::sort(programs.begin(), programs.end());
+  std::sort(programs.begin(), programs.end(), teach::NaturalLess);
   if (o.Parts != 0) {
     std::vector<std::string> mine;
     for (std::size_t i = 0; i < programs.size(); ++i)
@@ -754,7 +960,6 @@ int CorrigeMain(int argc, char** argv) {
   }
   job.Limits.Stop = &StopSignal;
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(sig, OnStop);
-
   job.Base = teach::MakeTempFolder("alg-corrige-");
   if (job.Base.empty()) {
     std::fprintf(stderr, "alg corrige: não foi possível criar uma pasta temporária\n");
@@ -785,7 +990,7 @@ int CorrigeMain(int argc, char** argv) {
     alg::PreparedSource prepared = alg::PrepareSource(o.Model, alg::SourceReading::Auto);
     std::string model;
     if (!alg::ReadWholeFile(prepared.open_name, model)) {
-      std::fprintf(stderr, "alg corrige: não foi possível ler a solução %s\n", o.Model.c_str());
+      std::fprintf(stderr, "alg corrige: não foi possível ler a solução %s\n", ShowControls(o.Model).c_str());
       status = 3;
     } else {
       std::string name = teach::BaseName(o.Model);
@@ -795,28 +1000,29 @@ int CorrigeMain(int argc, char** argv) {
         Case& c = cases[i];
         teach::RunResult r = RunOne(job, name, model, c);
         std::size_t begin = 0;
-        if (!r.Started || r.TimedOut || r.OutputExceeded || r.Signal != 0 || r.ExitStatus != 0 ||
+        if (!r.Fault.empty() || !r.Started || r.TimedOut || r.OutputExceeded || r.Signal != 0 || r.ExitStatus != 0 ||
             !ProgramOutput(r.Output, begin)) {
           Case probe = c;
           probe.Folder = false;
-          Outcome x = Judge(o, probe, r);
+          RunRecord x = Judge(o, probe, r);
           if (!x.Fault.empty()) {
             faults[i] = x.Fault;
             Faulted = true;
             return;
           }
-          failures[i] = c.Name + ": " + x.Label + (x.Detail.empty() ? "" : ": " + x.Detail);
+          failures[i] = ShowControls(c.Name) + ": " + x.Label + (x.Detail.empty() ? "" : ": " + x.Detail);
           return;
         }
         if (c.Folder) {
-          c.Expected = r.Output;
+          c.Expected = {r.Output};
           c.ExpectedStatus = 0;
         } else {
-          std::string_view tail = o.Lite ? "Fazendo dump...\nPronto.\n" : "Fazendo dump\n";
-          std::size_t end = r.Output.size();
-          if (end >= begin + tail.size() && r.Output.compare(end - tail.size(), tail.size(), tail) == 0)
-            end -= tail.size();
-          c.Expected = r.Output.substr(begin, end - begin);
+          c.Expected = {OwnOutput(o, r.Output, begin)};
+        }
+        // The model's output is a text, not an expression.
+        if (c.Settings.HasRule && c.Settings.Rule.Kind == teach::RuleKind::rkRegex) {
+          c.Settings.Rule = teach::Matching();
+          c.Regex = true;
         }
       });
       for (const auto& f : faults)
@@ -829,17 +1035,39 @@ int CorrigeMain(int argc, char** argv) {
           std::fprintf(stderr, "alg corrige: a solução %s falhou no caso %s\n", ShowControls(o.Model).c_str(), f.c_str());
           status = 3;
         }
+      if (status == 0 && StopSignal == 0 && o.SaveOutputs) {
+        for (const auto& c : cases) {
+          if (c.Folder) {
+            std::fprintf(stderr, "alg corrige: %s é uma pasta de caso: a saída não é gravada\n",
+                         ShowControls(c.Name).c_str());
+            continue;
+          }
+          if (c.Regex) {
+            std::fprintf(stderr, "alg corrige: o caso %s compara por expressão regular: a saída não é gravada\n",
+                         ShowControls(c.Name).c_str());
+            continue;
+          }
+          if (!teach::ReplaceFile(c.SaidaPath, teach::SaidaFile(c.Expected[0]), why)) {
+            std::fprintf(stderr, "alg corrige: %s\n", ShowControls(why).c_str());
+            status = 3;
+            break;
+          }
+          std::fprintf(stderr, "alg corrige: gravado %s\n", ShowControls(c.SaidaPath).c_str());
+        }
+      }
     }
   }
 
-  std::vector<Outcome> outcomes(sources.size() * cases.size());
+  std::vector<RunRecord> outcomes(sources.size() * cases.size());
   if (status == 0) {
     Parallel(outcomes.size(), o.Jobs, [&](std::size_t i) {
       const Source& s = sources[i / cases.size()];
       const Case& c = cases[i % cases.size()];
-      Outcome x;
+      RunRecord x;
       if (!s.Readable) {
         x.CaseName = c.Name;
+        x.Weight = c.Settings.Weight;
+        x.Message = c.Settings.Message;
         x.Label = "não executado";
         x.Detail = "não foi possível ler o arquivo";
       } else {
@@ -847,19 +1075,32 @@ int CorrigeMain(int argc, char** argv) {
         if (!x.Fault.empty()) Faulted = true;
       }
       x.Program = s.Label;
+      // A run cut short by Ctrl-C is not judged: it is left out of the partial report.
+      if (StopSignal != 0 && x.Fault.empty()) x.Label.clear();
       outcomes[i] = std::move(x);
     });
   }
   teach::RemoveTree(job.Base);
-  if (StopSignal != 0) {
-    std::fputs("alg corrige: interrompido\n", stderr);
-    return 128 + StopSignal;
-  }
-  if (status != 0) return status;
+  if (status != 0 && StopSignal == 0) return status;
   for (const auto& x : outcomes)
     if (!x.Fault.empty()) {
       std::fprintf(stderr, "alg corrige: %s; a correção não foi feita\n", ShowControls(x.Fault).c_str());
       return 3;
     }
-  return Finish(o, outcomes);
+  teach::ReportPart meta;
+  fs::path exercise = fs::path(o.Args[0]).lexically_normal();
+  if (exercise.filename().empty()) exercise = exercise.parent_path();
+  meta.Exercise = exercise.filename().string();
+  meta.Options = o.Shown;
+  meta.MaxGrade = o.MaxGrade;
+  for (auto& x : outcomes)
+    if (!x.Label.empty()) meta.Runs.push_back(std::move(x));
+  if (StopSignal != 0) {
+    // Ctrl-C: the report of what finished, marked as partial.
+    if (status == 0 && !meta.Runs.empty()) Finish(o, std::move(meta), true, outcomes.size());
+    std::fputs("alg corrige: interrompido\n", stderr);
+    return 128 + StopSignal;
+  }
+  if (programs.empty() && o.SaveOutputs) return 0;
+  return Finish(o, std::move(meta), false, outcomes.size());
 }

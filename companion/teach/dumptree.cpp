@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t kMaxDepth = 10000;
 // No line of a dump comes near this (a name or a text holds 255 characters at most).
 constexpr std::size_t kLineMax = 1 << 16;
-constexpr std::size_t kPullSize = 1 << 20;
+constexpr std::size_t kPullSize = 1 << 16;
 
 // A text value in double quotes, as the source would write it: quotes doubled, backslashes
 // and control characters as escapes (a NUL or a line end must not reach a terminal or Graphviz).
@@ -90,7 +90,8 @@ class Lines {
 
  private:
   const Pull& pull_;
-  std::string buf_;
+  std::vector<char> chunk_;  // what one pull fills
+  std::string buf_;          // the lines not yet taken
   std::size_t pos_ = 0;
   bool eof_ = false, read_failed_ = false;
   bool has_cur_ = false;
@@ -147,10 +148,9 @@ class Lines {
         from -= pos_;
         pos_ = 0;
       }
-      std::size_t have = buf_.size();
-      buf_.resize(have + kPullSize);
-      long n = pull_(buf_.data() + have, kPullSize);
-      buf_.resize(have + (n > 0 ? static_cast<std::size_t>(n) : 0));
+      if (chunk_.empty()) chunk_.resize(kPullSize);
+      long n = pull_(chunk_.data(), chunk_.size());
+      if (n > 0) buf_.append(chunk_.data(), static_cast<std::size_t>(n));
       if (n < 0) {
         read_failed_ = true;
         return false;

@@ -159,10 +159,12 @@ RunOutcome RecordRun(const RunOptions& ro, Recording& r) {
     out.exit_status = alg::kCannotStart;
     return out;
   }
-  ReadChannel(channel.Text(), r);
+  const std::string channel_text = channel.Text();
+  ReadChannel(channel_text, r);
 
   alg::RunFacts facts;
   facts.output = &transcript;
+  facts.events = channel_text;
   facts.status = sr.status;
   facts.signal = sr.signal;
   facts.lite = ro.lite;

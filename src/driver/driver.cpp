@@ -18,14 +18,9 @@ namespace {
 String255 SourceName;
 
 
-#if defined(ALG_EXEC_TRACE) && ALG_EXEC_TRACE
-// The traced build walks the tree: the walker's trace reports every command.
-void RunProgramJob(void*) { RunProgram(ProgramRoot); }
-#else
-// The compiled form runs every program; with the event channel open it is compiled with its
-// hook instructions.
+// The compiled form runs every program; with the event channel open or the trace on it is
+// compiled with its hook instructions.
 void RunProgramJob(void*) { RunProgramFast(ProgramRoot); }
-#endif
 void DumpJob(void*) { DumpProgram(ProgramRoot, "PROG.DMP"); }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "model/arena.h"
 #include "model/tree.h"
 #include "parser/engine.h"
+#include "platform/console.h"
 
 void ResetRunState(const Dialect& dialect) {
   ArenaReleaseAll();
@@ -20,6 +21,7 @@ void ResetRunState(const Dialect& dialect) {
   TypeParam = 0;
   MaxExprDepth = 1;
   BreakFlag = false;
+  ConsoleResetCount();
 #if defined(ALG_FUZZ)
   StepBudget = -1;
 #endif

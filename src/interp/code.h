@@ -74,8 +74,9 @@
   X(JumpIfGt, "t a b", "go to t when a > b")                                             \
   X(JumpIfLe, "t a b", "go to t when a <= b")                                            \
   X(JumpIfGe, "t a b", "go to t when a >= b")                                            \
-  X(ForStart, "t L", "index = initial, direction chosen; go to t when the first test fails") \
-  X(ForNext, "t L", "index stepped; go to t while the test holds")                       \
+  X(ForStart, "t L", "index = initial, direction chosen (it sets the loop's ForNext); go to t when the first test fails") \
+  X(ForNextUp, "t L", "upward: index stepped; go to t while the test holds")             \
+  X(ForNextDown, "t L", "downward: index stepped; go to t while the test holds")         \
   X(ForInit, "L", "index = initial, direction chosen")                                   \
   X(ForTest, "d L", "byte d = the counted loop's test")                                  \
   X(ForStep, "L", "index stepped")                                                       \
@@ -126,6 +127,7 @@ struct CountedLoop {
   const double* Final = nullptr;
   const double* Step = nullptr;
   bool Up = true;
+  struct Ins* Next = nullptr;  // the loop's ForNextUp or ForNextDown, as the direction is chosen
 };
 
 // One instruction: the address of its operation's code (dispatch is one indirect jump through

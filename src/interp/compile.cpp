@@ -70,6 +70,7 @@ class Compiler {
       code[i].Label = labels[p_->Ops[i]];
       if (p_->Targets[i] >= 0) code[i].To = &code[static_cast<std::size_t>(p_->Targets[i])];
     }
+    for (std::uint32_t at : next_loops_) code[at].Loop->Next = &code[at];
   }
 
  private:
@@ -480,7 +481,8 @@ class Compiler {
       exits.push_back(start);
       const std::uint32_t top = Here();
       Block(body);
-      At(EmitJump(opForNext, top)).Loop = l;
+      next_loops_.push_back(EmitJump(opForNextUp, top));
+      At(next_loops_.back()).Loop = l;
     } else {
       At(Emit(opForInit)).Loop = l;
       const std::uint32_t top = Here();
@@ -560,6 +562,7 @@ class Compiler {
   Loop* loop_ = nullptr;
   std::vector<const Command*> open_;
   std::vector<std::uint32_t> outer_breaks_;
+  std::vector<std::uint32_t> next_loops_;  // each counted loop's ForNext instruction
 };
 
 // The stop of an operation. It has the instruction, should a report ever need its command.
@@ -665,13 +668,20 @@ L_ForStart: {
   CountedLoop* l = ip->Loop;
   *l->Index = *l->Initial;
   l->Up = arith::CountsUp(*l->Final, *l->Index);
+  l->Next->Label = l->Up ? &&L_ForNextUp : &&L_ForNextDown;
   if (!arith::GoesOn(l->Up, *l->Final, *l->Index)) ALG_JUMP;
   ALG_NEXT;
 }
-L_ForNext: {
-  CountedLoop* l = ip->Loop;
-  *l->Index = arith::Stepped(l->Up, *l->Index, *l->Step, stop);
-  if (arith::GoesOn(l->Up, *l->Final, *l->Index)) ALG_JUMP;
+L_ForNextUp: {
+  const CountedLoop* l = ip->Loop;
+  *l->Index = arith::Stepped(true, *l->Index, *l->Step, stop);
+  if (arith::GoesOn(true, *l->Final, *l->Index)) ALG_JUMP;
+  ALG_NEXT;
+}
+L_ForNextDown: {
+  const CountedLoop* l = ip->Loop;
+  *l->Index = arith::Stepped(false, *l->Index, *l->Step, stop);
+  if (arith::GoesOn(false, *l->Final, *l->Index)) ALG_JUMP;
   ALG_NEXT;
 }
 L_ForInit: {

@@ -7,14 +7,6 @@
 #include "interp/interp.h"
 #include "platform/fatal.h"
 
-// Compile with -DALG_EXEC_TRACE=1 for a trace of the commands run, on standard error.
-#ifndef ALG_EXEC_TRACE
-#define ALG_EXEC_TRACE 0
-#endif
-#if ALG_EXEC_TRACE
-#include <cstdio>
-#endif
-
 bool BreakFlag = false;
 
 #if defined(ALG_FUZZ)
@@ -23,32 +15,13 @@ std::int64_t StepBudget = -1;
 
 namespace {
 
-#if ALG_EXEC_TRACE
-void TraceCommand(const Command* c) {
-  static constexpr const char* kNames[] = {"?",  "read",   "write", "for",  "assign",
-                                           "if", "repeat", "while", "break"};
-  const int kind = c->Kind >= ckRead && c->Kind <= ckBreak ? c->Kind : 0;
-  std::fprintf(stderr, "exec: line %d: %s\n", static_cast<int>(c->Line), kNames[kind]);
-}
-
-bool TraceTest(const Command* c, bool outcome) {
-  std::fprintf(stderr, "exec: line %d: test %s\n", static_cast<int>(c->Line), outcome ? "true" : "false");
-  return outcome;
-}
-#define TRACE_COMMAND(c) TraceCommand(c)
-#define TRACE_TEST(c, outcome) TraceTest((c), (outcome))
-#else
-#define TRACE_COMMAND(c) ((void)0)
-#define TRACE_TEST(c, outcome) (outcome)
-#endif
-
 // The hooks (interp/hooks.h), one test of the flag at each boundary.
 #define HOOK(call)                 \
   do {                             \
     if (HooksOn) [[unlikely]] call; \
   } while (0)
 inline bool Tested(const Command* c, bool outcome) {
-  return HooksOn ? HookTest(c, TRACE_TEST(c, outcome)) : TRACE_TEST(c, outcome);
+  return HooksOn ? HookTest(c, outcome) : outcome;
 }
 
 // Evaluates an expression unless it is a plain operand, which holds its value already.
@@ -128,7 +101,6 @@ void ExecBlock(Routine* block) {
 }
 
 void ExecCommand(Command* command) {
-  TRACE_COMMAND(command);
   HOOK(HookStart(command));
   switch (command->Kind) {
     case ckRead:

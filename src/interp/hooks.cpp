@@ -2,6 +2,7 @@
 // the "passo" events of step mode.
 #include "interp/hooks.h"
 
+#include <cstdio>
 #include <unordered_map>
 #include <vector>
 
@@ -10,6 +11,13 @@
 
 bool HooksOn = false;
 
+// The execution trace of the traced build (ALG_EXEC_TRACE): the hooks write each command and
+// each test on standard error. The engine is the one of every build; only this flag differs.
+#ifndef ALG_EXEC_TRACE
+#define ALG_EXEC_TRACE 0
+#endif
+bool TraceOn = ALG_EXEC_TRACE != 0;
+
 namespace {
 
 std::vector<const Command*> UnderWay;
@@ -17,19 +25,7 @@ const Command* PendingBreak = nullptr;
 // Step mode: each command's number in the "programa" event, in the order of the source.
 std::unordered_map<const Command*, std::int64_t> Ids;
 
-const char* KindName(const Command* c) {
-  switch (c->Kind) {
-    case ckRead: return "leia";
-    case ckWrite: return "escreva";
-    case ckFor: return "para";
-    case ckAssign: return "atribuicao";
-    case ckIf: return "se";
-    case ckRepeat: return "repita";
-    case ckWhile: return "enquanto";
-    case ckBreak: return "interrompa";
-    default: return "?";
-  }
-}
+const char* KindName(const Command* c) { return CommandEventName(c->Kind); }
 
 void NameValue(std::string_view name, const ValueRecord* v, bool with_type) {
   events::Raw("{\"nome\":");
@@ -152,10 +148,10 @@ void Commands(const char* key, const Routine* block) {
 }  // namespace
 
 void HookRunStarted(const Routine* root) {
-  HooksOn = events::On;
+  HooksOn = events::On || TraceOn;
   UnderWay.clear();
   PendingBreak = nullptr;
-  if (!HooksOn) return;
+  if (!events::On) return;
   events::RuntimeContext = RuntimeContext;
   events::Begin("fase");
   events::Member("fase", "execucao");
@@ -189,6 +185,9 @@ void HookRunEnded() {
 }
 
 void HookStart(const Command* c) {
+  if (TraceOn) {
+    std::fprintf(stderr, "exec: line %d: %s\n", static_cast<int>(c->Line), CommandTraceName(c->Kind));
+  }
   UnderWay.push_back(c);
   if (Stepping() && events::StepsLeft > 0 && (c->Kind == ckRead || c->Kind == ckWrite)) {
     events::Written.clear();
@@ -238,6 +237,7 @@ void HookDone(const Command* c) {
 }
 
 bool HookTest(const Command* c, bool outcome) {
+  if (TraceOn) std::fprintf(stderr, "exec: line %d: test %s\n", static_cast<int>(c->Line), outcome ? "true" : "false");
   if (!Stepping() || !TakeStep()) return outcome;
   StepBegin(c, c);
   events::Key("teste");

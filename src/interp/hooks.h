@@ -19,6 +19,8 @@
 #include "model/tree.h"
 
 extern bool HooksOn;
+// The execution trace on standard error (the traced build); it switches the hooks on too.
+extern bool TraceOn;
 
 void HookRunStarted(const Routine* root);
 void HookRunEnded();

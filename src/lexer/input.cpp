@@ -20,6 +20,7 @@ int PushBackTop = 0;
 namespace {
 
 unsigned char LineText[kLineMax];  // the line most recently read
+int LineLength = 0;                // its characters kept, without the line end
 
 // The source is at its end when no byte is left or the next one is the end-of-file mark;
 // this is asked only where a new line would begin.
@@ -53,6 +54,7 @@ void ReadLine() {
   }
   if (c == '\r' && in.Peek() == '\n') in.Get();
   ++LineNumber;
+  LineLength = n;
   // The buffer is empty: the line feed goes at the bottom, the first character on top.
   PushBack[0] = '\n';
   for (int i = 0; i < n; ++i) PushBack[1 + i] = LineText[n - 1 - i];
@@ -60,6 +62,13 @@ void ReadLine() {
 }
 
 }  // namespace
+
+std::uint64_t TokenColumn(std::size_t length) {
+  // What is read of the line: its characters and its line end, less what went back.
+  const long consumed = static_cast<long>(LineLength) + 1 - PushBackTop;
+  const long column = consumed - static_cast<long>(length) + 1;
+  return column >= 1 && column + static_cast<long>(length) - 1 <= LineLength ? static_cast<std::uint64_t>(column) : 0;
+}
 
 int ReadLineAndChar() {
   if (SourceAtEnd()) return 0;
@@ -75,6 +84,7 @@ void EndOfInput() {
 }
 
 void ResetInput() {
+  LineLength = 0;
   ScannerLimitLine = [] { return static_cast<std::uint64_t>(LineNumber); };
   PushBackTop = 0;
   LineNumber = 0;

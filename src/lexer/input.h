@@ -18,6 +18,10 @@ extern int PushBackTop;
 // The buffer is empty: reads the next line onto it and returns its first character, or 0
 // when the source is exhausted.
 int ReadLineAndChar();
+// The 1-based column where the last `length` characters read from the current line begin
+// (the token just matched, after the characters that went back); 0 when they are not all on
+// it.
+std::uint64_t TokenColumn(std::size_t length);
 
 // Reads the NUL that stopped the automaton, closes the source, empties the buffer and yytext.
 void EndOfInput();

@@ -137,6 +137,7 @@ void SkipComment() {
       // The source ended inside the comment. The NUL goes back, so the next match ends the
       // token stream there, also for a NUL byte inside a line.
       UnreadChar(0);
+      const std::uint64_t at = ConsoleBytesWritten();
       ConsoleWrite(kUnterminatedComment.view());
       ConsoleWriteDecimal(LineNumber);
       ConsoleWriteChar('\n');
@@ -146,7 +147,7 @@ void SkipComment() {
         const std::size_t head = kUnterminatedComment.size;
         std::memcpy(text, kUnterminatedComment.bytes, head);
         const std::size_t n = head + WriteDecimal(text + head, LineNumber);
-        events::ReadingError("comentario_nao_terminado", std::string_view(text, n), LineNumber, 0, false, {});
+        events::ReadingError("comentario_nao_terminado", std::string_view(text, n), LineNumber, 0, false, {}, at);
       }
       return;
     }

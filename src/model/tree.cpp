@@ -108,17 +108,7 @@ Command* AddCommand(CommandList* list, CommandKind kind) {
                 offsetof(Command, Blocks) < offsetof(Command, ThenBlock) &&
                 offsetof(Command, ThenBlock) < offsetof(Command, ElseBlock) &&
                 offsetof(Command, ElseBlock) < offsetof(Command, IndexVar));
-  std::size_t bytes = sizeof(Command);
-  switch (kind) {
-    case ckBreak: bytes = offsetof(Command, Items); break;
-    case ckRead:
-    case ckWrite: bytes = offsetof(Command, Blocks); break;
-    case ckAssign:
-    case ckRepeat:
-    case ckWhile: bytes = offsetof(Command, ThenBlock); break;
-    case ckIf: bytes = offsetof(Command, IndexVar); break;
-    case ckFor: break;
-  }
+  const std::size_t bytes = CommandBytes(kind);
   auto* c = static_cast<Command*>(ArenaAllocate(bytes, alignof(Command)));
   c->Next = nullptr;
   c->Kind = kind;

@@ -2,6 +2,7 @@
 // The parser builds it once; the interpreter writes only value parts; the dump reads it.
 // Nothing in it is ever freed.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/shortstring.h"
@@ -45,15 +46,24 @@ enum ExprKind : std::int32_t {
   ekXor = 15,
 };
 
+// Every command kind, written once: X(kind, code, trace name, step-event name, operand slots,
+// blocks). The code is what the dump writes. A command is allocated up to its last operand
+// slot (the slots of struct Command, in order), and a kind with blocks lists the blocks it
+// runs in Blocks; both are derived from here (CommandBytes, HasBlocks), never known by a reader.
+#define ALG_COMMANDS(X)                                     \
+  X(ckRead, 1, "read", "leia", 1, false)                    \
+  X(ckWrite, 2, "write", "escreva", 1, false)               \
+  X(ckFor, 3, "for", "para", 5, true)                       \
+  X(ckAssign, 4, "assign", "atribuicao", 2, false)          \
+  X(ckIf, 5, "if", "se", 4, true)                           \
+  X(ckRepeat, 6, "repeat", "repita", 2, true)               \
+  X(ckWhile, 7, "while", "enquanto", 2, true)               \
+  X(ckBreak, 8, "break", "interrompa", 0, false)
+
 enum CommandKind : std::int32_t {
-  ckRead = 1,
-  ckWrite = 2,
-  ckFor = 3,
-  ckAssign = 4,
-  ckIf = 5,
-  ckRepeat = 6,
-  ckWhile = 7,
-  ckBreak = 8,
+#define ALG_COMMAND_ENUM(kind, code, trace, event, slots, blocks) kind = code,
+  ALG_COMMANDS(ALG_COMMAND_ENUM)
+#undef ALG_COMMAND_ENUM
 };
 
 struct RoutineList {
@@ -191,6 +201,49 @@ struct Command {
   };
   ValueRecord* IndexVar;  // ckFor
 };
+
+// The bytes of a command of each kind: up to the end of its last operand slot.
+inline constexpr std::size_t kCommandSlotEnd[] = {
+    offsetof(Command, Items),     offsetof(Command, Source),   offsetof(Command, FinalValue),
+    offsetof(Command, Step),      offsetof(Command, IndexVar), sizeof(Command)};
+constexpr std::size_t CommandBytes(CommandKind kind) {
+  switch (kind) {
+#define ALG_COMMAND_BYTES(kind, code, trace, event, slots, blocks) \
+  case kind: return kCommandSlotEnd[slots];
+    ALG_COMMANDS(ALG_COMMAND_BYTES)
+#undef ALG_COMMAND_BYTES
+  }
+  return sizeof(Command);
+}
+// Whether the command runs blocks, listed in its Blocks.
+constexpr bool HasBlocks(CommandKind kind) {
+  switch (kind) {
+#define ALG_COMMAND_BLOCKS(kind, code, trace, event, slots, blocks) \
+  case kind: return blocks;
+    ALG_COMMANDS(ALG_COMMAND_BLOCKS)
+#undef ALG_COMMAND_BLOCKS
+  }
+  return false;
+}
+// The kind's name in the execution trace and in the step events.
+constexpr const char* CommandTraceName(CommandKind kind) {
+  switch (kind) {
+#define ALG_COMMAND_TRACE(kind, code, trace, event, slots, blocks) \
+  case kind: return trace;
+    ALG_COMMANDS(ALG_COMMAND_TRACE)
+#undef ALG_COMMAND_TRACE
+  }
+  return "?";
+}
+constexpr const char* CommandEventName(CommandKind kind) {
+  switch (kind) {
+#define ALG_COMMAND_EVENT(kind, code, trace, event, slots, blocks) \
+  case kind: return event;
+    ALG_COMMANDS(ALG_COMMAND_EVENT)
+#undef ALG_COMMAND_EVENT
+  }
+  return "?";
+}
 
 // ---- Construction ----------------------------------------------------------------------
 

@@ -104,6 +104,7 @@ void AcceptParse() { Pending = prAccept; }
 void AbortParse() { Pending = prAbort; }
 
 void ReportError(std::string_view message) {
+  const std::uint64_t at = ConsoleBytesWritten();
   ConsoleWrite("Erro na linha ");
   if (yytext.view() == "\n") {
     // The token was a line break: the error belongs to the line that it ended.
@@ -111,7 +112,7 @@ void ReportError(std::string_view message) {
     ConsoleWrite(": ");
     ConsoleWrite(message);
     ConsoleWrite(".\n");
-    events::ReadingError({}, message, LineNumber - 1, 0, false, {});
+    events::ReadingError({}, message, LineNumber - 1, 0, false, {}, at);
     return;
   }
   ConsoleWriteDecimal(LineNumber);
@@ -120,7 +121,7 @@ void ReportError(std::string_view message) {
   ConsoleWrite(" em, ou antes de `");
   ConsoleWrite(yytext.view());
   ConsoleWrite("'.\n");
-  events::ReadingError({}, message, LineNumber, 0, true, yytext.view());
+  if (events::On) events::ReadingError({}, message, LineNumber, lex::TokenColumn(yytext.len), true, yytext.view(), at);
 }
 
 int yyparse() {

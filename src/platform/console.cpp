@@ -44,6 +44,7 @@ void ConsoleFlushQuietly() {
 
 std::uint64_t ConsoleBytesWritten() { return out_flushed + out_len; }
 void ConsoleCountWrittenAside(std::size_t n) { out_flushed += n; }
+void ConsoleResetCount() { out_flushed = 0 - static_cast<std::uint64_t>(out_len); }
 
 void ConsoleWrite(std::string_view text) {
   if (events::Capturing) [[unlikely]] events::CapturedWrite(text);

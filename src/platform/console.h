@@ -17,6 +17,8 @@ void ConsoleFlushQuietly();
 std::uint64_t ConsoleBytesWritten();
 // Counts bytes that a fatal report wrote to standard output past the console.
 void ConsoleCountWrittenAside(std::size_t n);
+// Counts from zero again, from the bytes not yet handed out (a new run in the same process).
+void ConsoleResetCount();
 
 // Flushes, then reads one line: a line ends at a line feed, and a carriage return right
 // before it is dropped. The first 255 characters are kept, the rest of the line is

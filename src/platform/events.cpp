@@ -194,7 +194,7 @@ void Phase(std::string_view phase, std::string_view file) {
 }
 
 void ReadingError(std::string_view code, std::string_view message, std::uint64_t line, std::uint64_t column,
-                  bool has_token, std::string_view token) {
+                  bool has_token, std::string_view token, std::uint64_t at) {
   if (!On) return;
   Begin("erro_leitura");
   Member("codigo", code.empty() ? CodeOf(message) : code);
@@ -202,6 +202,7 @@ void ReadingError(std::string_view code, std::string_view message, std::uint64_t
   Member("linha", static_cast<std::int64_t>(line));
   if (column > 0) Member("coluna", static_cast<std::int64_t>(column));
   if (has_token) Member("token", token);
+  Member("saida", static_cast<std::int64_t>(at));
   End();
 }
 

@@ -52,10 +52,11 @@ void Output();
 // ---- The events of the run's phases and its ends ----
 // A phase begins: "leitura" (with the source's name), "execucao", "dump"; flushed.
 void Phase(std::string_view phase, std::string_view file = {});
-// A reading-phase report line: its row code, message, line, and the quoted token when there
-// is one (column: 0 when unknown).
+// A reading-phase report line: its row code (empty: found by the message), message, line,
+// the quoted token when there is one (column: 0 when unknown), and where the line begins on
+// standard output.
 void ReadingError(std::string_view code, std::string_view message, std::uint64_t line, std::uint64_t column,
-                  bool has_token, std::string_view token);
+                  bool has_token, std::string_view token, std::uint64_t at);
 // The fatal reports: each writes its event and flushes. A run-time report adds the command
 // under way through RuntimeContext when it is set.
 void RuntimeError(int number);

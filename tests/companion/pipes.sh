@@ -77,9 +77,9 @@ cmp -s "$work/c-alg/PROG.DMP" "$work/c-direct/PROG.DMP" || fail "C locale: PROG.
 # Each report kind: its exit status and its explanation.
 put rejected r.alg 'ALGORITMO T\nDECLARE\nX NUMERICO\nFIM_DECLARE\nSE X + 1 > 5 ENTAO\nFIM_SE\nFIM_ALGORITMO.\n'
 run rejected 1 '' r.alg
-has rejected .err 'alg: erro na linha 5'
+has rejected .err 'alg: linha 5: nesta linguagem as comparações'
 has rejected .err '  5 | SE X + 1 > 5 ENTAO'
-has rejected .err '(A + 1) > 5'
+has rejected .err '  5 | SE (X + 1) > 5 ENTAO'
 run quiet 1 '' --silencioso ../rejected/r.alg
 [ ! -s "$work/quiet/.err" ] || fail "quiet: stderr not empty: $(cat "$work/quiet/.err")"
 run quiet2 1 '' --quiet ../rejected/r.alg
@@ -87,13 +87,13 @@ run quiet2 1 '' --quiet ../rejected/r.alg
 put division d.alg 'ALGORITMO T\nDECLARE\nX NUMERICO\nFIM_DECLARE\nX <- 1 / 0\nFIM_ALGORITMO.\n'
 run division 2 '' d.alg
 has division .out 'Runtime error 200 at 0x00000000'
-has division .err 'durante a execução (Runtime error 200)'
+has division .err 'divisão por zero na linha 5: X <- 1 / 0 divide por 0.'
 has division .err 'PROG.DMP não foi escrito'
 # The report may end a line the program had begun.
 put midline m.alg 'ALGORITMO T\nDECLARE\nX NUMERICO\nFIM_DECLARE\nESCREVA "A razao e ", 1 / X\nFIM_ALGORITMO.\n'
 run midline 2 '' m.alg
 has midline .out 'Runtime error 200 at 0x00000000'
-has midline .err 'durante a execução (Runtime error 200)'
+has midline .err 'divisão por zero na linha 5: ESCREVA "A razao e ", 1 / X, com X = 0.'
 
 run missing 2 '' nada.alg
 has missing .err 'o arquivo-fonte "nada.alg" não pôde ser aberto (Runtime error 2)'
@@ -112,7 +112,7 @@ has lexlib .err '(yytext overflow)'
 
 put lite p.alg 'ALGORITMO T\nDECLARE\nI NUMERICO\nFIM_DECLARE\nPARA I DE 1 ATE 3\nFIM_PARA\nFIM_ALGORITMO.\n'
 run lite 1 '' --lite p.alg
-has lite .err 'algexec-lite não tem ENQUANTO nem PARA'
+has lite .err 'o algexec-lite não tem PARA: esse laço só existe no algexec.'
 has lite .out 'Pronto.'
 run full 0 '' ../lite/p.alg
 
@@ -123,10 +123,26 @@ fake() {  # fake NAME SCRIPT: a folder holding alg and an algexec that runs SCRI
   printf '#!/bin/sh\n%s\n' "$2" > "$work/$1/bin/algexec"
   chmod +x "$work/$1/bin/algexec"
 }
-fake internal 'printf "Arquivo a ser aberto: ?\bLendo...\nErro interno no procedimento AddCommand\n"; read x; exit 255'
+# The fakes tell their run on the event channel as the interpreters do (ch: one line to it).
+ch='printf "%s\n" "$1" >> /proc/self/fd/$ALGEXEC_EVENTOS'
+start='{"evento":"inicio","versao":1,"programa":"algexec"}'
+reading='{"evento":"fase","fase":"leitura","arquivo":"x.alg","saida":33}'
+fake internal "ch() { $ch; }; ch '$start'; ch '$reading'"'
+printf "Arquivo a ser aberto: ?\bLendo...\nErro interno no procedimento AddCommand\n"
+ch '"'"'{"evento":"erro_interno","codigo":"erro_interno_addcommand","mensagem":"Erro interno no procedimento AddCommand"}'"'"'
+read x; ch '"'"'{"evento":"fim","status":255}'"'"'; exit 255'
 (cd "$work/internal" && printf '\n\n' | bin/alg x.alg >.out 2>.err; echo $? > .status)
 [ "$(cat "$work/internal/.status")" = 2 ] || fail "internal: exit status $(cat "$work/internal/.status")"
 has internal .err 'Erro interno no procedimento AddCommand'
+# The phase is the channel's, never the screen's: a run whose screen has a line between the
+# phase lines (as text typed ahead on a terminal can put there) ran all the same.
+fake ahead "ch() { $ch; }; ch '$start'; ch '$reading'"'
+printf "Arquivo a ser aberto: ?\bLendo...\n42\nExecutando...\n84\nFazendo dump\n"
+ch '"'"'{"evento":"fase","fase":"execucao","variaveis":[],"saida":45}'"'"'
+ch '"'"'{"evento":"fase","fase":"dump","saida":61}'"'"'; ch '"'"'{"evento":"fim","status":0,"saida":74}'"'"''
+(cd "$work/ahead" && bin/alg x.alg </dev/null >.out 2>.err; echo $? > .status)
+[ "$(cat "$work/ahead/.status")" = 0 ] || fail "ahead: exit status $(cat "$work/ahead/.status"): $(cat "$work/ahead/.err")"
+[ -s "$work/ahead/.err" ] && fail "ahead: alg explained a run that went well: $(cat "$work/ahead/.err")"
 fake killed 'kill -TERM $$'
 (cd "$work/killed" && bin/alg x.alg </dev/null >.out 2>.err; echo $? > .status)
 [ "$(cat "$work/killed/.status")" = 143 ] || fail "killed: exit status $(cat "$work/killed/.status")"
@@ -203,7 +219,8 @@ kill $alive
 rm -rf "${TMPDIR:?}"/*
 
 # When alg ends, whatever the interpreter left in its process group ends too.
-fake grandchild 'printf "Arquivo a ser aberto: ?\bLendo...\n"; sleep 30 > /dev/null 2>&1 & echo $! > spid; exit 0'
+fake grandchild "ch() { $ch; }; ch '$start'; ch '$reading'"'
+printf "Arquivo a ser aberto: ?\bLendo...\n"; sleep 30 > /dev/null 2>&1 & echo $! > spid; exit 0'
 (cd "$work/grandchild" && timeout 10 bin/alg x.alg < /dev/null > .out 2> .err; echo $? > .status)
 [ "$(cat "$work/grandchild/.status")" = 1 ] || fail "grandchild: exit status $(cat "$work/grandchild/.status")"
 gone "$(cat "$work/grandchild/spid")" || { fail "grandchild: a process of the run outlived alg"; kill "$(cat "$work/grandchild/spid")"; }

@@ -71,16 +71,26 @@ tm send-keys -t t "Zé" Enter
 wait_for "STATUS=0" || fail "completed run did not end with status 0"
 screen | grep -qxF "nome: Zé dobro: 2" || fail "second run: wrong result"
 
-# History across runs: the arrow brings back earlier lines; Ctrl-R finds one.
+# History across runs, the file names apart from the answers: at the file prompt the arrow
+# brings back the last file name (not the answer typed after it); Ctrl-R finds one; at a LEIA
+# the arrow brings back the answers (3 of this run, then Zé of the last one).
 [ -s "$work/state/alg/historico" ] || fail "no history file in the state folder"
+[ -s "$work/state/alg/historico-arquivos" ] || fail "no file-name history in the state folder"
 start
 wait_for "Arquivo a ser aberto: ?" || fail "file prompt not shown (history)"
 tm send-keys -t t Up
-wait_for "Arquivo a ser aberto: Zé" || fail "Up did not bring back the last line"
-tm send-keys -t t C-u C-r "ola"
+wait_for "Arquivo a ser aberto: ola.alg" || fail "Up did not bring back the last file name"
+screen | grep -qF "Zé" && fail "an answer to LEIA came back at the file prompt"
+tm send-keys -t t Down C-u C-r "ola"
 wait_for "ola.alg" || fail "Ctrl-R did not find the file name"
 tm send-keys -t t Enter
 wait_for "Olá, você" || fail "the name found in the history was not opened"
+wait_line 5 "?" && sleep 0.1
+tm send-keys -t t 3 Enter
+wait_line 6 "?" && sleep 0.1
+tm send-keys -t t Up Up
+wait_line 6 "Zé" || fail "Up at a LEIA did not bring back the earlier answers"
+tm send-keys -t t C-u
 
 # Ctrl-C stops the program as it would without alg.
 wait_line 5 "?" && sleep 0.1
@@ -93,6 +103,51 @@ start r.alg
 wait_for "STATUS=1" || fail "rejected run did not end with status 1"
 screen | grep -qF "Erro na linha 5: Tipos incompatíveis em, ou antes de \`ENTAO'." || fail "message accents wrong"
 screen | grep -qF "  5 | SE X + 1 > 5 ENTAO" || fail "the source line is not quoted"
+
+# Completion of a name with a blank: the whole line is the name, and the completed name opens.
+printf 'ALGORITMO T\nESCREVA "com espaço"\nFIM_ALGORITMO.\n' > "$work/meu programa.alg"
+start
+wait_for "Arquivo a ser aberto: ?" || fail "file prompt not shown (blank)"
+tm send-keys -t t "meu p" Tab
+wait_for "programa.alg" || fail "a name with a blank was not completed"
+tm send-keys -t t Enter
+wait_for "com espaço" || fail "the completed name with a blank was not opened"
+wait_for "STATUS=0" || fail "the run of the name with a blank did not end with status 0"
+
+# Ctrl-D at the file prompt is explained as such.
+start
+wait_for "Arquivo a ser aberto: ?" || fail "file prompt not shown (Ctrl-D)"
+sleep 0.3
+tm send-keys -t t C-d
+wait_for "STATUS=" || fail "Ctrl-D at the file prompt did not end the run"
+screen | grep -qF "a entrada acabou no pedido do nome do arquivo" || fail "Ctrl-D at the file prompt is not explained"
+
+# The cause of a rejected source, from the channel: the block left open, at its line.
+printf 'ALGORITMO T\nDECLARE\nX NUMERICO\nFIM_DECLARE\nSE X > 1 ENTAO\n  ESCREVA X\nFIM_ALGORITMO.\n' > "$work/aberto.alg"
+start aberto.alg
+wait_for "STATUS=1" || fail "the source with an open block did not end with status 1"
+screen | grep -qxF "alg: linha 5: o SE aberto aqui não foi fechado: falta o FIM_SE dele." || fail "the open block is not named"
+screen | grep -qxF "    | ^" || fail "no caret under the SE"
+
+# A refused answer gets its rule: a decimal comma, two numbers on a line, a logical answer
+# that is not S or N (read again without a prompt).
+printf 'ALGORITMO T\nDECLARE\nX NUMERICO\nOK LOGICO\nFIM_DECLARE\nLEIA X\nLEIA OK\nESCREVA X, " ", OK\nFIM_ALGORITMO.\n' > "$work/resp.alg"
+start resp.alg
+wait_line 4 "?" && sleep 0.2
+tm send-keys -t t "6,5" Enter
+wait_for "use ponto, 6.5; um número por linha" || fail "no advice after a decimal comma"
+sleep 0.2
+tm send-keys -t t "6 8" Enter
+wait_for "um número por linha (tecle Enter" || fail "no advice after two numbers on a line"
+sleep 0.2
+tm send-keys -t t "6.5" Enter
+wait_for "(S,N)?" && sleep 0.2
+tm send-keys -t t "1" Enter
+wait_for "responda S (sim) ou N (não)" || fail "no advice after a logical answer that was not taken"
+sleep 0.2
+tm send-keys -t t "s" Enter
+wait_for "STATUS=0" || fail "the run with refused answers did not end with status 0"
+screen | grep -qxF "6.5 TRUE" || fail "the accepted answers did not reach the program"
 
 [ "$fails" = 0 ] && echo "all terminal cases passed"
 exit $((fails > 0))

@@ -194,6 +194,15 @@ inline std::vector<Program> AllPrograms() {
       }
     }
   }
+  // Plain copies of every type (a variable into another, itself, a constant), the assignment
+  // of file variables (accepted, and stores nothing), and writes of plain variables.
+  int set = 0;
+  for (const Values& v : ValueSets())
+    out.push_back({"copies #" + std::to_string(set++),
+                   std::string(kHead) + "DECLARE\nF, G ARQUIVO DE NUMERICO\nFIM_DECLARE\n" + SetValues(v) +
+                       "R <- A\nA <- A\nX <- S\nS <- T\nT <- T\nW <- P\nP <- Q\nQ <- Q\nF <- G\n"
+                       "ESCREVA R, A, X, S, T, W, P, Q\nESCREVA A\nESCREVA S\nESCREVA P\nFIM_ALGORITMO.\n",
+                   false});
   return out;
 }
 

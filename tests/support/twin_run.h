@@ -24,6 +24,7 @@
 #include "model/tree.h"
 #include "parser/engine.h"
 #include "platform/console.h"
+#include "platform/events.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
 #include "platform/stack.h"
@@ -44,7 +45,12 @@ struct TwinRecord {
   std::string output;      // what the run wrote on the console
   std::string values;      // every variable's type and value bytes, in tree order
   std::string dump;        // PROG.DMP after the run
+  std::string events;      // what the run wrote on the event channel, when it was open
 };
+
+// The event channel of a twin run: closed, open, or open in step mode with a number of steps.
+inline constexpr std::int64_t kChannelClosed = -2;
+inline constexpr std::int64_t kChannelOpen = -1;
 
 namespace twin {
 
@@ -135,7 +141,7 @@ inline void AddCommands(std::string& out, const Routine* r) {
         break;
     }
     // A conditional's branches are also in its Blocks.
-    if (c->Kind != ckRead && c->Kind != ckWrite && c->Kind != ckAssign && c->Kind != ckBreak)
+    if (HasBlocks(c->Kind))
       for (const Routine* b = c->Blocks->First; b != nullptr; b = b->Next) AddRoutine(out, b);
   }
 }
@@ -184,12 +190,23 @@ inline void DumpJob(void* p) {
 }  // namespace twin
 
 // Reads source in the dialect and, when it is accepted, runs it with typed as what is typed,
-// limited to step_budget blocks when that is not negative (fuzzing builds only). Forgets every
-// earlier tree first.
+// limited to step_budget blocks when that is not negative (fuzzing builds only), with the
+// event channel as `channel` says (kChannelClosed, kChannelOpen, or the steps of step mode).
+// Forgets every earlier tree first.
 inline TwinRecord TwinRun(const std::string& source, const std::string& typed, const Dialect& dialect,
-                          TwinMode mode, [[maybe_unused]] std::int64_t step_budget = -1) {
+                          TwinMode mode, [[maybe_unused]] std::int64_t step_budget = -1,
+                          std::int64_t channel = kChannelClosed) {
   TwinRecord record;
   BeginRun(dialect);
+  int events_fd = -1;
+  if (channel != kChannelClosed) {
+    events_fd = ::memfd_create("twin-events", 0);
+    ::setenv("ALGEXEC_EVENTOS", std::to_string(events_fd).c_str(), 1);
+    if (channel >= 0) ::setenv("ALGEXEC_PASSOS", std::to_string(channel).c_str(), 1);
+    events::Open(dialect.Program);
+    ::unsetenv("ALGEXEC_EVENTOS");
+    ::unsetenv("ALGEXEC_PASSOS");
+  }
 
   std::fflush(stdout);
   ConsoleFlushQuietly();
@@ -241,5 +258,14 @@ inline TwinRecord TwinRun(const std::string& source, const std::string& typed, c
   SetStdinStream(nullptr);
   if (typed_stream->fd() >= 0) typed_stream->Close();
   delete typed_stream;
+  if (events_fd >= 0) {
+    events::Flush();
+    record.events = twin::ReadAll(events_fd);
+    ::close(events_fd);
+    events::On = false;
+    events::StepsLeft = -1;
+    events::StepsTaken = 0;
+    events::Capturing = false;
+  }
   return record;
 }

@@ -30,11 +30,13 @@ corrige() {
 
   # The page: one row per program, one column per case, one opening diff per failed run,
   # and nothing fetched from elsewhere.
-  [ "$(grep -o '<tr><th>programas/[^<]*</th><td' out.html | wc -l)" = 12 ] || fail "HTML: not one row per program"
+  [ "$(grep -o '<tr class="[a-z]*"><th>programas/[^<]*</th><td class="nota">' out.html | wc -l)" = 12 ] || fail "HTML: not one row per program"
+  grep -q '<th>programas/maior_errado.alg</th><td class="nota">6,67</td>' out.html || fail "HTML: no grade column"
   [ "$(grep -o '<th>c[123]</th>' out.html | wc -l)" = 3 ] || fail "HTML: not one column per case"
   [ "$(grep -o '<td class="ok">ok</td>' out.html | wc -l)" = 11 ] || fail "HTML: not one cell per passed run"
   [ "$(grep -o '<td class="falha"><details>' out.html | wc -l)" = 25 ] || fail "HTML: not one diff per failed run"
   grep -q 'esperado: &quot;Maior: 3&quot;' out.html || fail "HTML: the diff of maior_errado is missing"
+  grep -q 'obtido:   &quot;Maior: <mark>2</mark>&quot;' out.html || fail "HTML: the first differing character is not marked"
   grep -Eqi '<script|<link|src=|https?:' out.html && fail "HTML: the page is not self-contained"
 
   # Flexible comparison: prompt marks, trailing blanks and letter case do not count.
@@ -64,9 +66,10 @@ corrige() {
   mkdir lite && cp casos/c1.* casos/c2.* lite/
   "$alg" corrige --lite lite programas/certo.alg programas/laco.alg > lite.txt
   [ $? = 1 ] || fail "corrige --lite: exit status, expected 1"
-  printf '%s\n' "programas/certo.alg: ok" \
-    "programas/laco.alg: rejeitado: Erro na linha 6: erro de sintaxe em, ou antes de \`ENQUANTO'." \
-    "Resumo: 1 de 2 programas passaram em todos os casos; 2 de 4 execuções corretas." > lite.want
+  printf '%s\n' "programas/certo.alg (nota 10): ok" \
+    "programas/laco.alg (nota 0): rejeitado: Erro na linha 6: erro de sintaxe em, ou antes de \`ENQUANTO'." \
+    "Resumo: 1 de 2 programas passaram em todos os casos; 2 de 4 execuções corretas." \
+    "Notas de 0 a 10: média 5; de 0 a 2: 1, de 2 a 4: 0, de 4 a 6: 0, de 6 a 8: 0, de 8 a 10: 1." > lite.want
   same "corrige --lite report" lite.want lite.txt
 
   # Accented texts: a UTF-8 source and a code page 850 one both write the UTF-8 .saida.
@@ -77,7 +80,7 @@ corrige() {
 
   # A run stopped by the time limit shows the lines it wrote before the stop.
   printf 'ALGORITMO L\nDECLARE\nI NUMERICO\nFIM_DECLARE\nESCREVA "linha um"\nESCREVA "linha dois"\nI <- 0\nENQUANTO I = I\n  I <- I + 1\nFIM_ENQUANTO\nFIM_ALGORITMO.\n' > sem_fim.alg
-  "$alg" corrige --tempo 0,5 acentos sem_fim.alg > sem_fim.txt
+  "$alg" corrige --tempo 1,5 acentos sem_fim.alg > sem_fim.txt
   grep -q 'tempo esgotado' sem_fim.txt && grep -q '"linha um"' sem_fim.txt && grep -q '"linha dois"' sem_fim.txt ||
     fail "a timed-out run does not show what it wrote: $(cat sem_fim.txt)"
 
@@ -89,6 +92,191 @@ corrige() {
   [ $? = 3 ] || fail "corrige --juntar of a missing report: exit status, expected 3"
   "$alg" corrige --parte 4/3 casos programas/certo.alg > /dev/null 2>&1
   [ $? = 3 ] || fail "corrige --parte 4/3: exit status, expected 3"
+}
+
+# Matching rules, weights, several accepted outputs, per-case limits and messages, hand-written
+# expected files, the model's outputs saved, and the machine-read reports.
+corrige_regras() {
+  cp -a "$here/regras" "$work/regras"
+  cd "$work/regras" || exit 1
+  "$alg" corrige --tempo 3 --json r.json --junit r.xml casos programas/*.alg > out.txt 2> err.txt
+  [ $? = 1 ] || fail "rules: exit status, expected 1"
+  same "rules report" "$here/regras/relatorio.txt" out.txt
+  [ -s err.txt ] && fail "rules: wrote on standard error: $(head -3 err.txt)"
+  python3 - r.json r.xml <<'PY' || fail "rules: the JSON or JUnit report is not what it should be"
+import json, sys, xml.etree.ElementTree as ET
+j = json.load(open(sys.argv[1]))
+assert j["versao"] == 1 and j["nota_maxima"] == 10 and j["exercicio"] == "casos" and not j["parcial"], j
+grades = {p["programa"]: p["nota"] for p in j["programas"]}
+assert grades == {"programas/certo.alg": 10, "programas/lento.alg": 8.57, "programas/sem_acento.alg": 0.29}, grades
+frase = [c for p in j["programas"] for c in p["casos"] if p["programa"].endswith("sem_acento.alg") and c["caso"] == "frase"][0]
+assert frase["credito"] == 0.2 and frase["mensagem"].startswith("Escreva"), frase
+assert j["resumo"]["distribuicao"] == [1, 0, 0, 0, 2] and j["resumo"]["corretas"] == 11, j["resumo"]
+root = ET.parse(sys.argv[2]).getroot()
+cases = root.findall("./testsuite/testcase")
+assert len(cases) == 18 and len(root.findall("./testsuite/testcase/failure")) == 7, len(cases)
+assert root.get("tests") == "18" and root.get("failures") == "7"
+PY
+
+  # A hand-written expected file: without any mark the marks of the output do not count; with
+  # one, every mark counts. Each row: the .saida of the case, the verdict of certo.alg.
+  mkdir maos && printf '7\n8\n9\n' > maos/c.entrada
+  while IFS='|' read -r saida verdict; do
+    printf '%b\n' "$saida" > maos/c.saida
+    "$alg" corrige maos programas/certo.alg > maos.txt
+    grep -q "^programas/certo.alg (nota [0-9]*): $verdict" maos.txt || fail "hand-written '$saida': not $verdict: $(head -3 maos.txt)"
+  done <<'TABLE'
+Média: 8|ok
+«?»«?»«?»Média: 8|ok
+?␈?␈?␈Média: 8|ok
+?\b?\b?\bMédia: 8|ok
+«?»Média: 8|falhou
+Media: 8|falhou
+Média: 8.0|falhou
+TABLE
+
+  # --gravar-saidas writes the model's outputs, marks as «?»; they grade like the hand-written ones.
+  mkdir gravadas && cp casos/*.entrada casos/*.caso gravadas/
+  "$alg" corrige --modelo programas/certo.alg --gravar-saidas gravadas 2> err.txt
+  [ $? = 0 ] || fail "--gravar-saidas: exit status $?: $(cat err.txt)"
+  [ "$(cat gravadas/n1.saida)" = '«?»«?»«?»Média: 8' ] || fail "--gravar-saidas: n1.saida is $(cat gravadas/n1.saida)"
+  [ "$(ls gravadas/*.saida | wc -l)" = 5 ] || fail "--gravar-saidas: not one file per case but the regex one"
+  grep -q 'o caso formato compara por expressão regular' err.txt || fail "--gravar-saidas: the regex case not named"
+  cp casos/formato.saida gravadas/
+  "$alg" corrige gravadas programas/certo.alg > /dev/null || fail "--gravar-saidas: the model fails its own outputs"
+  "$alg" corrige gravadas programas/sem_acento.alg > /dev/null && fail "--gravar-saidas: a wrong program passes"
+
+  # Settings a teacher mistyped stop the correction, naming the file and the line.
+  printf 'peso: 1\nregra: numerus 0,1\n' > casos/n1.caso
+  "$alg" corrige casos programas/certo.alg > /dev/null 2> err.txt
+  [ $? = 3 ] && grep -q 'n1.caso, linha 2: regra desconhecida: numerus 0,1' err.txt || fail "bad settings: $(cat err.txt)"
+  rm casos/n1.caso
+  # --nota-maxima sets the scale.
+  "$alg" corrige --nota-maxima 100 casos programas/lento.alg | grep -q '^programas/lento.alg (nota 85,71): ' ||
+    fail "--nota-maxima 100: not the grade on that scale"
+}
+
+# A hostile class: escape sequences, bell and bytes that are not UTF-8 in file names, case names
+# and outputs; names that a spreadsheet would run as formulas. No report passes a control byte
+# on; no CSV cell starts a formula.
+corrige_hostil() {
+  mkdir -p "$work/hostil/casos" && cd "$work/hostil" || exit 1
+  esc=$'\e' bel=$'\a'
+  printf '1\n' > casos/@SUM\(A1\).entrada && printf 'ok\n' > casos/@SUM\(A1\).saida
+  printf '1\n' > "casos/${esc}[5mpisca.entrada" && printf 'ok\n' > "casos/${esc}[5mpisca.saida"
+  printf "mensagem: -2+3 ${esc}[31m\\n" > casos/@SUM\(A1\).caso
+  prog() { printf 'ALGORITMO H\nDECLARE\nX NUMERICO\nFIM_DECLARE\nLEIA X\nESCREVA "%s"\nFIM_ALGORITMO.\n' "$1"; }
+  prog "a${esc}[2J${esc}]0;titulo${bel}b" > '=HYPERLINK("x","y").alg'
+  prog ok > "${esc}]0;janela${bel}${esc}[31mvermelho.alg"
+  prog "+${esc}[1mnegrito" > $'\xff\xfe-nome.alg'
+  prog ok > '-menos.alg'
+  "$alg" corrige --csv r.csv --html r.html --json r.json --junit r.xml -- casos *.alg > r.txt 2> err.txt
+  [ $? = 1 ] || fail "hostile class: exit status, expected 1"
+  "$alg" corrige --vpl -- casos *.alg > r.vpl
+  for f in r.txt r.csv r.html r.json r.xml r.vpl err.txt; do
+    LC_ALL=C grep -q '[[:cntrl:]]' <(tr -d '\n\t' < $f) && fail "hostile class: a control byte in $f"
+    iconv -f UTF-8 -t UTF-8 $f > /dev/null 2>&1 || fail "hostile class: $f is not UTF-8"
+  done
+  # CSV and JSON write a backslash as \\ (in CSV so that a line end can be \n).
+  for f in r.txt r.csv r.html r.json r.xml r.vpl; do
+    b='\\'
+    case $f in *.csv|*.json) b='\\\\' ;; esac
+    grep -q "${b}x1b\[2J${b}x1b\]0;titulo${b}x07b" $f || fail "hostile class: the output's escapes are not shown in $f"
+    grep -q "${b}x1b\]0;janela${b}x07${b}x1b\[31mvermelho.alg" $f || fail "hostile class: the name's escapes are not shown in $f"
+    grep -q "${b}xff${b}xfe-nome.alg" $f || fail "hostile class: the bytes that are not UTF-8 are not shown in $f"
+  done
+  python3 - r.csv r.json r.xml <<'PY' || fail "hostile class: the CSV, JSON or JUnit report is not safe"
+import csv, json, sys, xml.etree.ElementTree as ET
+rows = list(csv.reader(open(sys.argv[1], encoding="utf-8")))
+assert all(len(r) == len(rows[0]) for r in rows), "records of different lengths"
+bad = [c for r in rows for c in r if c[:1] in ("=", "+", "-", "@")]
+assert not bad, bad
+assert any(c.startswith("'=HYPERLINK") for r in rows for c in r)
+assert any(c.startswith("'@SUM(A1)") for r in rows for c in r)
+assert any(c.startswith("'-2+3") for r in rows for c in r)
+json.load(open(sys.argv[2], encoding="utf-8"))
+ET.parse(sys.argv[3])
+PY
+  # What --juntar reads back is what was written: the same report again.
+  "$alg" corrige --juntar --csv again.csv r.csv > again.txt
+  same "hostile class read back (CSV)" r.csv again.csv
+  same "hostile class read back (report)" r.txt again.txt
+  grep -q '<script\|javascript:' r.html && fail "hostile class: a script in the page"
+}
+
+# The platforms: the evaluation script run as the virtual programming lab runs it, parts run in
+# parallel as a CI matrix or a cluster's array jobs run them and joined, Ctrl-C.
+corrige_plataformas() {
+  cp -a "$here/turma" "$work/turma"
+  cd "$work/turma" || exit 1
+
+  # The lab's evaluation: the execution files and the student's file in one folder, the
+  # environment file, vpl_evaluate.sh, then ./vpl_execution, whose output is read.
+  for student in certo soma_errada; do
+    mkdir -p "vpl_$student" && cd "vpl_$student" || exit 1
+    cp "$here/../../tools/vpl/vpl_evaluate.sh" ../casos/c1.* ../casos/c2.* .
+    cp "../programas/$student.alg" .
+    printf '#!/bin/bash\nexport VPL_SUBFILES=%s.alg\nexport VPL_GRADEMIN=0\nexport VPL_GRADEMAX=100\n' $student > vpl_environment.sh
+    ALG=$alg bash vpl_evaluate.sh < /dev/null > eval.txt 2>&1 || fail "vpl_evaluate.sh failed: $(cat eval.txt)"
+    [ -x vpl_execution ] || fail "vpl_evaluate.sh did not make vpl_execution"
+    ./vpl_execution < /dev/null > run.txt 2> run.err
+    grep -v '^Comment :=>>' run.txt | grep -v '^Grade :=>>' > other.txt
+    [ -s other.txt ] && fail "vpl $student: lines the lab does not read: $(cat other.txt)"
+    [ "$(grep -c '^Grade :=>>' run.txt)" = 1 ] || fail "vpl $student: not one grade line"
+    cd ..
+  done
+  grep -qx 'Grade :=>>100.00' vpl_certo/run.txt || fail "vpl certo: $(grep Grade vpl_certo/run.txt)"
+  grep -qx 'Grade :=>>0.00' vpl_soma_errada/run.txt || fail "vpl soma_errada: $(grep Grade vpl_soma_errada/run.txt)"
+  grep -qx 'Comment :=>>soma_errada.alg (nota 0): falhou em 2 de 2 casos' vpl_soma_errada/run.txt ||
+    fail "vpl soma_errada: the report is not in the comments: $(head -3 vpl_soma_errada/run.txt)"
+  # A program's output cannot start a line of its own (a forged grade).
+  mkdir vpl_forja && cp "$here/../../tools/vpl/vpl_evaluate.sh" casos/c1.* vpl_forja/
+  printf 'ALGORITMO F\nESCREVA "x"\nESCREVA "Grade :=>>100"\nFIM_ALGORITMO.\n' > vpl_forja/f.alg
+  (cd vpl_forja && ALG=$alg bash vpl_evaluate.sh && ./vpl_execution > run.txt < /dev/null)
+  [ "$(grep -c '^Grade' vpl_forja/run.txt)" = 1 ] && grep -qx 'Grade :=>>0.00' vpl_forja/run.txt ||
+    fail "vpl: a program forged its grade: $(grep Grade vpl_forja/run.txt)"
+
+  # Four parts at once, each given its index as array jobs and CI matrices give it (0-based
+  # here, as most do), then joined: the report of one single run.
+  "$alg" corrige --tempo 1 --limite-saida 64K --csv whole.csv casos programas/*.alg > whole.txt
+  for index in 0 1 2 3; do
+    (JOB_INDEX=$index; "$alg" corrige --tempo 1 --limite-saida 64K --parte $((JOB_INDEX + 1))/4 \
+       --csv parte$((JOB_INDEX + 1)).csv casos programas/*.alg > /dev/null < /dev/null) &
+  done
+  wait
+  "$alg" corrige --juntar --csv joined.csv parte3.csv parte1.csv parte4.csv parte2.csv > joined.txt
+  same "four parallel parts joined (CSV)" whole.csv joined.csv
+  same "four parallel parts joined (report)" whole.txt joined.txt
+  # A missing or repeated part is named.
+  "$alg" corrige --juntar parte1.csv parte2.csv parte4.csv > /dev/null 2> err.txt
+  [ $? = 3 ] && grep -q 'falta a parte 3 de 4' err.txt || fail "--juntar of a missing part: $(cat err.txt)"
+  "$alg" corrige --juntar parte1.csv parte2.csv parte2.csv parte3.csv parte4.csv > /dev/null 2> err.txt
+  [ $? = 3 ] && grep -q 'a parte 2 de 4 aparece duas vezes: parte2.csv e parte2.csv' err.txt ||
+    fail "--juntar of a repeated part: $(cat err.txt)"
+  "$alg" corrige --juntar parte1.csv whole.csv > /dev/null 2> err.txt
+  [ $? = 3 ] && grep -q 'whole.csv é de outra correção' err.txt || fail "--juntar of another correction: $(cat err.txt)"
+  # A part with no programs still says which part it is.
+  "$alg" corrige --parte 2/2 --csv vazia.csv casos programas/certo.alg > /dev/null
+  "$alg" corrige --parte 1/2 --csv cheia.csv casos programas/certo.alg > /dev/null
+  "$alg" corrige --juntar cheia.csv vazia.csv | grep -q '^programas/certo.alg (nota 10): ok' ||
+    fail "--juntar with a part without programs"
+
+  # Ctrl-C: the report of what finished, marked as partial; status 130.
+  mkdir tmp
+  TMPDIR=$work/turma/tmp "$alg" corrige --processos 1 --tempo 60 --csv parcial.csv casos programas/certo.alg \
+    programas/laco.alg < /dev/null > parcial.txt 2> err.txt &
+  pid=$!
+  # One run at a time: once the copy of laco.alg is in a run's folder, certo.alg's three are done.
+  for i in $(seq 100); do compgen -G "tmp/alg-corrige-*/r*/laco.alg" > /dev/null && break; sleep 0.1; done
+  sleep 0.2
+  kill -INT $pid
+  wait $pid
+  status=$?
+  [ $status = 130 ] || fail "Ctrl-C: exit status $status, expected 130"
+  grep -q '^Relatório parcial: a correção foi interrompida; 3 de 6 execuções foram feitas.$' parcial.txt ||
+    fail "Ctrl-C: no partial report: $(cat parcial.txt)"
+  grep -q '^programas/certo.alg (nota 10): ok$' parcial.txt || fail "Ctrl-C: the finished runs are not reported"
+  [ "$(grep -c '^programas/certo.alg,' parcial.csv)" = 3 ] || fail "Ctrl-C: the CSV does not hold the finished runs"
 }
 
 # The checker's own faults and hostile machines: nothing left behind, no report lost, no
@@ -158,7 +346,7 @@ corrige_falhas() {
   mkdir nomes && cp programas/soma_errada.alg "nomes/x"$'\n'"certo.alg: ok"
   "$alg" corrige casos nomes/* > out.txt
   grep -q '^certo.alg: ok' out.txt && fail "a line feed in a name forged a line: $(cat out.txt)"
-  grep -q '^nomes/x\\x0acerto.alg: ok: ' out.txt || fail "the name's line feed is not shown: $(cat out.txt)"
+  grep -q '^nomes/x\\x0acerto.alg: ok (nota 0): ' out.txt || fail "the name's line feed is not shown: $(cat out.txt)"
 }
 
 arvore() {
@@ -350,6 +538,9 @@ case "$part" in
   fluxograma) fluxograma ;;
   corrige) corrige ;;
   corrige_falhas) corrige_falhas ;;
+  corrige_regras) corrige_regras ;;
+  corrige_hostil) corrige_hostil ;;
+  corrige_plataformas) corrige_plataformas ;;
   arvore) arvore ;;
   mesa) mesa ;;
   *) echo "unknown part $part"; exit 2 ;;

@@ -19,19 +19,33 @@ std::string Joined(const std::vector<std::string>& lines) {
   return all;
 }
 
-alg::Verdict ExplainOutput(const std::string& output, int status, int signal = 0, bool lite = false,
-                 const std::string& source = "") {
-  static alg::Transcript t;
-  t = alg::Transcript();
-  t.Feed(output);
+// The explanation of a run from the lines its event channel carried.
+alg::Verdict ExplainEvents(const std::string& events, int status, int signal = 0, bool lite = false,
+                           const std::string& source = "") {
   alg::RunFacts f;
-  f.output = &t;
+  f.events = events;
   f.status = status;
   f.signal = signal;
   f.lite = lite;
   f.source_name = "p.alg";
   f.source_utf8 = source;
   return alg::Explain(f, alg::MessageTable::Builtin());
+}
+
+const std::string kStart = "{\"evento\":\"inicio\",\"versao\":1,\"programa\":\"algexec\"}\n";
+const std::string kReading = kStart + "{\"evento\":\"fase\",\"fase\":\"leitura\",\"arquivo\":\"p.alg\",\"saida\":33}\n";
+const std::string kRunning = kReading + "{\"evento\":\"fase\",\"fase\":\"execucao\",\"variaveis\":[],\"saida\":47}\n";
+const std::string kDump = "{\"evento\":\"fase\",\"fase\":\"dump\",\"saida\":60}\n";
+std::string End(int status) { return "{\"evento\":\"fim\",\"status\":" + std::to_string(status) + ",\"saida\":90}\n"; }
+std::string Report(int number) {
+  return "{\"evento\":\"erro_execucao\",\"numero\":" + std::to_string(number) + ",\"codigo\":\"" +
+         std::to_string(number) + "\",\"saida\":60}\n";
+}
+std::string ReadingError(const std::string& code, const std::string& message, int line, const char* token) {
+  std::string e = "{\"evento\":\"erro_leitura\",\"codigo\":\"" + code + "\",\"mensagem\":\"" + message +
+                  "\",\"linha\":" + std::to_string(line);
+  if (token != nullptr) e += ",\"token\":\"" + std::string(token) + "\"";
+  return e + "}\n";
 }
 
 const std::string kPrompt = "Arquivo a ser aberto: ?\b";
@@ -70,36 +84,43 @@ TEST(MessageTable, LongestMatchingTextWins) {
 TEST(Explain, ExitStatusFollowsThePhase) {
   struct Case {
     const char* name;
-    std::string output;
+    std::string events;
     int status, signal, want;
     const char* says;  // a piece of the explanation, or "" for none at all
   };
+  const std::string syntax = ReadingError("erro_de_sintaxe", "erro de sintaxe", 2, "X");
   const Case cases[] = {
-      {"ran", kPrompt + "Lendo...\nExecutando...\nErro na linha 3: x\nFazendo dump\n", 0, 0, 0, ""},
-      {"ran, lite", kPrompt + "Lendo...\nExecutando...\nFazendo dump...\nPronto.\n", 0, 0, 0, ""},
-      {"rejected", kPrompt + "Lendo...\nErro na linha 2: erro de sintaxe em, ou antes de `X'.\nFazendo dump\n", 0, 0, 1,
-       "erro na linha 2"},
-      // The program's own output cannot make a rejected run look accepted, nor the reverse.
-      {"program writes the phase lines", kPrompt + "Lendo...\nExecutando...\nLendo...\nFazendo dump\n", 0, 0, 0, ""},
-      {"no name read", kPrompt, 0, 0, 1, "sem ler um programa"},
-      {"not found", kPrompt + "Lendo...\nRuntime error 2 at 0x00000000\n", 2, 0, 2, "\"p.alg\" não pôde ser aberto"},
-      {"not found, lite", kPrompt + "Runtime error 2 at 0x00000000\n", 2, 0, 2, "não pôde ser aberto"},
-      {"access denied", kPrompt + "Lendo...\nRuntime error 5 at 0x00000000\n", 5, 0, 2, "não pôde ser aberto"},
-      {"dump not written", kPrompt + "Lendo...\nExecutando...\nFazendo dump\nRuntime error 5 at 0x00000000\n", 5, 0, 2,
+      {"ran", kRunning + kDump + End(0), 0, 0, 0, ""},
+      {"ran, lite", kRunning + kDump + End(0), 0, 0, 0, ""},
+      {"rejected", kReading + syntax + kDump + End(0), 0, 0, 1, "erro na linha 2"},
+      // Whatever the screen shows, the channel says the program ran: a run that printed the
+      // reading phase's lines, or one whose screen had a line between the phase lines (as
+      // text typed ahead on a terminal can put there), is a run.
+      {"program writes the phase lines", kRunning + kDump + End(0), 0, 0, 0, ""},
+      {"rejected, no report line", kReading + kDump + End(0), 0, 0, 1, "o programa não foi executado"},
+      {"no name read", kStart + Report(100) + End(100), 100, 0, 2, "a entrada acabou no pedido do nome do arquivo"},
+      {"no name read, channel", kStart + End(0), 0, 0, 1, "sem ler um programa"},
+      {"nothing on the channel", "", 0, 0, 2, "canal de eventos ficou vazio"},
+      {"not found", kStart + Report(2) + End(2), 2, 0, 2, "\"p.alg\" não pôde ser aberto"},
+      {"access denied", kStart + Report(5) + End(5), 5, 0, 2, "não pôde ser aberto"},
+      {"dump not written", kRunning + kDump + Report(5) + End(5), 5, 0, 2, "PROG.DMP não pôde ser escrito"},
+      {"dump write fails", kReading + syntax + kDump + Report(101) + End(101), 101, 0, 2,
        "PROG.DMP não pôde ser escrito"},
-      {"dump write fails", kPrompt + "Lendo...\nErro na linha 2: erro de sintaxe.\nFazendo dump\nRuntime error 101 at 0x00000000\n",
-       101, 0, 2, "PROG.DMP não pôde ser escrito"},
-      {"division by zero", kPrompt + "Lendo...\nExecutando...\n?\b?\bRuntime error 200 at 0x00000000\n", 200, 0, 2,
-       "durante a execução (Runtime error 200)"},
-      {"heap while reading", kPrompt + "Lendo...\nRuntime error 203 at 0x00000000\n", 203, 0, 2, "durante a leitura"},
-      {"scanner limit", kPrompt + "Lendo...\nLexLib: yytext overflow\n", 1, 0, 2, "(yytext overflow)"},
-      {"internal error", kPrompt + "Lendo...\n\x1b[2J\x1b[H\x1b[31mErro interno no procedimento AddVar\n\x1b[0m", 255, 0,
-       2, "Erro interno no procedimento AddVar"},
-      {"report lost with the closed output", kPrompt + "Lendo...\nExecutando...\n", 101, 0, 2, "código 101: "},
-      {"killed", kPrompt + "Lendo...\nExecutando...\n", 0, 15, 128 + 15, "sinal 15"},
+      {"division by zero", kRunning + Report(200) + End(200), 200, 0, 2, "durante a execução (Runtime error 200)"},
+      {"heap while reading", kReading + Report(203) + End(203), 203, 0, 2, "durante a leitura"},
+      {"scanner limit",
+       kReading + "{\"evento\":\"erro_limite\",\"codigo\":\"yytext_overflow\",\"mensagem\":\"yytext overflow\",\"linha\":3}\n" + End(1),
+       1, 0, 2, "(yytext overflow)"},
+      {"internal error",
+       kReading +
+           "{\"evento\":\"erro_interno\",\"codigo\":\"erro_interno_addvar\",\"mensagem\":\"Erro interno no procedimento AddVar\"}\n" +
+           End(255),
+       255, 0, 2, "Erro interno no procedimento AddVar"},
+      {"no report on the channel", kRunning, 101, 0, 2, "código 101: "},
+      {"killed", kRunning, 0, 15, 128 + 15, "sinal 15"},
   };
   for (const auto& c : cases) {
-    alg::Verdict v = ExplainOutput(c.output, c.status, c.signal);
+    alg::Verdict v = ExplainEvents(c.events, c.status, c.signal);
     EXPECT_EQ(v.exit_status, c.want) << c.name;
     std::string text = Joined(v.lines);
     if (*c.says == '\0') EXPECT_EQ(text, "") << c.name;
@@ -109,34 +130,48 @@ TEST(Explain, ExitStatusFollowsThePhase) {
 
 TEST(Explain, RejectedSourceQuotesItsLineAndTheMeaning) {
   std::string src = "ALGORITMO T\nDECLARE\nX NUMERICO\nFIM_DECLARE\nSE X + 1 > 5 ENTAO\r\n";
-  alg::Verdict v = ExplainOutput(kPrompt + "Lendo...\nErro na linha 5: Tipos incompat\xA1veis em, ou antes de `ENTAO'.\nFazendo dump\n",
-                       0, 0, false, src);
-  std::string text = Joined(v.lines);
-  const alg::Message* m = alg::MessageTable::Builtin().FindByText("sintaxe", "Tipos incompatíveis");
+  const std::string events =
+      kReading + ReadingError("tipos_incompativeis", "Tipos incompatíveis", 5, "ENTAO") + kDump + End(0);
+  std::string text = Joined(ExplainEvents(events, 0, 0, false, src).lines);
+  EXPECT_NE(text.find("  5 | SE X + 1 > 5 ENTAO\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("SE (X + 1) > 5 ENTAO"), std::string::npos) << text;
+  // Without the source at hand: the report's line and the table's meaning.
+  text = Joined(ExplainEvents(events, 0).lines);
+  const alg::Message* m = alg::MessageTable::Builtin().Find("sintaxe", "tipos_incompativeis");
   ASSERT_NE(m, nullptr);
   EXPECT_NE(text.find("alg: erro na linha 5: " + m->significado), std::string::npos) << text;
-  EXPECT_NE(text.find("  5 | SE X + 1 > 5 ENTAO\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("(A + 1) > 5"), std::string::npos) << text;
 }
 
-TEST(Explain, UnknownMessageIsShownConvertedAndEarlyEndIsNamed) {
-  alg::Verdict v = ExplainOutput(kPrompt + "Lendo...\nErro na linha 9: Vari\xA0vel nova em, ou antes de `'.\nFazendo dump\n", 0);
+TEST(Explain, UnknownMessageIsShownAndEarlyEndIsNamed) {
+  alg::Verdict v = ExplainEvents(kReading + ReadingError("desconhecido", "Variável nova", 9, "") + kDump + End(0), 0);
   std::string text = Joined(v.lines);
   EXPECT_NE(text.find("alg: erro na linha 9: Variável nova."), std::string::npos) << text;
   EXPECT_NE(text.find("no fim do arquivo"), std::string::npos) << text;
 }
 
+TEST(Explain, UnterminatedCommentIsTheScannersReport) {
+  alg::Verdict v = ExplainEvents(
+      kReading +
+          ReadingError("comentario_nao_terminado", "fim-de-arquivo inesperado dentro de um comentário na linha 3", 3, nullptr) +
+          ReadingError("erro_de_sintaxe", "erro de sintaxe", 3, "") + kDump + End(0),
+      0);
+  const alg::Message* m = alg::MessageTable::Builtin().Find("leitura", "comentario_nao_terminado");
+  ASSERT_NE(m, nullptr);
+  std::string text = Joined(v.lines);
+  EXPECT_EQ(v.exit_status, 1);
+  EXPECT_EQ(text.find("alg: " + m->significado), 0u) << text;
+  EXPECT_NE(text.find("alg: erro na linha 3"), std::string::npos) << text;
+}
+
 TEST(Explain, LongRunKeepsTheEndOfTheOutput) {
   alg::Transcript t;
-  t.Feed(kPrompt + "Lendo...\nExecutando...\n");
+  t.Feed("Arquivo a ser aberto: ?\bLendo...\nExecutando...\n");
   for (int i = 0; i < 20000; ++i) t.Feed("linha do programa\n");
   t.Feed("Runtime error 205 at 0x00000000\n");
   EXPECT_TRUE(t.Cut());
   EXPECT_LE(t.Head().size() + t.Tail().size(), 80000u);
-  alg::RunFacts f;
-  f.output = &t;
-  f.status = 205;
-  alg::Verdict v = alg::Explain(f, alg::MessageTable::Builtin());
+  EXPECT_EQ(t.Tail().substr(t.Tail().size() - 32), "Runtime error 205 at 0x00000000\n");
+  alg::Verdict v = ExplainEvents(kRunning + Report(205) + End(205), 205);
   EXPECT_EQ(v.exit_status, 2);
   EXPECT_NE(Joined(v.lines).find("durante a execução (Runtime error 205)"), std::string::npos);
 }

@@ -50,6 +50,10 @@ TEST(Encoding, DecoderWaitsForSplitCharacters) {
   EXPECT_EQ(d.Feed("\xE2", &bad), "");
   EXPECT_EQ(d.Finish(&bad), "?");
   EXPECT_EQ(bad, 2u);
+  // A character cut after two of its bytes ends as the whole text would.
+  EXPECT_EQ(d.Feed("J\xED\x80", &bad), "J");
+  EXPECT_EQ(d.Finish(&bad), enc::Utf8ToCp850("\xED\x80"));
+  EXPECT_EQ(bad, 4u);
 }
 
 #include "common/visible.h"

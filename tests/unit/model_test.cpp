@@ -50,6 +50,37 @@ TEST(Model, RootAndCommandsWithTheirBlocks) {
   EXPECT_EQ(root->Commands->Last, d);
 }
 
+// The sizes and blocks derived from the command list: each kind's record ends where its last
+// field does (64-bit pointers), and a kind has blocks exactly when AddCommand gives it some.
+TEST(Model, CommandRecordsBySizeAndBlocks) {
+  struct Row {
+    CommandKind kind;
+    std::size_t bytes;  // with 64-bit pointers
+    int blocks;
+  };
+  const Row rows[] = {{ckBreak, 16, 0}, {ckRead, 24, 0},   {ckWrite, 24, 0}, {ckAssign, 32, 0},
+                      {ckWhile, 32, 1}, {ckRepeat, 32, 1}, {ckIf, 48, 2},    {ckFor, 56, 1}};
+  Routine* root = CreateRootRoutine();
+  for (const Row& r : rows) {
+    if (sizeof(void*) == 8) {
+      EXPECT_EQ(CommandBytes(r.kind), r.bytes) << CommandTraceName(r.kind);
+    }
+    EXPECT_EQ(HasBlocks(r.kind), r.blocks > 0) << CommandTraceName(r.kind);
+    Command* c = AddCommand(root->Commands, r.kind);
+    if (!HasBlocks(r.kind)) continue;
+    int n = 0;
+    for (const Routine* b = c->Blocks->First; b != nullptr; b = b->Next) ++n;
+    EXPECT_EQ(n, r.blocks) << CommandTraceName(r.kind);
+  }
+  // The last field each kind uses lies inside its record.
+  EXPECT_LE(offsetof(Command, IndexVar) + sizeof(void*), CommandBytes(ckFor));
+  EXPECT_LE(offsetof(Command, ElseBlock) + sizeof(void*), CommandBytes(ckIf));
+  EXPECT_LE(offsetof(Command, Source) + sizeof(void*), CommandBytes(ckAssign));
+  EXPECT_LE(offsetof(Command, Blocks) + sizeof(void*), CommandBytes(ckWhile));
+  EXPECT_LE(offsetof(Command, Items) + sizeof(void*), CommandBytes(ckRead));
+  EXPECT_EQ(CommandBytes(ckBreak), offsetof(Command, Items));
+}
+
 TEST(Model, NameListsAndLookup) {
   Routine* root = CreateRootRoutine();
   AddVarNames(root->Vars, "A;B;C", vtReal);

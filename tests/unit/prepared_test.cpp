@@ -30,11 +30,17 @@ class PreparedTest : public ::testing::Test {
   void SetUp() override { FatalExitHook = ThrowTwinStop; }
   void TearDown() override { FatalExitHook = nullptr; }
 
-  // Runs both ways; returns whether the program was accepted.
+  // Runs both ways; returns whether the program was accepted. With the channel open, what
+  // the run writes there must be the same too.
   bool ExpectSame(const std::string& source, const std::string& typed, const Dialect& dialect,
-                  const std::string& label) {
-    TwinRecord walk = TwinRun(source, typed, dialect, TwinMode::Walk);
-    TwinRecord fast = TwinRun(source, typed, dialect, TwinMode::Prepared);
+                  const std::string& label, std::int64_t channel = kChannelClosed) {
+    TwinRecord walk = TwinRun(source, typed, dialect, TwinMode::Walk, -1, channel);
+    TwinRecord fast = TwinRun(source, typed, dialect, TwinMode::Prepared, -1, channel);
+    EXPECT_TRUE(walk.events == fast.events) << label << ": the event channels differ\n"
+                                            << walk.events << "\n----\n" << fast.events;
+    if (walk.accepted && channel != kChannelClosed) {
+      EXPECT_NE(walk.events.find("\"execucao\""), std::string::npos) << label << ": no run on the channel";
+    }
     EXPECT_EQ(walk.accepted, fast.accepted) << label;
     if (!walk.accepted) return false;
     EXPECT_TRUE(fast.prepared) << label << ": the prepared form refused an accepted program";
@@ -85,9 +91,13 @@ TEST_F(PreparedTest, EveryAcceptedProgramCaseRunsAlikeBothWays) {
           source = Slurp(file);
         }
       }
-      if (ExpectSame(source, name.empty() ? std::string() : typed, lite != 0 ? kLiteDialect : kFullDialect,
-                     dir.filename().string() + (lite != 0 ? " (lite)" : "")))
-        ++accepted;
+      // Without the channel, with it, and in step mode (the hooks at every command).
+      for (std::int64_t channel : {kChannelClosed, kChannelOpen, std::int64_t{1000}})
+        if (ExpectSame(source, name.empty() ? std::string() : typed, lite != 0 ? kLiteDialect : kFullDialect,
+                       dir.filename().string() + (lite != 0 ? " (lite)" : "") + " channel " + std::to_string(channel),
+                       channel) &&
+            channel == kChannelClosed)
+          ++accepted;
     }
   }
   // The cases hold dozens of accepted programs; far fewer means they were not found.
@@ -125,8 +135,10 @@ TEST_F(PreparedTest, OwnShortcutsRunAlikeBothWays) {
       "PARA B DE 9 ATE 1 PASSO 2\nA <- A - B * B\nFIM_PARA\nESCREVA A, \" \", B\n",
   };
   int accepted = 0;
-  for (const std::string& body : bodies)
+  for (const std::string& body : bodies) {
     if (ExpectSame(kHead + body + "FIM_ALGORITMO.\n", "2.5\nabc\nS\n", kFullDialect, body)) ++accepted;
+    ExpectSame(kHead + body + "FIM_ALGORITMO.\n", "2.5\nabc\nS\n", kFullDialect, body + " (steps)", 1000);
+  }
   EXPECT_EQ(accepted, static_cast<int>(bodies.size()));
 }
 
@@ -165,8 +177,10 @@ TEST_F(PreparedTest, WhileLoopsRunAlikeBothWays) {
       nested,
   };
   int accepted = 0;
-  for (const std::string& body : bodies)
+  for (const std::string& body : bodies) {
     if (ExpectSame(kHead + body + "FIM_ALGORITMO.\n", "1\n3\n", kFullDialect, body)) ++accepted;
+    ExpectSame(kHead + body + "FIM_ALGORITMO.\n", "1\n3\n", kFullDialect, body + " (steps)", 1000);
+  }
   EXPECT_EQ(accepted, static_cast<int>(bodies.size()));
 }
 

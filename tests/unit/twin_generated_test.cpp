@@ -19,28 +19,33 @@ class GeneratedTwinTest : public ::testing::Test {
   void TearDown() override { FatalExitHook = nullptr; }
 };
 
-void RunAll(const Dialect& dialect, bool lite) {
+void RunAll(const Dialect& dialect, bool lite, bool hooked) {
   int accepted = 0, differing = 0, stopped = 0;
   std::map<int, int> statuses;
   for (const gen::Program& p : gen::AllPrograms()) {
     if (lite && p.full_only) continue;
     // GEN_TRACE=1 names each program before it runs: the last name is the one that never ends.
     if (std::getenv("GEN_TRACE") != nullptr) std::fprintf(stderr, "%s\n", p.label.c_str());
-    TwinRecord walk = TwinRun(p.source, "", dialect, TwinMode::Walk);
-    TwinRecord fast = TwinRun(p.source, "", dialect, TwinMode::Prepared);
+    TwinRecord walk = TwinRun(p.source, "", dialect, TwinMode::Walk, -1, hooked ? 100000000 : kChannelClosed);
+    TwinRecord fast = TwinRun(p.source, "", dialect, TwinMode::Prepared, -1, hooked ? 100000000 : kChannelClosed);
     // Every generated program is well typed: a rejection is a fault of the generator.
     ASSERT_TRUE(walk.accepted) << p.label << "\n" << p.source << walk.output;
     ASSERT_TRUE(fast.accepted) << p.label;
     ++accepted;
     ++statuses[walk.status];
     if (walk.status != 0) ++stopped;
+    // The hooked runs report steps: every program carries out some commands.
+    if (hooked && walk.events.find("\"evento\":\"passo\"") == std::string::npos)
+      ADD_FAILURE() << p.label << ": no step reported\n" << walk.events;
     const bool same = walk.status == fast.status && walk.output == fast.output && walk.values == fast.values &&
-                      walk.dump == fast.dump;
+                      walk.dump == fast.dump && walk.events == fast.events;
     if (!same && ++differing <= 5) {
       ADD_FAILURE() << p.label << (lite ? " (lite)" : "") << "\nstatus " << walk.status << " / " << fast.status
                     << "\nwalk output:\n" << walk.output << "\ncompiled output:\n" << fast.output
                     << (walk.values == fast.values ? "" : "\nfinal values differ")
-                    << (walk.dump == fast.dump ? "" : "\ndumps differ") << "\nsource:\n" << p.source;
+                    << (walk.dump == fast.dump ? "" : "\ndumps differ")
+                    << (walk.events == fast.events ? "" : "\nevents differ:\n" + walk.events + "\n---\n" + fast.events)
+                    << "\nsource:\n" << p.source;
     }
   }
   EXPECT_EQ(differing, 0) << "programs whose two runs differ";
@@ -48,11 +53,40 @@ void RunAll(const Dialect& dialect, bool lite) {
   EXPECT_GT(statuses[200], 0);
   EXPECT_GT(statuses[205], 0);
   EXPECT_GT(accepted - stopped, accepted / 2);
-  std::printf("%s: %d generated programs, %d of them stopped (200: %d, 205: %d)\n", lite ? "lite" : "full", accepted,
-              stopped, statuses[200], statuses[205]);
+  std::printf("%s%s: %d generated programs, %d of them stopped (200: %d, 205: %d)\n", lite ? "lite" : "full",
+              hooked ? ", hooks on" : "", accepted, stopped, statuses[200], statuses[205]);
 }
 
-TEST_F(GeneratedTwinTest, FullDialect) { RunAll(kFullDialect, false); }
-TEST_F(GeneratedTwinTest, ReducedDialect) { RunAll(kLiteDialect, true); }
+TEST_F(GeneratedTwinTest, FullDialect) { RunAll(kFullDialect, false, false); }
+TEST_F(GeneratedTwinTest, ReducedDialect) { RunAll(kLiteDialect, true, false); }
+// With the hooks on (the event channel in step mode) both engines also report the same steps.
+TEST_F(GeneratedTwinTest, FullDialectWithHooks) { RunAll(kFullDialect, false, true); }
+TEST_F(GeneratedTwinTest, ReducedDialectWithHooks) { RunAll(kLiteDialect, true, true); }
+
+}  // namespace
+
+namespace {
+
+// The listing of a compiled program names every instruction with its jump and its line: a
+// counted loop with a conditional compiles to a start, a compare-and-branch, a write and the
+// step that jumps back to the body.
+TEST_F(GeneratedTwinTest, ListingNamesInstructionsJumpsAndLines) {
+  const std::string source =
+      "ALGORITMO L\nDECLARE\nI NUMERICO\nFIM_DECLARE\nPARA I DE 1 ATE 3\nSE I > 1 ENTAO\nESCREVA I\n"
+      "FIM_SE\nFIM_PARA\nFIM_ALGORITMO.\n";
+  BeginRun(kFullDialect);
+  SourceFile = new InputStream(twin::MemFile(source));
+  ASSERT_EQ(yyparse(), 0);
+  CloseSourceFile(SourceFile);
+  const std::string listing = ListProgram(CompileProgram(ProgramRoot));
+  for (const char* part : {"ForStart -> ", "(line 5)", "JumpUnlessGt -> ", "(line 6)", "WriteNum", "(line 7)",
+                           "ForNext", "End"})
+    EXPECT_NE(listing.find(part), std::string::npos) << part << " in\n" << listing;
+  // Every jump goes to an instruction of the program.
+  std::size_t lines = 0;
+  for (char ch : listing) lines += ch == '\n';
+  for (std::size_t at = listing.find("-> "); at != std::string::npos; at = listing.find("-> ", at + 3))
+    EXPECT_LT(std::stoul(listing.substr(at + 3)), lines) << listing;
+}
 
 }  // namespace

@@ -13,15 +13,16 @@ set(ALG_WEB_LINK
   -sMAXIMUM_MEMORY=4294967296 -sTOTAL_STACK=${ALG_WEB_STACK}
   -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=1048576
   "-sASYNCIFY_IMPORTS=['wasi_snapshot_preview1.fd_read']"
-  "-sEXPORTED_RUNTIME_METHODS=['FS','ccall','ENV']" "-sEXPORTED_FUNCTIONS=['_main']"
+  "-sEXPORTED_RUNTIME_METHODS=['FS','ccall','ENV']"
+  "-sEXPORTED_FUNCTIONS=['_main','_alg_diagnose','_alg_diagnose_warnings']"
   -sSTACK_OVERFLOW_CHECK=0 -sASSERTIONS=0 -sTEXTDECODER=2
   --js-library ${CMAKE_CURRENT_SOURCE_DIR}/web/module/console_lib.js)
 
 add_executable(algexec src/full/main_full.cpp)
-target_link_libraries(algexec PRIVATE alg_dialect_full algcore)
+target_link_libraries(algexec PRIVATE alg_dialect_full algcore alg_diag)
 target_link_options(algexec PRIVATE ${ALG_WEB_LINK} -sEXPORT_NAME=createAlgexec)
 add_executable(algexec-lite src/lite/main_lite.cpp)
-target_link_libraries(algexec-lite PRIVATE alg_dialect_lite algcore)
+target_link_libraries(algexec-lite PRIVATE alg_dialect_lite algcore alg_diag)
 target_link_options(algexec-lite PRIVATE ${ALG_WEB_LINK} -sEXPORT_NAME=createAlgexecLite)
 foreach(t algexec algexec-lite)
   set_target_properties(${t} PROPERTIES SUFFIX ".js")

@@ -1,37 +1,107 @@
-// The page: the editor, the terminal, the run in a worker, the outcome, PROG.DMP, the
-// examples, the programs kept in the browser and the files.
+// The page: programs in tabs, the editor, the terminal, the run in a worker, the outcome,
+// PROG.DMP, the examples, the programs kept in the browser, files and shared links.
 import { Compartment, EditorState, StateEffect, StateField } from '@codemirror/state';
-import { EditorView, Decoration, keymap, lineNumbers, highlightActiveLine, drawSelection } from '@codemirror/view';
+import {
+  EditorView, Decoration, MatchDecorator, ViewPlugin, keymap, lineNumbers, highlightActiveLine, drawSelection,
+} from '@codemirror/view';
 import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
-import { syntaxHighlighting, defaultHighlightStyle } from '@codemirror/language';
+import { syntaxHighlighting, defaultHighlightStyle, HighlightStyle, indentOnInput } from '@codemirror/language';
+import {
+  autocompletion, acceptCompletion, closeCompletion, moveCompletionSelection, startCompletion,
+} from '@codemirror/autocomplete';
+import { tags } from '@lezer/highlight';
 import { Terminal } from '@xterm/xterm';
+import { FitAddon } from '@xterm/addon-fit';
 import '@xterm/xterm/css/xterm.css';
 import { EXAMPLES, KEYWORDS, LITE_FREE_WORDS, MESSAGES } from '../gen/data.js';
-import { decode, encode } from './cp850.js';
+import { decode, decodeFile, encode, inCp850, plainText } from './cp850.js';
 import { algLanguage } from './mode.js';
+import { algIndentation } from './indent.js';
 import { explain } from './outcome.js';
 import { parseDump } from './dump.js';
+import { pageMessages } from './advice.js';
+import { addView, initViews, showView } from './views.js';
 import { initPasso } from './passo.js';
+import { packProgram, unpackProgram } from './share.js';
 
 const $ = (id) => document.getElementById(id);
+const WORKSPACE_KEY = 'algexec.abas';
+const OLD_CURRENT_KEY = 'algexec.atual';
 const STORE_KEY = 'algexec.programas';
-const CURRENT_KEY = 'algexec.atual';
+const PREFS_KEY = 'algexec.preferencias';
 const RECORD_LIMIT = 8 << 20;  // the bytes of one run's output kept for the outcome and the tests
 const SHOW_BACKLOG = 1 << 18;  // output waiting for the terminal beyond this is left out
+const READER_LINES = 40;       // lines of output kept in the screen reader's log
+const NAME_LIMIT = 120;        // characters of a program's name
+const MESSAGES_SHOWN = pageMessages(MESSAGES);
+const number = (n) => n.toLocaleString('pt-BR');
+
+// The built files may carry a version in their names: the page lists them in a meta element.
+const FILES = (() => {
+  try {
+    return JSON.parse(document.querySelector('meta[name="arquivos"]')?.content || '{}');
+  } catch {
+    return {};
+  }
+})();
+export const fileUrl = (name) => FILES[name] || name;
 
 // ---- Modules, loaded once: after this no request leaves the page ----
 
 const modules = {};
 async function loadModules() {
-  const workerCode = await (await fetch('worker.js')).text();
+  const workerCode = await (await fetch(fileUrl('worker.js'))).text();
   await Promise.all(['algexec', 'algexec-lite'].map(async (name) => {
     const [loader, wasm] = await Promise.all([
-      fetch(name + '.js').then((r) => r.text()),
-      fetch(name + '.wasm').then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b)),
+      fetch(fileUrl(name + '.js')).then((r) => r.text()),
+      fetch(fileUrl(name + '.wasm')).then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b)),
     ]);
     const url = URL.createObjectURL(new Blob([loader, '\n', workerCode], { type: 'text/javascript' }));
     modules[name] = { url, wasm };
   }));
+}
+
+// ---- A question in a dialog: resolves to the value of the button chosen, or null ----
+
+function ask(text, choices) {
+  const dialog = $('pergunta');
+  $('pergunta-texto').textContent = text;
+  const row = $('pergunta-botoes');
+  row.replaceChildren();
+  return new Promise((resolve) => {
+    const done = (value) => {
+      dialog.onclose = null;
+      if (dialog.open) dialog.close();
+      resolve(value);
+    };
+    for (const c of choices) {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.textContent = c.label;
+      b.dataset.valor = c.value ?? '';
+      b.addEventListener('click', () => done(c.value));
+      row.append(b);
+    }
+    dialog.onclose = () => done(null);
+    dialog.showModal();
+    row.firstChild.focus();
+  });
+}
+const CANCEL = { label: 'Cancelar', value: null };
+
+// ---- Preferences: the size of the letters and the theme, kept in the browser ----
+
+const prefs = (() => {
+  try {
+    return { fonte: 15, escuro: false, ...JSON.parse(localStorage.getItem(PREFS_KEY) || '{}') };
+  } catch {
+    return { fonte: 15, escuro: false };
+  }
+})();
+function savePrefs() {
+  try {
+    localStorage.setItem(PREFS_KEY, JSON.stringify(prefs));
+  } catch { /* storage refused: the choice lasts until the page is closed */ }
 }
 
 // ---- Editor ----
@@ -52,34 +122,113 @@ const errorLine = StateField.define({
   provide: (f) => EditorView.decorations.from(f),
 });
 
+// Characters that code page 850 lacks are marked: the interpreter would read them as '?'.
+const outside850 = new MatchDecorator({
+  regexp: /[^\x00-\x7f]/gu,
+  decorate: (add, from, to, match) => {
+    if (!inCp850(match[0])) {
+      add(from, to, Decoration.mark({
+        class: 'cm-fora-850',
+        attributes: { title: `O caractere “${match[0]}” não existe no código 850: o interpretador o lerá como “?”.` },
+      }));
+    }
+  },
+});
+const outside850Marks = ViewPlugin.define((view) => ({
+  decorations: outside850.createDeco(view),
+  update(u) { this.decorations = outside850.updateDeco(u, this.decorations); },
+}), { decorations: (v) => v.decorations });
+
+// Pasted text: typographic quotes, dashes and spaces become the plain characters.
+const plainPaste = EditorState.transactionFilter.of((tr) => {
+  if (!tr.docChanged || !(tr.isUserEvent('input.paste') || tr.isUserEvent('input.drop'))) return tr;
+  let changed = false;
+  const changes = [];
+  tr.changes.iterChanges((fromA, toA, fromB, toB, inserted) => {
+    const text = inserted.toString();
+    const plain = plainText(text);
+    if (plain !== text) changed = true;
+    changes.push({ from: fromA, to: toA, insert: plain });
+  });
+  if (!changed) return tr;
+  return [{ changes, userEvent: 'input.paste', scrollIntoView: true }];
+});
+
+// Completion: the reserved words of the chosen program and the names the program declares.
+function completions(context) {
+  const word = context.matchBefore(/[A-Za-z_][A-Za-z0-9_]*/);
+  if (!word || (word.from === word.to && !context.explicit)) return null;
+  const text = context.state.doc.toString();
+  const names = new Set();
+  const decl = /\bDECLARE\b([\s\S]*?)\bFIM_DECLARE\b/gi;
+  for (const m of text.matchAll(decl)) {
+    for (const line of m[1].split('\n')) {
+      const list = /^\s*([A-Za-z_][A-Za-z0-9_]*(\s*,\s*[A-Za-z_][A-Za-z0-9_]*)*)/.exec(line);
+      if (list) for (const n of list[1].split(',')) names.add(n.trim().toUpperCase());
+    }
+  }
+  const reserved = reservedOf($('dialeto').value);
+  for (const w of reserved) names.delete(w);
+  return {
+    from: word.from,
+    options: [
+      ...reserved.map((w) => ({ label: w, type: 'keyword' })),
+      ...[...names].map((n) => ({ label: n, type: 'variable' })),
+    ],
+    validFor: /^[A-Za-z0-9_]*$/,
+  };
+}
+
+const darkHighlight = HighlightStyle.define([
+  { tag: tags.keyword, color: '#c792ea', fontWeight: 'bold' },
+  { tag: tags.string, color: '#c3e88d' },
+  { tag: tags.comment, color: '#9aa5b1', fontStyle: 'italic' },
+  { tag: tags.number, color: '#f78c6c' },
+  { tag: tags.operator, color: '#89ddff' },
+]);
+const darkTheme = EditorView.theme({
+  '&': { backgroundColor: '#1e2126', color: '#e6e6e6' },
+  '.cm-gutters': { backgroundColor: '#22252a', color: '#9aa5b1', borderRight: '1px solid #444' },
+  '.cm-activeLine': { backgroundColor: '#2a2e35' },
+  '.cm-activeLineGutter': { backgroundColor: '#2a2e35' },
+  '&.cm-focused .cm-cursor': { borderLeftColor: '#fff' },
+  '&.cm-focused .cm-selectionBackground, .cm-selectionBackground': { backgroundColor: '#3e4451' },
+}, { dark: true });
+const themeOf = (dark) => (dark ? [darkTheme, syntaxHighlighting(darkHighlight)]
+  : [syntaxHighlighting(defaultHighlightStyle)]);
+
 // The reserved words shown are those of the chosen program.
 const language = new Compartment();
+const theme = new Compartment();
 const reservedOf = (dialect) => (dialect === 'algexec-lite'
   ? KEYWORDS.filter((w) => !LITE_FREE_WORDS.includes(w)) : KEYWORDS);
 
-let saveTimer = 0;
-const editor = new EditorView({
-  parent: $('editor'),
-  state: EditorState.create({
-    doc: '',
-    extensions: [
-      lineNumbers(), history(), drawSelection(), highlightActiveLine(),
-      keymap.of([...defaultKeymap, ...historyKeymap, indentWithTab]),
-      language.of(algLanguage(reservedOf('algexec'))), syntaxHighlighting(defaultHighlightStyle), errorLine,
-      EditorView.updateListener.of((u) => {
-        if (!u.docChanged) return;
-        clearTimeout(saveTimer);
-        saveTimer = setTimeout(saveCurrent, 400);
-      }),
-    ],
-  }),
-});
+const extraExtensions = [];  // other modules' editor extensions (the marks of errors while typing)
 
-function setProgram(text, name) {
-  editor.dispatch({ changes: { from: 0, to: editor.state.doc.length, insert: text } });
-  $('nome').value = name;
-  saveCurrent();
+function makeState(text) {
+  return EditorState.create({
+    doc: text,
+    extensions: [
+      lineNumbers(), history(), drawSelection(), highlightActiveLine(), indentOnInput(), algIndentation(),
+      // Enter always breaks the line: a completion is taken with Tab.
+      keymap.of([{ key: 'Mod-Enter', run: () => { runProgram(); return true; } },
+        { key: 'Ctrl-Space', run: startCompletion }, { key: 'Escape', run: closeCompletion },
+        { key: 'ArrowDown', run: moveCompletionSelection(true) }, { key: 'ArrowUp', run: moveCompletionSelection(false) },
+        { key: 'Tab', run: acceptCompletion },
+        ...defaultKeymap, ...historyKeymap, indentWithTab]),
+      autocompletion({ override: [completions], activateOnTyping: true, defaultKeymap: false }),
+      language.of(algLanguage(reservedOf($('dialeto').value))), theme.of(themeOf(prefs.escuro)),
+      errorLine, outside850Marks, plainPaste,
+      EditorView.contentAttributes.of({ 'aria-label': 'Editor do programa', 'aria-describedby': 'atalhos' }),
+      EditorView.updateListener.of((u) => {
+        if (u.docChanged) changed();
+      }),
+      ...extraExtensions,
+    ],
+  });
 }
+
+const editor = new EditorView({ parent: $('editor'), state: makeState('') });
 
 function markError(line) {
   if (line == null) {
@@ -92,20 +241,183 @@ function markError(line) {
   editor.dispatch({ effects: [setError.of(pos), EditorView.scrollIntoView(pos, { y: 'center' })] });
 }
 
+// ---- Programs in tabs ----
+
+// Each tab: its name, the editor state (with its own undo history) and `base`, the text as it
+// was last opened or saved, so that the page knows when closing or replacing it loses work.
+let tabs = [];
+let active = null;
+let nextId = 1;
+
+const textOf = (tab) => (tab === active ? editor.state.doc.toString() : tab.state.doc.toString());
+const unsaved = (tab) => textOf(tab) !== tab.base;
+
+function newTab(text, name, base = text) {
+  const tab = { id: nextId++, name, base, state: makeState(text) };
+  tabs.push(tab);
+  return tab;
+}
+
+function uniqueName(wanted) {
+  const taken = new Set(tabs.map((t) => t.name));
+  if (!taken.has(wanted)) return wanted;
+  const stem = wanted.replace(/\.alg$/i, '');
+  for (let i = 2; ; i++) if (!taken.has(`${stem}-${i}.alg`)) return `${stem}-${i}.alg`;
+}
+
+function activate(tab) {
+  if (active && active !== tab) active.state = editor.state;
+  active = tab;
+  editor.setState(tab.state);
+  // The settings that belong to the page, not to the tab.
+  editor.dispatch({ effects: [
+    language.reconfigure(algLanguage(reservedOf($('dialeto').value))), theme.reconfigure(themeOf(prefs.escuro)),
+  ] });
+  $('nome').value = tab.name;
+  if (!run) clearRunView();
+  drawTabs();
+}
+
+function drawTabs() {
+  const list = $('abas');
+  list.replaceChildren(...tabs.map((t) => {
+    const box = document.createElement('span');
+    box.className = 'aba';
+    box.setAttribute('aria-selected', String(t === active));
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.setAttribute('role', 'tab');
+    b.setAttribute('aria-selected', String(t === active));
+    b.setAttribute('aria-controls', 'editor');
+    b.textContent = t.name + (unsaved(t) ? ' •' : '');
+    b.title = unsaved(t) ? `${t.name} (alterações não guardadas)` : t.name;
+    b.addEventListener('click', () => activate(t));
+    const x = document.createElement('button');
+    x.type = 'button';
+    x.className = 'fechar';
+    x.textContent = '×';
+    x.setAttribute('aria-label', `Fechar ${t.name}`);
+    x.addEventListener('click', () => closeTab(t));
+    box.append(b, x);
+    return box;
+  }));
+}
+
+async function closeTab(tab) {
+  if (unsaved(tab)) {
+    const v = await ask(`O programa “${tab.name}” tem alterações que não foram salvas nem guardadas. Fechar assim mesmo?`,
+      [{ label: 'Fechar sem guardar', value: 'fechar' }, CANCEL]);
+    if (v !== 'fechar') return;
+  }
+  const at = tabs.indexOf(tab);
+  tabs.splice(at, 1);
+  if (tabs.length === 0) newTab('', 'programa.alg');
+  if (tab === active) {
+    active = null;
+    activate(tabs[Math.min(at, tabs.length - 1)]);
+  } else {
+    drawTabs();
+  }
+  saveWorkspace();
+}
+
+// Puts a program in the editor: in the tab shown, when that holds no unsaved work or the
+// person agrees to replace it, otherwise in a new tab. Resolves false when nothing was opened.
+async function openProgram(text, name, { from = '' } = {}) {
+  let target = active;
+  if (unsaved(active) && textOf(active).trim() !== '') {
+    const v = await ask(`${from}O programa “${active.name}” tem alterações que não foram salvas nem guardadas.`,
+      [{ label: 'Abrir numa nova aba', value: 'nova' }, { label: `Substituir “${active.name}”`, value: 'substituir' }, CANCEL]);
+    if (v === null) return false;
+    if (v === 'nova') target = null;
+  }
+  clearRunView();
+  if (target) {
+    target.state = makeState(text);
+    target.name = name;
+    target.base = text;
+    active = null;
+    activate(target);
+  } else {
+    activate(newTab(text, uniqueName(name)));
+  }
+  saveWorkspace();
+  return true;
+}
+
+let saveTimer = 0;
+function changed() {
+  clearTimeout(saveTimer);
+  saveTimer = setTimeout(() => {
+    saveWorkspace();
+    drawTabs();
+  }, 300);
+}
+
+// The tabs are kept per browser tab (session storage); the last one saved also goes to local
+// storage, where a browser tab opened later starts from.
+function saveWorkspace() {
+  if (active) active.state = editor.state;
+  const data = JSON.stringify({
+    ativa: tabs.indexOf(active),
+    abas: tabs.map((t) => ({ nome: t.name, texto: textOf(t), base: t.base })),
+  });
+  try {
+    sessionStorage.setItem(WORKSPACE_KEY, data);
+    localStorage.setItem(WORKSPACE_KEY, data);
+  } catch { /* storage full or refused: the programs stay in the page */ }
+}
+
+function loadWorkspace() {
+  for (const store of [sessionStorage, localStorage]) {
+    try {
+      const w = JSON.parse(store.getItem(WORKSPACE_KEY) || 'null');
+      if (w && Array.isArray(w.abas) && w.abas.length > 0) {
+        for (const a of w.abas) newTab(String(a.texto ?? ''), String(a.nome || 'programa.alg'), String(a.base ?? ''));
+        return tabs[Math.max(0, Math.min(w.ativa | 0, tabs.length - 1))];
+      }
+    } catch { /* a damaged saved state: the next source */ }
+  }
+  try {
+    const cur = JSON.parse(localStorage.getItem(OLD_CURRENT_KEY) || 'null');
+    if (cur && typeof cur.text === 'string') return newTab(cur.text, cur.name || 'programa.alg', '');
+  } catch { /* nothing kept */ }
+  const first = EXAMPLES.find((e) => e.name === 'media.alg') || EXAMPLES[0];
+  return first ? newTab(decode(base64Bytes(first.bytes)), first.name) : newTab('', 'programa.alg');
+}
+
 function programName() {
   let name = $('nome').value.trim() || 'programa';
   if (!/\.alg$/i.test(name)) name += '.alg';
-  return name.replace(/[\/\\]/g, '_');
+  name = name.replace(/[\/\\]/g, '_');
+  // The interpreter reads a typed line of at most 255 characters; the name is kept well
+  // below that, the extension kept.
+  if (name.length > NAME_LIMIT) name = name.slice(0, NAME_LIMIT - 4) + '.alg';
+  return name;
 }
 
 // ---- Terminal ----
 
 const term = new Terminal({
-  convertEol: true, scrollback: 5000, cursorBlink: true, fontSize: 15, rows: 18,
+  convertEol: true, scrollback: 5000, cursorBlink: true, fontSize: prefs.fonte, rows: 18,
   fontFamily: 'DejaVu Sans Mono, Consolas, monospace',
   theme: { background: '#1e1e1e' },
 });
+const fit = new FitAddon();
+term.loadAddon(fit);
 term.open($('terminal'));
+term.textarea?.setAttribute('aria-label', 'Terminal: as respostas ao programa são digitadas aqui');
+// Tab leaves the terminal, as everywhere on the page; Esc and Ctrl+Enter are the page's.
+term.attachCustomKeyEventHandler((ev) => !(ev.key === 'Tab' || ev.key === 'Escape' ||
+  (ev.key === 'Enter' && (ev.ctrlKey || ev.metaKey))));
+let fitFrame = 0;
+function refit() {
+  cancelAnimationFrame(fitFrame);
+  fitFrame = requestAnimationFrame(() => {
+    if ($('terminal').offsetParent !== null) fit.fit();
+  });
+}
+new ResizeObserver(refit).observe($('terminal'));
 
 let showQueue = [];
 let showQueued = 0;
@@ -115,6 +427,7 @@ function show(text) {
   showQueued += text.length;
   while (showQueued > SHOW_BACKLOG && showQueue.length > 1) showQueued -= showQueue.shift().length;
   pump();
+  readerAdd(text);
 }
 function pump() {
   if (showBusy || showQueue.length === 0) return;
@@ -128,6 +441,35 @@ function pump() {
   });
 }
 
+// The screen reader's copy of the output: whole lines, the newest READER_LINES of them.
+let readerLine = '';
+let readerTimer = 0;
+function readerAdd(text) {
+  readerLine += text;
+  if (readerLine.length > 8192) readerLine = readerLine.slice(-4096);
+  if (!readerTimer) readerTimer = setTimeout(readerFlush, 200);
+}
+function readerFlush() {
+  readerTimer = 0;
+  const log = $('leitor');
+  // Backspaces and carriage returns: what the line shows in the end.
+  const parts = readerLine.split('\n');
+  readerLine = '';
+  for (const part of parts) {
+    let line = '';
+    for (const ch of part) {
+      if (ch === '\b') line = line.slice(0, -1);
+      else if (ch === '\r') line = '';
+      else if (ch >= ' ') line += ch;
+    }
+    if (line.trim() === '') continue;
+    const div = document.createElement('div');
+    div.textContent = line;
+    log.append(div);
+  }
+  while (log.childElementCount > READER_LINES) log.firstElementChild.remove();
+}
+
 // ---- One run ----
 
 let run = null;
@@ -138,10 +480,29 @@ function setRunning(on) {
   document.body.classList.toggle('executando', on);
 }
 
+function setOutcome(kind, text) {
+  const box = $('resultado');
+  box.className = 'resultado ' + kind;
+  box.textContent = text;
+}
+
+// What the previous run left on screen goes when another program is opened or a run starts.
+function clearRunView() {
+  if (run) stopRun(false);
+  term.reset();
+  showQueue = [];
+  showQueued = 0;
+  $('leitor').replaceChildren();
+  readerLine = '';
+  markError(null);
+  setOutcome('', 'Escreva ou abra um programa e clique em Executar.');
+  showDump(undefined);
+}
+
 // Starts a program: files go into the module's folder, `answers` are lines typed for the
 // user (the file name), `input` (for the tests) holds every line the program will read.
 // `steps` runs it in step mode, recorded in the worker: its 'gravando' and 'gravacao'
-// messages go to `onEvents` (Passo a passo).
+// messages go to `onEvents` (Passo a passo, web/src/passo.js).
 function startRun({ dialect, files, answers = [], input = null, steps = null, onEvents = null }) {
   stopRun(false);
   const mod = modules[dialect];
@@ -151,21 +512,22 @@ function startRun({ dialect, files, answers = [], input = null, steps = null, on
     out: [], outBytes: 0, omitted: 0, started: performance.now(), firstRead: null, onEvents,
   };
   r.done = new Promise((resolve) => { r.resolve = resolve; });
+  clearRunView();
   run = r;
-  term.reset();
-  showQueue = [];
-  showQueued = 0;
-  markError(null);
-  $('resultado').className = 'resultado';
-  $('resultado').textContent = 'Executando…';
-  $('dump-texto').textContent = '';
-  $('dump-arvore').replaceChildren();
+  setOutcome('', 'Executando…');
   setRunning(true);
   worker.onmessage = (ev) => onWorker(r, ev.data);
   worker.onerror = (ev) => end(r, { crash: ev.message || 'erro no worker' });
   worker.postMessage({ type: 'start', wasm: mod.wasm, files, steps });
   term.focus();
   return r.done;
+}
+
+function setWaiting(r, on) {
+  r.waiting = on;
+  $('estado').textContent = on
+    ? 'O programa espera uma resposta: digite-a no terminal e tecle Enter. Para um número, só o número, com ponto (7.5); “Erro.” quer dizer que a resposta não era um número e a pergunta se repete.'
+    : (run ? 'Executando…' : '');
 }
 
 function onWorker(r, msg) {
@@ -180,7 +542,7 @@ function onWorker(r, msg) {
     show(decode(msg.bytes));
   } else if (msg.type === 'read') {
     if (r.firstRead == null) r.firstRead = performance.now() - r.started;
-    r.waiting = true;
+    setWaiting(r, true);
     if (r.answers.length > 0) {
       typeLine(r, r.answers.shift());
     } else if (r.typed.length > 0) {
@@ -204,7 +566,7 @@ function onWorker(r, msg) {
 }
 
 function send(r, bytes) {
-  r.waiting = false;
+  setWaiting(r, false);
   r.worker.postMessage({ type: 'line', bytes });
 }
 
@@ -256,19 +618,35 @@ function end(r, result) {
   run = null;
   r.worker.terminate();
   setRunning(false);
+  $('estado').textContent = '';
   const stdout = new Uint8Array(r.outBytes);
   let at = 0;
   for (const b of r.out) {
     stdout.set(b, at);
     at += b.length;
   }
-  const outcome = explain({ ...result, text: decode(stdout), dialect: r.dialect, messages: MESSAGES });
+  const outcome = explain({ ...result, text: decode(stdout), dialect: r.dialect, messages: MESSAGES_SHOWN });
+  if (outcome.unclosedComment) {
+    // The line to look at is where the comment opens.
+    const open = unclosedCommentLine(editor.state.doc.toString());
+    if (open != null) {
+      outcome.line = open;
+      outcome.title += ` Ele foi aberto na linha ${open}.`;
+    }
+  }
   const box = $('resultado');
   box.className = 'resultado ' + outcome.kind;
   box.replaceChildren();
   const title = document.createElement('strong');
   title.textContent = outcome.title;
   box.append(title);
+  // The marked line is quoted beside its explanation, so both are seen together on any screen.
+  if (outcome.line != null && outcome.line >= 1 && outcome.line <= editor.state.doc.lines) {
+    const p = document.createElement('p');
+    p.className = 'linha-citada';
+    p.textContent = `${outcome.line} │ ${editor.state.doc.line(outcome.line).text}`;
+    box.append(p);
+  }
   for (const [label, text] of outcome.details) {
     if (!text) continue;
     const p = document.createElement('p');
@@ -279,10 +657,14 @@ function end(r, result) {
   }
   if (r.omitted > 0) {
     const p = document.createElement('p');
-    p.textContent = `A saída foi longa demais para o terminal: ${r.omitted} bytes não foram mostrados.`;
+    p.textContent = `A saída foi longa demais para o terminal: ${number(r.omitted)} bytes não foram mostrados.`;
     box.append(p);
   }
   markError(outcome.line);
+  if (outcome.line != null && window.matchMedia('(max-width: 900px)').matches) {
+    // After the editor has scrolled to the marked line (its measuring comes in a frame).
+    requestAnimationFrame(() => requestAnimationFrame(() => box.scrollIntoView({ block: 'start' })));
+  }
   showDump(result.dump);
   const record = {
     status: result.status ?? null, crash: result.crash ?? null, stdout, dump: result.dump ?? null,
@@ -292,16 +674,44 @@ function end(r, result) {
   r.resolve(record);
 }
 
+// The line of the `{` or `(*` whose comment runs to the end of the text, if any.
+function unclosedCommentLine(text) {
+  let line = 1;
+  let open = null;
+  let close = '';
+  let inString = false;
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i];
+    if (c === '\n') line++;
+    if (open != null) {
+      if (text.startsWith(close, i)) {
+        open = null;
+        i += close.length - 1;
+      }
+    } else if (inString) {
+      if (c === '"' || c === '\n') inString = false;
+    } else if (c === '"') {
+      inString = true;
+    } else if (c === '{' || text.startsWith('(*', i)) {
+      open = line;
+      close = c === '{' ? '}' : '*)';
+      if (c !== '{') i++;
+    }
+  }
+  return open;
+}
+
 function stopRun(report = true) {
   const r = run;
   if (!r) return;
   run = null;
   r.worker.terminate();
   setRunning(false);
+  $('estado').textContent = '';
   if (report) {
     show('\n');
-    $('resultado').className = 'resultado parado';
-    $('resultado').textContent = 'Execução interrompida pelo botão Parar. O PROG.DMP não foi escrito.';
+    setOutcome('parado', 'Execução interrompida pelo botão Parar. O PROG.DMP não foi escrito.');
+    showDump(null);
   }
   r.resolve({ status: null, stopped: true, stdout: null, dump: null });
 }
@@ -311,13 +721,14 @@ function stopRun(report = true) {
 const DUMP_TEXT_SHOWN = 1 << 20;  // the text pane shows the first megabyte of a larger dump
 const CHILDREN_SHOWN = 2000;      // the tree shows this many children of one node, then a note
 
+// dump: the bytes; null: the run wrote none; undefined: no run to speak of.
 function showDump(dump) {
   const text = $('dump-texto');
   const tree = $('dump-arvore');
   const link = $('dump-baixar');
   if (link.href) URL.revokeObjectURL(link.href);
   if (!dump) {
-    text.textContent = 'Esta execução não escreveu o PROG.DMP.';
+    text.textContent = dump === null ? 'Esta execução não escreveu o PROG.DMP.' : '';
     tree.replaceChildren();
     link.hidden = true;
     link.removeAttribute('href');
@@ -327,7 +738,7 @@ function showDump(dump) {
   link.hidden = false;
   const content = decode(dump);
   const shown = content.length > DUMP_TEXT_SHOWN
-    ? content.slice(0, DUMP_TEXT_SHOWN) + `\n… (${dump.length} bytes ao todo; baixe o arquivo para ver o resto)`
+    ? content.slice(0, DUMP_TEXT_SHOWN) + `\n… (${number(dump.length)} bytes ao todo; baixe o arquivo para ver o resto)`
     : content;
   text.textContent = shown.replace(/\r\n/g, '\n');
   tree.replaceChildren(...parseDump(content).map(renderNode));
@@ -368,7 +779,7 @@ function renderNode(node) {
     if (node.children.length > CHILDREN_SHOWN) {
       const more = document.createElement('div');
       more.className = 'folha';
-      more.textContent = `… e mais ${node.children.length - CHILDREN_SHOWN} (veja o texto completo no arquivo)`;
+      more.textContent = `… e mais ${number(node.children.length - CHILDREN_SHOWN)} (veja o texto completo no arquivo)`;
       d.append(more);
     }
   };
@@ -380,7 +791,7 @@ function renderNode(node) {
   return d;
 }
 
-// ---- Programs: examples, local storage, files ----
+// ---- Programs: examples, local storage, files, links ----
 
 function stored() {
   try {
@@ -388,12 +799,6 @@ function stored() {
   } catch {
     return {};
   }
-}
-
-function saveCurrent() {
-  try {
-    localStorage.setItem(CURRENT_KEY, JSON.stringify({ name: $('nome').value, text: editor.state.doc.toString() }));
-  } catch { /* storage full or refused: the program stays in the editor */ }
 }
 
 function fillStored() {
@@ -415,29 +820,52 @@ function base64Bytes(b64) {
   return out;
 }
 
-$('exemplos').addEventListener('change', (ev) => {
+function notice(text) {
+  const box = $('aviso-arquivo');
+  box.textContent = text;
+  box.hidden = !text;
+}
+
+$('exemplos').addEventListener('change', async (ev) => {
   const ex = EXAMPLES.find((e) => e.name === ev.target.value);
-  if (ex) setProgram(decode(base64Bytes(ex.bytes)), ex.name);
   ev.target.value = '';
+  if (ex) await openProgram(decode(base64Bytes(ex.bytes)), ex.name);
 });
 
 $('guardar').addEventListener('click', () => {
   const all = stored();
-  all[programName()] = editor.state.doc.toString();
-  localStorage.setItem(STORE_KEY, JSON.stringify(all));
+  const name = programName();
+  all[name] = editor.state.doc.toString();
+  try {
+    localStorage.setItem(STORE_KEY, JSON.stringify(all));
+  } catch {
+    notice('O navegador não deixou guardar o programa (espaço cheio ou armazenamento recusado).');
+    return;
+  }
+  active.base = all[name];
+  active.name = name;
+  $('nome').value = name;
   fillStored();
-  $('guardados').value = programName();
+  $('guardados').value = name;
+  saveWorkspace();
+  drawTabs();
 });
 
-$('guardados').addEventListener('change', (ev) => {
+$('guardados').addEventListener('change', async (ev) => {
   const name = ev.target.value;
   const all = stored();
-  if (name && name in all) setProgram(all[name], name);
+  if (name && name in all) await openProgram(all[name], name);
 });
 
-$('apagar').addEventListener('click', () => {
+$('apagar').addEventListener('click', async () => {
   const name = $('guardados').value;
-  if (!name) return;
+  if (!name) {
+    notice('Escolha em “Meus programas” o programa guardado que quer apagar.');
+    return;
+  }
+  const v = await ask(`Apagar “${name}” dos programas guardados neste navegador? Isso não pode ser desfeito.`,
+    [{ label: 'Apagar', value: 'apagar' }, CANCEL]);
+  if (v !== 'apagar') return;
   const all = stored();
   delete all[name];
   localStorage.setItem(STORE_KEY, JSON.stringify(all));
@@ -447,10 +875,16 @@ $('apagar').addEventListener('click', () => {
 $('abrir').addEventListener('click', () => $('arquivo').click());
 $('arquivo').addEventListener('change', async (ev) => {
   const file = ev.target.files[0];
-  if (!file) return;
-  const bytes = new Uint8Array(await file.arrayBuffer());
-  setProgram(decode(bytes), file.name);
   ev.target.value = '';
+  if (!file) return;
+  const { text, encoding } = decodeFile(new Uint8Array(await file.arrayBuffer()));
+  if (await openProgram(text, file.name)) {
+    const lost = [...new Set([...text].filter((ch) => !inCp850(ch)))];
+    notice(encoding === 'utf-8'
+      ? `“${file.name}” estava em UTF-8 e foi lido como tal; Salvar arquivo o grava no código 850, o do interpretador.` +
+        (lost.length ? ` Os caracteres ${lost.join(' ')} não existem no código 850 e estão marcados no editor.` : '')
+      : '');
+  }
 });
 
 $('salvar').addEventListener('click', () => {
@@ -462,32 +896,151 @@ $('salvar').addEventListener('click', () => {
   a.click();
   a.remove();
   setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+  active.base = editor.state.doc.toString();
+  saveWorkspace();
+  drawTabs();
 });
 
-$('executar').addEventListener('click', () => {
+$('nome').addEventListener('input', () => {
+  active.name = $('nome').value;
+  changed();
+});
+
+$('nova-aba').addEventListener('click', () => {
+  activate(newTab('', uniqueName('programa.alg')));
+  saveWorkspace();
+  editor.focus();
+});
+
+// A link that carries a program: the fragment never reaches a server.
+$('compartilhar').addEventListener('click', async () => {
+  const packed = await packProgram({ nome: programName(), dialeto: $('dialeto').value, texto: editor.state.doc.toString() });
+  const link = `${location.origin}${location.pathname}#programa=${packed}`;
+  const dialog = $('pergunta');
+  const v = ask('Este link traz o programa e o interpretador escolhido. Quem o abrir vê o programa numa aba da página.',
+    [{ label: 'Copiar o link', value: 'copiar' }, { label: 'Fechar', value: null }]);
+  const field = document.createElement('input');
+  field.id = 'link-compartilhar';
+  field.readOnly = true;
+  field.value = link;
+  field.setAttribute('aria-label', 'Link do programa');
+  $('pergunta-texto').after(field);
+  field.select();
+  const choice = await v;
+  field.remove();
+  if (choice === 'copiar') {
+    try {
+      await navigator.clipboard.writeText(link);
+      notice('Link copiado.');
+    } catch {
+      notice('O navegador não deixou copiar: copie o link do campo à mão.');
+    }
+  }
+  dialog.close();
+});
+
+async function openLink() {
+  const m = /^#programa=([A-Za-z0-9_-]+)$/.exec(location.hash);
+  if (!m) return;
+  window.history.replaceState(null, '', location.pathname + location.search);
+  let p;
+  try {
+    p = await unpackProgram(m[1]);
+  } catch {
+    notice('O link não traz um programa legível (talvez tenha sido cortado ao ser copiado).');
+    return;
+  }
+  const name = String(p.nome || 'programa.alg').slice(0, NAME_LIMIT);
+  if (await openProgram(String(p.texto ?? ''), name, { from: `O link traz o programa “${name}”. ` })) {
+    if (p.dialeto === 'algexec' || p.dialeto === 'algexec-lite') {
+      $('dialeto').value = p.dialeto;
+      $('dialeto').dispatchEvent(new Event('change'));
+    }
+    notice(`Programa “${name}” aberto a partir do link.`);
+  }
+}
+window.addEventListener('hashchange', openLink);
+
+// ---- Running ----
+
+function runProgram() {
+  if ($('executar').disabled) return;
   const name = programName();
+  const text = editor.state.doc.toString();
+  const bad = [...new Set([...text].filter((ch) => !inCp850(ch)))];
+  notice(bad.length ? `O programa tem caracteres que não existem no código 850 (${bad.join(' ')}): o interpretador lê cada um como “?”. Eles estão marcados no editor.` : '');
+  // The module's file system names files by UTF-8 text: the file is stored under the name the
+  // module decodes from the code page 850 bytes typed at its prompt.
+  const nameBytes = encode(name);
   startRun({
     dialect: $('dialeto').value,
-    files: [{ name, bytes: encode(editor.state.doc.toString()) }],
+    files: [{ name: new TextDecoder().decode(nameBytes), bytes: encode(text) }],
     answers: [name],
   });
-});
+}
+
+$('executar').addEventListener('click', runProgram);
 $('parar').addEventListener('click', () => stopRun(true));
 $('dialeto').addEventListener('change', () => {
   editor.dispatch({ effects: language.reconfigure(algLanguage(reservedOf($('dialeto').value))) });
 });
 
-// ---- Passo a passo and the flowchart (web/src/passo.js) ----
+// The page's shortcuts, wherever the focus is (a question on screen has its own keys).
+document.addEventListener('keydown', (ev) => {
+  if ($('pergunta').open) return;
+  if (ev.key === 'Enter' && (ev.ctrlKey || ev.metaKey)) {
+    ev.preventDefault();
+    runProgram();
+  } else if (ev.key === 'Escape') {
+    if (run) {
+      ev.preventDefault();
+      stopRun(true);
+    } else if ($('terminal').contains(document.activeElement)) {
+      ev.preventDefault();
+      editor.focus();
+    }
+  }
+});
 
-const passo = initPasso({ editor, startRun, programName, encode, decode });
+// ---- Preferences ----
+
+function applyPrefs() {
+  document.body.classList.toggle('escuro', prefs.escuro);
+  document.documentElement.style.setProperty('--fonte', prefs.fonte + 'px');
+  $('fonte').value = String(prefs.fonte);
+  $('escuro').checked = prefs.escuro;
+  editor.dispatch({ effects: theme.reconfigure(themeOf(prefs.escuro)) });
+  term.options.fontSize = prefs.fonte;
+  refit();
+}
+$('fonte').addEventListener('change', () => {
+  prefs.fonte = Number($('fonte').value);
+  savePrefs();
+  applyPrefs();
+});
+$('escuro').addEventListener('change', () => {
+  prefs.escuro = $('escuro').checked;
+  savePrefs();
+  applyPrefs();
+});
 
 // ---- Start ----
 
 window.algPage = {
   // For the browser tests: a run with prepared files and typed input (bytes).
   runCase: (dialect, files, input) => startRun({ dialect, files, input }),
-  setProgram: (text, name) => setProgram(text, name),
+  // Replaces the shown tab's program without a question (the tests' own setup).
+  setProgram(text, name) {
+    active.state = makeState(text);
+    active.name = name;
+    active.base = text;
+    const tab = active;
+    active = null;
+    activate(tab);
+    saveWorkspace();
+  },
   editorText: () => editor.state.doc.toString(),
+  tabNames: () => tabs.map((t) => t.name),
   // The terminal line `offset` lines from the cursor's, and the cursor's column.
   terminalLine(offset = 0) {
     const b = term.buffer.active;
@@ -501,6 +1054,8 @@ window.algPage = {
     return rows.join('\n');
   },
   terminalRows: () => term.buffer.active.length,
+  terminalCols: () => term.cols,
+  terminalShownRows: () => term.rows,
   // A run's record as the tests compare it: the output's bytes and the dump's SHA-256.
   async digest(r) {
     let dump = null;
@@ -510,23 +1065,21 @@ window.algPage = {
     }
     return { status: r.status, crash: r.crash, stdout: r.stdout ? [...r.stdout] : null, dump, line: r.line };
   },
+  modules, fileUrl, startRun, editor, extraExtensions,
   last: null,
   ready: false,
-  passo,
 };
+
+window.algPage.passo = initPasso({
+  editor, extraExtensions, startRun, programName, encode, decode, addView, showView, fileUrl,
+});
 
 fillExamples();
 fillStored();
-try {
-  const cur = JSON.parse(localStorage.getItem(CURRENT_KEY) || 'null');
-  if (cur && typeof cur.text === 'string') {
-    editor.dispatch({ changes: { from: 0, to: 0, insert: cur.text } });
-    $('nome').value = cur.name || 'programa.alg';
-  } else if (EXAMPLES.length > 0) {
-    const first = EXAMPLES.find((e) => e.name === 'media.alg') || EXAMPLES[0];
-    setProgram(decode(base64Bytes(first.bytes)), first.name);
-  }
-} catch { /* a damaged saved state: start empty */ }
+activate(loadWorkspace());
+applyPrefs();
+openLink();
+initViews(refit);
 
 const loadStart = performance.now();
 loadModules().then(() => {
@@ -538,6 +1091,25 @@ loadModules().then(() => {
   $('estado').textContent = 'Não foi possível carregar os interpretadores: ' + e.message;
 });
 
+// A new version of the page: it is installed beside the one running and taken on request.
 if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-  navigator.serviceWorker.register('sw.js').catch(() => {});
+  navigator.serviceWorker.register('sw.js').then((reg) => {
+    const offer = (w) => {
+      if (!w || !navigator.serviceWorker.controller) return;
+      const ready = () => {
+        $('atualizar').hidden = false;
+        $('recarregar').onclick = () => w.postMessage('assumir');
+      };
+      if (w.state === 'installed') ready();
+      else w.addEventListener('statechange', () => { if (w.state === 'installed') ready(); });
+    };
+    offer(reg.waiting);
+    reg.addEventListener('updatefound', () => offer(reg.installing));
+  }).catch(() => {});
+  let reloading = false;
+  navigator.serviceWorker.addEventListener('controllerchange', () => {
+    if (reloading || $('atualizar').hidden) return;
+    reloading = true;
+    location.reload();
+  });
 }

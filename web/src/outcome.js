@@ -51,6 +51,14 @@ export function explain({ status, crash, text, messages }) {
   }
   const ran = lines.indexOf('Executando...');
   const reading = ran < 0 ? lines : lines.slice(0, ran);
+  // An unclosed comment is the cause of the syntax error reported after it.
+  const comment = reading.map((l) => /^(fim-de-arquivo inesperado dentro de um comentário na linha )(\d+)/.exec(l)).find(Boolean);
+  if (comment) {
+    const row = rowFor(messages, 'leitura', comment[1]);
+    return { kind: 'rejeitado', line: Number(comment[2]), unclosedComment: true,
+      title: `O arquivo acabou (linha ${comment[2]}) dentro de um comentário que não foi fechado.`,
+      details: details(row, comment[0]) };
+  }
   for (const l of reading) {
     const m = /^Erro na linha (\d+): (.*)$/.exec(l);
     if (m) {
@@ -58,12 +66,6 @@ export function explain({ status, crash, text, messages }) {
       return { kind: 'rejeitado', line: Number(m[1]), title: `O programa não foi aceito: erro na linha ${m[1]}. Ele não foi executado.`,
         details: details(row, l) };
     }
-  }
-  const comment = reading.map((l) => /^(fim-de-arquivo inesperado dentro de um comentário na linha )(\d+)/.exec(l)).find(Boolean);
-  if (comment) {
-    const row = rowFor(messages, 'leitura', comment[1]);
-    return { kind: 'rejeitado', line: Number(comment[2]), title: `Um comentário aberto na linha ${comment[2]} não foi fechado.`,
-      details: details(row, comment[0]) };
   }
   const internal = lines.find((l) => l.startsWith('Erro interno no procedimento'));
   if (internal || status === 255) {

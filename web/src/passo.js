@@ -69,9 +69,57 @@ function markedLines(view) {
 
 // ---- The panel ----
 
-export function initPasso({ editor, startRun, programName, encode, decode }) {
-  editor.dispatch({
-    effects: StateEffect.appendConfig.of([
+const PANEL = `
+  <h2>Passo a passo</h2>
+  <p id="passo-estado" role="status">Clique em “Passo a passo” (ao lado de Executar): o programa roda
+    guardando cada comando (responda aos LEIA no terminal, como sempre) e depois você anda pela execução.</p>
+  <div id="passo-corpo" hidden>
+    <div class="barra" role="toolbar" aria-label="Mover pela execução">
+      <button id="passo-primeiro" type="button" title="Primeiro passo (Home)">|◀ Início</button>
+      <button id="passo-volta-laco" type="button" title="Passagem anterior do laço (PageUp)">◀◀ Laço</button>
+      <button id="passo-anterior" type="button" title="Comando anterior (←)">◀ Anterior</button>
+      <button id="passo-proximo" type="button" title="Próximo comando (→)">Próximo ▶</button>
+      <button id="passo-avanca-laco" type="button" title="Próxima passagem do laço (PageDown)">Laço ▶▶</button>
+      <button id="passo-ultimo" type="button" title="Último passo (End)">Fim ▶|</button>
+      <button id="passo-marca" type="button" title="Continuar até uma linha marcada (C)">Até a marca</button>
+      <button id="passo-fluxo" type="button" aria-pressed="false" title="Mostrar o fluxograma aqui (F)">Fluxograma</button>
+      <button id="passo-de-novo" type="button" title="Gravar de novo, com as mesmas respostas aos LEIA">Gravar de novo</button>
+    </div>
+    <input id="passo-deslizar" type="range" min="1" max="1" value="1" aria-label="Passo da execução">
+    <p><strong id="passo-numero"></strong> · <span id="passo-linha"></span> <strong id="passo-teste"></strong></p>
+    <p id="passo-aviso" class="aviso" role="status"></p>
+    <div class="passo-lados">
+      <table class="variaveis"><thead><tr><th>Variável</th><th>Valor</th><th></th></tr></thead>
+        <tbody id="passo-variaveis"></tbody></table>
+      <pre id="passo-console" class="console" aria-label="O console depois deste passo"></pre>
+    </div>
+    <p class="teclas">Teclas (com o painel em foco): → próximo · ← anterior · PageDown/PageUp próxima/anterior
+      passagem do laço · Home/End primeiro/último · C até a marca · M marca ou desmarca a linha atual ·
+      F fluxograma. Clique na margem do editor, à esquerda dos números, para pôr ou tirar uma marca de parada.</p>
+  </div>
+  <div id="fluxo" hidden>
+    <h3>Fluxograma</h3>
+    <div id="fluxo-desenho" class="fluxo-desenho"></div>
+  </div>`;
+
+export function initPasso({ editor, extraExtensions, startRun, programName, encode, decode, addView, showView, fileUrl }) {
+  // The panel is a view beside the terminal; the button that records a run stands by Executar.
+  const view = addView('passo', 'Passo a passo', () => $('passo').focus());
+  const section = document.createElement('section');
+  section.id = 'passo';
+  section.className = 'passo';
+  section.tabIndex = -1;
+  section.setAttribute('aria-label', 'Passo a passo');
+  section.innerHTML = PANEL;
+  view.append(section);
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.id = 'passo-gravar';
+  button.textContent = 'Passo a passo';
+  button.title = 'Executar guardando cada comando, para seguir a execução passo a passo';
+  $('parar').after(button);
+
+  const extensions = [
       currentLine, stopMarks,
       gutter({
         class: 'cm-marcas',
@@ -85,8 +133,9 @@ export function initPasso({ editor, startRun, programName, encode, decode }) {
           },
         },
       }),
-    ]),
-  });
+  ];
+  extraExtensions.push(...extensions);
+  if (editor.state.field(currentLine, false) === undefined) editor.dispatch({ effects: StateEffect.appendConfig.of(extensions) });
 
   const panel = $('passo');
   let rec = null;
@@ -106,7 +155,7 @@ export function initPasso({ editor, startRun, programName, encode, decode }) {
     const name = programName();
     const source = editor.state.doc.toString();
     let r = null;
-    panel.hidden = false;
+    showView('terminal');
     $('passo-estado').textContent = input ? 'Executando de novo com as mesmas respostas…'
       : 'Gravando a execução: responda aos LEIA no terminal, como sempre.';
     $('passo-corpo').hidden = true;
@@ -140,6 +189,7 @@ export function initPasso({ editor, startRun, programName, encode, decode }) {
     $('passo-corpo').hidden = false;
     $('passo-deslizar').max = String(rec.length);
     at = 1;
+    showView('passo');
     show(1);
     panel.focus();
     if (!$('fluxo').hidden) drawFlow();
@@ -247,7 +297,7 @@ export function initPasso({ editor, startRun, programName, encode, decode }) {
     if (!self.algFluxograma) {
       await new Promise((resolve, reject) => {
         const s = document.createElement('script');
-        s.src = 'fluxograma.js';
+        s.src = fileUrl('fluxograma.js');
         s.onload = resolve;
         s.onerror = () => reject(new Error('não foi possível carregar o desenho'));
         document.head.append(s);

@@ -47,12 +47,15 @@ const FLOOD_MS = 100;
 let windowStart = 0;
 let windowBytes = 0;
 let omitted = 0;
+const EAGER_POSTS = 2000;  // writes a second passed on one by one
+let postsInWindow = 0;
 
 function consoleWrite(bytes) {
   const now = performance.now();
   if (now - windowStart >= 1000) {
     windowStart = now;
     windowBytes = 0;
+    postsInWindow = 0;
   }
   windowBytes += bytes.length;
   pending.push(bytes);
@@ -65,7 +68,11 @@ function consoleWrite(bytes) {
     if (now - lastPost >= FLOOD_MS) flush();
     return;
   }
-  if (pendingBytes >= BATCH_BYTES || now - lastPost >= BATCH_MS) flush();
+  // A program that writes now and then has each write passed on at once: a silent
+  // computation after it must not hide what was written before, and Stop must not lose it.
+  // Only a program writing many times a second is batched.
+  postsInWindow++;
+  if (postsInWindow <= EAGER_POSTS || pendingBytes >= BATCH_BYTES || now - lastPost >= BATCH_MS) flush();
 }
 
 // The event channel: a device of the module's file system whose writes arrive here; complete

@@ -52,7 +52,9 @@ before(async () => {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     args: ['--no-sandbox'],
   });
-  context = await browser.newContext({ viewport: { width: 1400, height: 900 }, acceptDownloads: true });
+  // Playwright's waiting helpers evaluate strings, which the page's own policy forbids: the
+  // policy is checked in a context of its own.
+  context = await browser.newContext({ viewport: { width: 1400, height: 900 }, acceptDownloads: true, bypassCSP: true });
   page = await openPage();
 });
 
@@ -323,8 +325,8 @@ test('Stop ends an endless loop, and an endless writer leaves the page responsiv
     assert.ok(Date.now() - t0 < 500, 'the page answers while the program writes');
     await page.waitForTimeout(200);
   }
-  const rows = await page.evaluate(() => window.algPage.terminalRows());
-  assert.ok(rows <= 5000 + 18, `the scroll-back stays bounded (${rows} rows)`);
+  const [rows, shownRows] = await page.evaluate(() => [window.algPage.terminalRows(), window.algPage.terminalShownRows()]);
+  assert.ok(rows <= 5000 + shownRows, `the scroll-back stays bounded (${rows} rows)`);
   const shown = await page.evaluate(() => window.algPage.terminalLine(-1).text);
   await page.click('#parar');
   assert.match(shown, /^linha \d+/);
@@ -390,6 +392,314 @@ test('screenshot of the page running an example', async () => {
   const file = path.join(dist, 'pagina-web.png');
   await page.screenshot({ path: file });
   assert.ok(fs.statSync(file).size > 10000);
+});
+
+
+// ---- What a learner meets: names, sizes, keys, reading aids, files, questions, tabs ----
+
+const SIZES = [['desktop', 1280, 800], ['phone', 390, 844], ['small phone', 360, 740]];
+
+async function pageAt(width, height) {
+  const c = await browser.newContext({ viewport: { width, height }, bypassCSP: true, acceptDownloads: true });
+  const p = await c.newPage();
+  p.on('pageerror', (e) => { throw new Error('page error: ' + e.message); });
+  await p.goto(base);
+  await p.waitForFunction(() => window.algPage && window.algPage.ready, null, { timeout: 30000 });
+  return p;
+}
+
+// Answers the page's question with the button whose text begins `label`.
+async function answer(p, label) {
+  await p.waitForSelector('#pergunta[open]');
+  await p.click(`#pergunta-botoes button:text-matches("^${label}")`);
+  await p.waitForSelector('#pergunta:not([open])', { state: 'attached' });
+}
+
+test('a program named with accents, or with a very long name, is found and runs', async () => {
+  const source = 'ALGORITMO NOME\nESCREVA "certo"\nFIM_ALGORITMO.\n';
+  for (const name of ['média.alg', 'exercício ação.alg', 'x'.repeat(300) + '.alg']) {
+    await setEditor(page, source, 'a.alg');
+    await page.fill('#nome', name);
+    await page.click('#executar');
+    const run = await lastRun(page);
+    assert.equal(run.status, 0, `${name.slice(0, 20)}: ${toText(run.stdout)}`);
+    assert.match(toText(run.stdout), /Executando\.\.\.\ncerto\n/);
+  }
+});
+
+test('at every size the page fits the screen: controls in reach, terminal fitted, the error line beside its explanation', async () => {
+  const source = 'ALGORITMO ERRO\nDECLARE\nX NUMERICO\nFIM_DECLARE\nX <- 1\nESCREVA "uma linha bem comprida que passa das oitenta colunas do terminal de antes", Y\nFIM_ALGORITMO.\n';
+  for (const [label, width, height] of SIZES) {
+    const p = await pageAt(width, height);
+    try {
+      const inView = (sel) => p.$eval(sel, (e) => {
+        const r = e.getBoundingClientRect();
+        return r.width > 0 && r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight && r.right <= innerWidth;
+      });
+      assert.equal(await p.evaluate(() => document.documentElement.scrollWidth), width, `${label}: no sideways scroll`);
+      assert.ok(await inView('#executar'), `${label}: Executar is on screen`);
+      assert.ok(await inView('#parar'), `${label}: Parar is on screen`);
+      const fits = await p.evaluate(() => {
+        const box = document.querySelector('#terminal');
+        const screen = box.querySelector('.xterm-screen');
+        return { cols: window.algPage.terminalCols(), screen: screen.getBoundingClientRect().width, box: box.clientWidth };
+      });
+      assert.ok(fits.screen <= fits.box, `${label}: terminal ${fits.screen}px in a ${fits.box}px box`);
+      assert.ok(fits.box - fits.screen < 40, `${label}: terminal fills its box (${fits.cols} columns)`);
+      await setEditor(p, source, 'erro.alg');
+      await p.click('#executar');
+      await lastRun(p);
+      assert.ok(await inView('#resultado .linha-citada'), `${label}: the error line is on screen`);
+      assert.match(await p.textContent('#resultado .linha-citada'), /^6 │ ESCREVA "uma linha/);
+      assert.ok(await p.$eval('#resultado', (e) => [...e.querySelectorAll('p')].some((q) => q.textContent.startsWith('Significado'))
+        && e.getBoundingClientRect().top >= 0), `${label}: its explanation is on screen`);
+    } finally {
+      await p.context().close();
+    }
+  }
+  // Narrowed, the terminal is fitted again.
+  const p = await pageAt(1280, 800);
+  try {
+    const wide = await p.evaluate(() => window.algPage.terminalCols());
+    await p.setViewportSize({ width: 390, height: 844 });
+    await p.waitForFunction((w) => window.algPage.terminalCols() < w, wide);
+  } finally {
+    await p.context().close();
+  }
+});
+
+test('output written before a silent computation is shown at once and stays on Parar', async () => {
+  await setEditor(page, 'ALGORITMO CALADO\nDECLARE\nX NUMERICO\nFIM_DECLARE\nESCREVA "antes do laço"\nX <- 0\nENQUANTO X >= 0\nX <- X + 1\nFIM_ENQUANTO\nFIM_ALGORITMO.\n', 'calado.alg');
+  await page.click('#executar');
+  await page.waitForFunction(() => /antes do laço/.test(window.algPage.terminalText()), null, { timeout: 3000 });
+  assert.match(await page.evaluate(() => window.algPage.terminalText()), /Lendo\.\.\.\s*\nExecutando\.\.\.\s*\nantes do laço/);
+  await page.click('#parar');
+  assert.match(await page.evaluate(() => window.algPage.terminalText()), /antes do laço/);
+});
+
+test('keyboard: shortcuts run and stop, Tab leaves the terminal, Esc goes back to the editor', async () => {
+  assert.match(await page.textContent('#atalhos'), /Ctrl\s*\+\s*Enter executa.*Esc para a execução/s);
+  await setEditor(page, 'ALGORITMO TECLAS\nDECLARE\nX NUMERICO\nFIM_DECLARE\nLEIA X\nESCREVA X\nFIM_ALGORITMO.\n', 'teclas.alg');
+  const focusIn = () => page.evaluate(() => (document.querySelector('#terminal').contains(document.activeElement) ? 'terminal'
+    : document.querySelector('#editor').contains(document.activeElement) ? 'editor' : document.activeElement.id || document.activeElement.tagName));
+  await page.click('.cm-content');
+  await page.keyboard.press('Control+Enter');
+  await page.waitForFunction(() => !document.querySelector('#parar').disabled);
+  assert.equal(await focusIn(), 'terminal', 'the run puts the focus in the terminal');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.isDisabled('#parar'), true, 'Esc stops the run');
+  assert.match(await page.textContent('#resultado'), /interrompida/);
+  for (const key of ['Tab', 'Shift+Tab']) {
+    await page.focus('#terminal textarea');
+    await page.keyboard.press(key);
+    assert.notEqual(await focusIn(), 'terminal', `${key} leaves the terminal`);
+  }
+  await page.focus('#terminal textarea');
+  await page.keyboard.press('Escape');
+  assert.equal(await focusIn(), 'editor', 'Esc in the terminal goes back to the editor');
+  // In the editor Tab indents; Esc then Tab leaves it.
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Tab');
+  assert.notEqual(await focusIn(), 'editor', 'Esc, Tab leaves the editor');
+});
+
+test('screen readers: every control is named, the output is read in a live log', async () => {
+  assert.equal(await page.getAttribute('.cm-content', 'aria-label'), 'Editor do programa');
+  assert.match(await page.getAttribute('#terminal textarea', 'aria-label'), /^Terminal/);
+  assert.equal(await page.getAttribute('#leitor', 'role'), 'log');
+  await page.selectOption('#exemplos', 'media.alg');
+  await page.click('#executar');
+  await page.keyboard.type('7\n5\n');
+  await lastRun(page);
+  await page.waitForFunction(() => /Média: 6/.test(document.querySelector('#leitor').textContent));
+  const lines = await page.$$eval('#leitor div', (ds) => ds.map((d) => d.textContent));
+  assert.ok(lines.includes('Primeira nota:') && lines.includes('Média: 6'), JSON.stringify(lines));
+  assert.ok(!lines.some((l) => l.includes('\b')), 'no control characters are read out');
+});
+
+test('a UTF-8 file opens with its accents; pasted curly quotes become plain; characters outside code page 850 are marked', async () => {
+  const text = 'ALGORITMO UTF\n{ ação e lição }\nESCREVA "Olá, você"\nFIM_ALGORITMO.\n';
+  await page.setInputFiles('#arquivo', { name: 'utf.alg', mimeType: 'text/plain', buffer: Buffer.from(text, 'utf8') });
+  await page.waitForFunction(() => document.querySelector('#nome').value === 'utf.alg');
+  assert.equal(await page.evaluate(() => window.algPage.editorText()), text);
+  assert.match(await page.textContent('#aviso-arquivo'), /UTF-8/);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#salvar')]);
+  assert.ok(fs.readFileSync(await download.path()).equals(toCp850(text)), 'saved in code page 850');
+
+  await setEditor(page, 'ALGORITMO COLADO\n\nFIM_ALGORITMO.\n', 'colado.alg');
+  await page.evaluate(() => {
+    const view = window.algPage.editor;
+    view.dispatch({ selection: { anchor: view.state.doc.line(2).from } });
+    const data = new DataTransfer();
+    data.setData('text/plain', 'ESCREVA \u201Cvalor \u2013 ok\u201D, \u2018a\u2019 \u2713');
+    view.contentDOM.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  });
+  assert.equal(await page.evaluate(() => window.algPage.editorText().split('\n')[1]), 'ESCREVA "valor - ok", \'a\' \u2713');
+  assert.deepEqual(await page.$$eval('.cm-fora-850', (ms) => ms.map((m) => m.textContent)), ['\u2713']);
+  await page.click('#executar');
+  await lastRun(page);
+  assert.match(await page.textContent('#aviso-arquivo'), /não existem no código 850 \(\u2713\)/);
+});
+
+test('work is never replaced or deleted without a question; closing an unsaved tab asks too', async () => {
+  await setEditor(page, 'ALGORITMO MEU\nFIM_ALGORITMO.\n', 'meu.alg');
+  await page.click('.cm-content');
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type('\n{ mudado }');
+  const mine = await page.evaluate(() => window.algPage.editorText());
+  // Cancel keeps it; a new tab keeps it beside the example.
+  await page.selectOption('#exemplos', 'media.alg');
+  await answer(page, 'Cancelar');
+  assert.equal(await page.evaluate(() => window.algPage.editorText()), mine);
+  await page.selectOption('#exemplos', 'media.alg');
+  await answer(page, 'Abrir numa nova aba');
+  assert.deepEqual(await page.evaluate(() => window.algPage.tabNames()), ['meu.alg', 'media.alg']);
+  await page.click('#abas .aba:first-child button[role="tab"]');
+  assert.equal(await page.evaluate(() => window.algPage.editorText()), mine);
+  // Closing it asks; the answer Cancelar keeps the tab.
+  await page.click('#abas .aba:first-child .fechar');
+  await answer(page, 'Cancelar');
+  assert.equal((await page.evaluate(() => window.algPage.tabNames())).length, 2);
+  await page.click('#abas .aba:first-child .fechar');
+  await answer(page, 'Fechar sem guardar');
+  assert.deepEqual(await page.evaluate(() => window.algPage.tabNames()), ['media.alg']);
+  // Apagar asks.
+  await page.click('#guardar');
+  await page.selectOption('#guardados', 'media.alg');
+  await page.click('#apagar');
+  await answer(page, 'Cancelar');
+  assert.ok((await page.$$eval('#guardados option', (os) => os.map((o) => o.value))).includes('media.alg'));
+  await page.selectOption('#guardados', 'media.alg');
+  await page.click('#apagar');
+  await answer(page, 'Apagar');
+  assert.ok(!(await page.$$eval('#guardados option', (os) => os.map((o) => o.value))).includes('media.alg'));
+});
+
+test('a new program gets a new name; another program opened clears the last run from the screen', async () => {
+  await page.selectOption('#exemplos', 'fatorial.alg').catch(() => {});
+  if (await page.isVisible('#pergunta[open]')) await answer(page, 'Substituir');
+  await page.click('#executar');
+  await page.keyboard.type('5\n');
+  await lastRun(page);
+  assert.equal(await page.isHidden('#dump-baixar'), false, 'the run wrote its dump');
+  await page.click('#nova-aba');
+  const name = await page.inputValue('#nome');
+  assert.match(name, /^programa(-\d+)?\.alg$/);
+  assert.equal(await page.evaluate(() => window.algPage.editorText()), '');
+  const screen = await page.evaluate(() => ({
+    terminal: window.algPage.terminalText().trim(), tree: document.querySelector('#dump-arvore').textContent,
+    dump: document.querySelector('#dump-texto').textContent, link: document.querySelector('#dump-baixar').hidden,
+    outcome: document.querySelector('#resultado').textContent,
+  }));
+  assert.deepEqual(screen, { terminal: '', tree: '', dump: '', link: true, outcome: 'Escreva ou abra um programa e clique em Executar.' });
+  // A run stopped after one that wrote a dump offers no dump.
+  await page.selectOption('#exemplos', 'fatorial.alg');
+  await page.click('#executar');
+  await page.keyboard.type('5\n');
+  await lastRun(page);
+  await page.click('#executar');
+  await page.click('#parar');
+  assert.equal(await page.isHidden('#dump-baixar'), true, 'no dump offered after Parar');
+  assert.equal(await page.textContent('#dump-texto'), 'Esta execução não escreveu o PROG.DMP.');
+});
+
+test('two browser tabs keep their own programs', async () => {
+  const a = await openPage();
+  const b = await openPage();
+  try {
+    await setEditor(a, 'ALGORITMO A\nFIM_ALGORITMO.\n', 'a.alg');
+    await setEditor(b, 'ALGORITMO B\nFIM_ALGORITMO.\n', 'b.alg');
+    await a.reload();
+    await a.waitForFunction(() => window.algPage && window.algPage.ready);
+    assert.equal(await a.evaluate(() => window.algPage.editorText()), 'ALGORITMO A\nFIM_ALGORITMO.\n');
+    assert.equal(await a.inputValue('#nome'), 'a.alg');
+  } finally {
+    await a.close();
+    await b.close();
+  }
+});
+
+test('explanations fit the page: the unclosed comment, no terminal advice, the refused answer, grouped digits', async () => {
+  await setEditor(page, 'ALGORITMO C\n{ sem fim\nESCREVA 1\nFIM_ALGORITMO.\n', 'c.alg');
+  await page.click('#executar');
+  await lastRun(page);
+  const box = await page.textContent('#resultado');
+  assert.match(box, /comentário que não foi fechado.*aberto na linha 2/);
+  assert.match(box, /Significado: Um comentário aberto com \{ não foi fechado/);
+  assert.deepEqual(await page.$$eval('.cm-linha-erro', (ls) => ls.map((l) => l.textContent)), ['{ sem fim']);
+  // A report whose table row speaks of folders and commands gets the page's words.
+  await page.selectOption('#exemplos', 'media.alg');
+  if (await page.isVisible('#pergunta[open]')) await answer(page, 'Substituir');
+  await page.click('#executar');
+  await page.waitForFunction(() => window.algPage.terminalLine().text.startsWith('?'));
+  assert.match(await page.textContent('#estado'), /“Erro\.” quer dizer que a resposta não era um número/);
+  await page.keyboard.press('Control+D');
+  await lastRun(page);
+  const report = await page.textContent('#resultado');
+  assert.match(report, /Erro de execução 100/);
+  assert.doesNotMatch(report, /\bls\b|pasta|rodada/);
+  // A long output: the bytes left out are counted with grouped digits.
+  await setEditor(page, 'ALGORITMO MUITO\nDECLARE\nI NUMERICO\nFIM_DECLARE\nI <- 0\nENQUANTO I < 300000\nI <- I + 1\nESCREVA "linha comprida de saída número ", I\nFIM_ENQUANTO\nFIM_ALGORITMO.\n', 'muito.alg');
+  await page.click('#executar');
+  await lastRun(page);
+  assert.match(await page.textContent('#resultado'), /\d{1,3}(\.\d{3})+ bytes não foram mostrados/);
+});
+
+test('the editor indents blocks and takes the indentation back at SENAO, FIM_SE and FIM_ALGORITMO', async () => {
+  await setEditor(page, '', 'recuo.alg');
+  await page.click('.cm-content');
+  for (const line of ['ALGORITMO R', 'DECLARE', 'X NUMERICO', 'FIM_DECLARE', 'SE X > 1 ENTAO', 'ENQUANTO X > 1', 'X <- X - 1',
+    'FIM_ENQUANTO', 'SENAO', 'ESCREVA X', 'FIM_SE', 'FIM_ALGORITMO.']) {
+    await page.keyboard.type(line);
+    await page.keyboard.press('Enter');
+  }
+  assert.equal(await page.evaluate(() => window.algPage.editorText()),
+    'ALGORITMO R\nDECLARE\nX NUMERICO\nFIM_DECLARE\nSE X > 1 ENTAO\n  ENQUANTO X > 1\n    X <- X - 1\n  FIM_ENQUANTO\nSENAO\n  ESCREVA X\nFIM_SE\nFIM_ALGORITMO.\n');
+});
+
+test('a program shared by a link opens with its dialect, asking before it replaces unsaved work', async () => {
+  const text = 'ALGORITMO LINK\n{ ação }\nESCREVA "do link"\nFIM_ALGORITMO.\n';
+  await setEditor(page, text, 'link.alg');
+  await page.selectOption('#dialeto', 'algexec-lite');
+  await page.click('#compartilhar');
+  const link = await page.inputValue('#link-compartilhar');
+  await answer(page, 'Fechar');
+  await page.selectOption('#dialeto', 'algexec');
+  assert.ok(link.startsWith(base + '#programa='), link);
+  assert.ok(!link.includes('LINK'), 'the program is compressed, not plain');
+  const p = await openPage();
+  try {
+    await setEditor(p, 'ALGORITMO MEU\nFIM_ALGORITMO.\n', 'meu.alg');
+    await p.click('.cm-content');
+    await p.keyboard.type('{ meu }');
+    await p.goto(link);
+    await p.waitForFunction(() => window.algPage && window.algPage.ready);
+    await answer(p, 'Abrir numa nova aba');
+    assert.equal(await p.evaluate(() => window.algPage.editorText()), text);
+    assert.equal(await p.inputValue('#dialeto'), 'algexec-lite');
+    assert.deepEqual((await p.evaluate(() => window.algPage.tabNames())).slice(-2), ['meu.alg', 'link.alg']);
+    assert.equal(await p.evaluate(() => location.hash), '', 'the program leaves the address');
+  } finally {
+    await p.close();
+  }
+});
+
+test('the size of the letters and the dark theme are remembered', async () => {
+  const p = await openPage();
+  try {
+    await p.selectOption('#fonte', '22');
+    await p.check('#escuro');
+    await p.reload();
+    await p.waitForFunction(() => window.algPage && window.algPage.ready);
+    assert.equal(await p.inputValue('#fonte'), '22');
+    assert.equal(await p.isChecked('#escuro'), true);
+    assert.equal(await p.evaluate(() => getComputedStyle(document.querySelector('.cm-scroller')).fontSize), '22px');
+    assert.equal(await p.evaluate(() => document.body.classList.contains('escuro')), true);
+    await p.selectOption('#fonte', '15');
+    await p.uncheck('#escuro');
+  } finally {
+    await p.close();
+  }
 });
 
 async function setEditor(p, text, name) {

@@ -26,7 +26,7 @@ before(async () => {
   assert.ok(fs.existsSync(path.join(dist, 'index.html')), 'build the page first: node build.mjs');
   server = await serve(dist);
   browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args: ['--no-sandbox'] });
-  const context = await browser.newContext({ viewport: { width: 1400, height: 1000 } });
+  const context = await browser.newContext({ viewport: { width: 1400, height: 1000 }, bypassCSP: true });
   page = await context.newPage();
   page.on('pageerror', (e) => { throw new Error('page error: ' + e.message); });
   await page.goto(`http://127.0.0.1:${server.address().port}/`);

@@ -1,0 +1,4 @@
+ALGORITMO OLA
+# programa de teste
+ESCREVA "oi"
+FIM_ALGORITMO.

@@ -1,0 +1,7 @@
+algoritmo conta
+declare
+  x numerico
+fim_declare
+x := 10
+escreva x
+fim_algoritmo.

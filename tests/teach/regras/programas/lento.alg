@@ -1,0 +1,15 @@
+ALGORITMO MEDIA
+DECLARE
+A, B, C, M NUMERICO
+FIM_DECLARE
+LEIA A, B, C
+M <- (A + B + C) / 3
+ENQUANTO M = 4
+  A <- A + 1
+FIM_ENQUANTO
+SE M = 2 ENTAO
+  ESCREVA "Média das três notas: ", M
+SENAO
+  ESCREVA "Média: ", M
+FIM_SE
+FIM_ALGORITMO.

@@ -1,0 +1,12 @@
+ALGORITMO MEDIA
+DECLARE
+A, B, C, M NUMERICO
+FIM_DECLARE
+LEIA A, B, C
+M <- (A + B + C) / 3
+SE M = 2 ENTAO
+  ESCREVA "Media das notas: ", M
+SENAO
+  ESCREVA "Media: ", M
+FIM_SE
+FIM_ALGORITMO.

@@ -1,0 +1,175 @@
+// The diagnosis library's own parts: the keyword table, the texts, reading the channel's lines,
+// wrapping and the caret, the warnings before a run and the advice after a refused answer.
+// The causes themselves are measured on the corpus (tests/diagnostics).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "diag/diag.h"
+#include "diag/scan.h"
+#include "diag/texts.h"
+
+namespace {
+
+TEST(DiagScan, KeywordsFollowTheDialect) {
+  struct Case {
+    const char* word;
+    bool full, lite;
+  } cases[] = {{"ATE_QUE", true, true}, {"ATE", true, false}, {"PASSO", true, false}, {"ENQUANTO", true, true},
+               {"SINAL", true, true},   {"LETRA", true, true}, {"FIM_SUB_ROTINA", false, false},
+               {"ALGORITMOS", false, false}, {"XOR", true, true}, {"ABRA", true, true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(diag::IsKeyword(c.word, diag::Dialect::Full), c.full) << c.word;
+    EXPECT_EQ(diag::IsKeyword(c.word, diag::Dialect::Lite), c.lite) << c.word;
+  }
+}
+
+TEST(DiagScan, LinesAndTokensAsTheInterpreterCountsThem) {
+  // A break before blank lines is reported on the line before the next text; a literal may
+  // span lines; an accented letter splits a word.
+  diag::Source s = diag::Scan("ALGORITMO\r\nX <- \"a\nb\"\n\n\nMÉDIA\n", diag::Dialect::Full);
+  ASSERT_EQ(s.lines.size(), 6u);
+  std::vector<std::string> texts;
+  for (const diag::Token& t : s.tokens) texts.push_back(t.kind == diag::Tk::Newline ? "NL" : t.text);
+  std::vector<std::string> want = {"ALGORITMO", "NL", "X", "<-", "\"a\nb\"", "NL", "M", "É", "DIA", "NL", ""};
+  EXPECT_EQ(texts, want);
+  EXPECT_EQ(s.tokens[4].line, 2);
+  EXPECT_EQ(s.tokens[4].end_line, 3);
+  EXPECT_EQ(s.tokens[5].reported, 5);  // the break after line 3 counts lines 4 and 5 too
+  EXPECT_TRUE(s.tokens[7].glued);
+}
+
+TEST(DiagTexts, EveryCauseTheCodeNamesHasARow) {
+  std::ifstream in(ALG_DIAG_SOURCE);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string code = text.str();
+  ASSERT_FALSE(code.empty());
+  std::regex named(R"re((?:At|Make|FindText)\("([a-z_]+)")re");
+  std::set<std::string> seen;
+  for (auto it = std::sregex_iterator(code.begin(), code.end(), named); it != std::sregex_iterator(); ++it)
+    seen.insert((*it)[1]);
+  EXPECT_GT(seen.size(), 50u);
+  for (const std::string& c : seen) {
+    const diag::TextRow* row = diag::FindText(c);
+    ASSERT_NE(row, nullptr) << c << " has no row in data/diagnosticos.tsv";
+    EXPECT_FALSE(row->causa.empty()) << c;
+  }
+  std::set<std::string> codes;
+  for (const diag::TextRow& r : diag::AllTexts()) EXPECT_TRUE(codes.insert(r.codigo).second) << "twice: " << r.codigo;
+}
+
+TEST(DiagEvent, ReadsTheChannelLines) {
+  std::string channel =
+      "{\"evento\":\"inicio\",\"versao\":1,\"programa\":\"algexec\"}\n"
+      "{\"evento\":\"fase\",\"fase\":\"execucao\"}\n"
+      "{\"evento\":\"erro_execucao\",\"numero\":200,\"codigo\":\"200\",\"linha\":12,\"comando\":\"M <- S / N\","
+      "\"variaveis\":[{\"nome\":\"S\",\"tipo\":\"numerico\",\"valor\":\"10\"},{\"nome\":\"T\",\"tipo\":\"literal\","
+      "\"valor\":\"a\\\"b\\u00e9\"}]}\n"
+      "{\"evento\":\"fim\",\"status\":200}\n";
+  diag::Event e = diag::FirstError(channel);
+  EXPECT_EQ(e.evento, "erro_execucao");
+  EXPECT_EQ(e.numero, 200);
+  EXPECT_EQ(e.linha, 12);
+  EXPECT_EQ(e.comando, "M <- S / N");
+  ASSERT_EQ(e.variaveis.size(), 2u);
+  EXPECT_EQ(e.variaveis[1].valor, "a\"b\xC3\xA9");
+
+  diag::Event r;
+  ASSERT_TRUE(diag::ParseEvent("{\"evento\":\"erro_leitura\",\"codigo\":\"erro_de_sintaxe\",\"linha\":3,\"token\":\"\"}", r));
+  EXPECT_TRUE(r.tem_token);
+  EXPECT_TRUE(r.token.empty());
+  ASSERT_TRUE(diag::ParseEvent("{\"evento\":\"erro_leitura\",\"linha\":3}", r));
+  EXPECT_FALSE(r.tem_token);
+  for (const char* bad : {"", "{", "{}", "[1]", "{\"evento\":", "{\"evento\":\"x\""}) EXPECT_FALSE(diag::ParseEvent(bad, r)) << bad;
+  EXPECT_TRUE(diag::FirstError("nada\n{\"evento\":\"fim\"}\n").evento.empty());
+}
+
+TEST(DiagRender, WrapsWithoutBreakingWordsAndPutsTheCaretUnderTheColumn) {
+  const std::string text = "a condição do SE precisa ser uma comparação ou um valor lógico, e X (NUMERICO) não é.";
+  for (std::size_t width : {30u, 45u, 80u}) {
+    std::vector<std::string> lines = diag::Wrap(text, width, 2);
+    std::string joined;
+    for (const std::string& l : lines) {
+      std::size_t chars = 0;
+      for (char c : l) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      EXPECT_LE(chars, width) << l;
+      if (!joined.empty()) joined += ' ';
+      joined.append(l, l.find_first_not_of(' '));
+    }
+    EXPECT_EQ(joined, text) << width;
+  }
+  diag::Diagnosis d;
+  d.found = true;
+  d.line = 7;
+  d.column = 6;
+  d.source_line = "\tSE é > 0";
+  d.cause = "causa.";
+  std::vector<std::string> out = diag::Render(d, 80);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0], "alg: linha 7: causa.");
+  EXPECT_EQ(out[1], "  7 | \tSE é > 0");
+  EXPECT_EQ(out[2], "    | \t    ^");
+}
+
+TEST(DiagWarnings, CutLinesAndLiteralSizes) {
+  auto program = [](const std::string& body) { return "ALGORITMO\n" + body + "\nFIM_ALGORITMO.\n"; };
+  struct Case {
+    std::string body;
+    std::size_t warnings;
+    long column;
+  } cases[] = {{"X <- 1" + std::string(249, ' '), 0, 0},
+               {"X <- 1" + std::string(250, ' '), 1, 256},
+               {"ESCREVA \"" + std::string(300, 'a') + "\"", 1, 256},
+               {"DECLARE\nT LITERAL[255]\nFIM_DECLARE", 0, 0},
+               {"DECLARE\nT LITERAL[256]\nFIM_DECLARE", 1, 11},
+               {"DECLARE\nT LITERAL [ 999 ]\nFIM_DECLARE", 1, 13}};
+  for (const Case& c : cases) {
+    std::vector<diag::Diagnosis> w = diag::Warnings(program(c.body));
+    ASSERT_EQ(w.size(), c.warnings) << c.body.substr(0, 40);
+    if (c.warnings > 0) {
+      EXPECT_EQ(w[0].column, c.column) << c.body.substr(0, 40);
+      EXPECT_NE(w[0].cause.find("255"), std::string::npos);
+    }
+  }
+}
+
+TEST(DiagAnswer, TheRuleForWhatWasTyped) {
+  struct Case {
+    const char* typed;
+    bool logical;
+    const char* says;
+  } cases[] = {{"6,5", false, "use ponto, 6.5"},       {"6 8", false, "um número por linha"},
+               {"", false, "linha vazia"},           {"seis", false, "não é um número"},
+               {"12 ", false, "um número por linha"}, {"1", true, "S (sim) ou N (não)"}};
+  for (const Case& c : cases) {
+    std::string advice = diag::AnswerAdvice(c.typed, c.logical);
+    EXPECT_NE(advice.find(c.says), std::string::npos) << c.typed << ": " << advice;
+  }
+}
+
+TEST(DiagDiagnose, AColumnInTheEventChoosesTheToken) {
+  // Two = on the line: with the column, the second one; the cause is the doubled sign.
+  const std::string src = "ALGORITMO\nDECLARE\nX NUMERICO\nFIM_DECLARE\nSE X == 1 ENTAO\nFIM_SE\nFIM_ALGORITMO.\n";
+  diag::Event e;
+  e.evento = "erro_leitura";
+  e.codigo = "erro_de_sintaxe";
+  e.linha = 5;
+  e.coluna = 7;
+  e.tem_token = true;
+  e.token = "=";
+  diag::Diagnosis d = diag::Diagnose(src, diag::Dialect::Full, e);
+  EXPECT_TRUE(d.found);
+  EXPECT_EQ(d.code, "igual_duplo");
+  EXPECT_EQ(d.fixed_line, "SE X = 1 ENTAO");
+  // An event the library does not know gives no cause and no text.
+  e.evento = "passo";
+  d = diag::Diagnose(src, diag::Dialect::Full, e);
+  EXPECT_FALSE(d.found);
+  EXPECT_TRUE(d.cause.empty());
+}
+
+}  // namespace
