@@ -108,7 +108,7 @@ void ReadChannel(std::string_view text, Recording& r) {
   ev.steps.shrink_to_fit();
   // The N-th step says the limit was reached; only a run that went on past it lost steps.
   b.End.Exhausted = ev.steps_exhausted && (!ev.finished || ev.steps_taken > b.Steps.size());
-  b.End.Limit = ev.steps.size();
+  b.End.Limit = b.Steps.size();
   b.End.Taken = ev.steps_taken;
   b.End.Finished = ev.finished;
   b.End.Status = ev.status;
