@@ -5,6 +5,8 @@
 //   node build.mjs               build the modules (incrementally), then the page
 //   node build.mjs --no-modules  build the page from the modules already built
 import { execFileSync } from 'node:child_process';
+import crypto from 'node:crypto';
+import zlib from 'node:zlib';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -58,6 +60,14 @@ function readExamples() {
     .map((f) => ({ name: f, bytes: fs.readFileSync(path.join(dir, f)).toString('base64') }));
 }
 
+// The exercises that come with the page (exercicios/*.md): statement and cases in one file.
+function readExercises() {
+  const dir = path.join(here, 'exercicios');
+  if (!fs.existsSync(dir)) return [];
+  return fs.readdirSync(dir).filter((f) => f.endsWith('.md')).sort()
+    .map((f) => ({ name: f, text: fs.readFileSync(path.join(dir, f), 'utf8') }));
+}
+
 function readMessages() {
   const file = path.join(root, 'data', 'mensagens.tsv');
   if (!fs.existsSync(file)) return [];
@@ -93,7 +103,8 @@ export async function build({ modules = false } = {}) {
     `export const KEYWORDS = ${JSON.stringify(readKeywords())};\n` +
     `export const LITE_FREE_WORDS = ${JSON.stringify(readLiteFreeWords())};\n` +
     `export const EXAMPLES = ${JSON.stringify(readExamples())};\n` +
-    `export const MESSAGES = ${JSON.stringify(readMessages())};\n`);
+    `export const MESSAGES = ${JSON.stringify(readMessages())};\n` +
+    `export const EXERCISES = ${JSON.stringify(readExercises())};\n`);
   for (const f of ['algexec.js', 'algexec.wasm', 'algexec-lite.js', 'algexec-lite.wasm']) {
     fs.copyFileSync(path.join(modDir, f), path.join(dist, f));
   }
@@ -106,15 +117,48 @@ export async function build({ modules = false } = {}) {
     bundle: true, minify: true, format: 'iife', target: 'es2020', outdir: dist, logLevel: 'warning',
     legalComments: 'none',
   });
-  fs.copyFileSync(path.join(here, 'src', 'index.html'), path.join(dist, 'index.html'));
   fs.copyFileSync(path.join(here, 'src', 'style.css'), path.join(dist, 'style.css'));
   writeGuide();
-  // The service worker keeps every file of the page for offline use.
-  const files = fs.readdirSync(dist).filter((f) => f !== 'sw.js');
+  writeVersioned();
+  precompress();
+}
+
+// The files the page loads get their content's hash in their names, so that a browser may keep
+// them for good and an update never mixes an old file with a new page. index.html lists them.
+function writeVersioned() {
+  const names = {};
+  for (const f of ['app.js', 'app.css', 'style.css', 'worker.js', 'algexec.js', 'algexec.wasm', 'algexec-lite.js', 'algexec-lite.wasm']) {
+    const data = fs.readFileSync(path.join(dist, f));
+    const hash = crypto.createHash('sha256').update(data).digest('hex').slice(0, 10);
+    const ext = path.extname(f);
+    names[f] = `${f.slice(0, -ext.length)}.${hash}${ext}`;
+    fs.renameSync(path.join(dist, f), path.join(dist, names[f]));
+  }
+  const html = fs.readFileSync(path.join(here, 'src', 'index.html'), 'utf8')
+    .replace('href="app.css"', `href="${names['app.css']}"`)
+    .replace('href="style.css"', `href="${names['style.css']}"`)
+    .replace('src="app.js"', `src="${names['app.js']}"`)
+    .replace('<title>', `<meta name="arquivos" content='${JSON.stringify(names)}'>\n<title>`);
+  fs.writeFileSync(path.join(dist, 'index.html'), html);
+  // The service worker keeps every file of the page for offline use; its version is the list's.
+  const files = ['./', ...fs.readdirSync(dist).filter((f) => f !== 'sw.js' && f !== 'index.html')];
+  const version = crypto.createHash('sha256').update(html).update(files.join()).digest('hex').slice(0, 10);
   const sw = fs.readFileSync(path.join(here, 'src', 'sw.js'), 'utf8')
-    .replace('__FILES__', JSON.stringify(['./', ...files]))
-    .replace('__VERSION__', String(Date.now()));
+    .replace('__FILES__', JSON.stringify(files))
+    .replace('__VERSION__', version);
   fs.writeFileSync(path.join(dist, 'sw.js'), sw);
+}
+
+// A compressed copy beside each file (brotli and gzip), for a server that sends it as it is.
+function precompress() {
+  for (const f of fs.readdirSync(dist)) {
+    if (f.endsWith('.png') || f.endsWith('.txt')) continue;
+    const data = fs.readFileSync(path.join(dist, f));
+    const br = zlib.brotliCompressSync(data, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11 } });
+    const gz = zlib.gzipSync(data, { level: 9 });
+    if (br.length < data.length) fs.writeFileSync(path.join(dist, f + '.br'), br);
+    if (gz.length < data.length) fs.writeFileSync(path.join(dist, f + '.gz'), gz);
+  }
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {

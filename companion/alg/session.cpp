@@ -233,11 +233,102 @@ pid_t Spawn(const std::string& program, bool own_session, Setup setup, std::stri
   return pid;
 }
 
-std::string ToCp850(bool convert, std::string_view utf8) {
-  if (!convert) return std::string(utf8);
+// `invalid`: the typed bytes that were not UTF-8, already made "?"; one warning counts both.
+std::string ToCp850(bool convert, std::string_view utf8, std::size_t invalid = 0) {
+  if (!convert) {
+    WarnUnmapped(invalid);
+    return std::string(utf8);
+  }
   std::vector<std::size_t> lines;
   std::string out = enc::Utf8ToCp850(utf8, &lines);
-  WarnUnmapped(lines.size());
+  WarnUnmapped(lines.size() + invalid);
+  return out;
+}
+
+// The editor's reading of the keyboard in a UTF-8 locale: characters are decoded here, so
+// that bytes that are not UTF-8 become "?" (counted for the warning) instead of vanishing.
+std::size_t gTypedInvalid = 0;
+int gPushedBack = -1;
+
+int ReadTypedByte(int wait_ms) {
+  if (gPushedBack >= 0) {
+    int b = gPushedBack;
+    gPushedBack = -1;
+    return b;
+  }
+  for (;;) {
+    if (wait_ms >= 0) {
+      pollfd p{0, POLLIN, 0};
+      int r = ::poll(&p, 1, wait_ms);
+      if (r == 0) return -2;  // nothing more came
+      if (r < 0 && errno == EINTR) continue;
+    }
+    unsigned char c = 0;
+    ssize_t n = ::read(0, &c, 1);
+    if (n == 1) return c;
+    if (n < 0 && errno == EINTR) continue;
+    return -1;
+  }
+}
+
+// The byte after a Ctrl-V (the editor's quoted insert) is read with the terminal's signal
+// and flow-control keys off: a quoted Ctrl-C, Ctrl-\ or Ctrl-Z is a character of the line.
+bool gQuoteNext = false;
+
+int ReadQuotedByte() {
+  struct termios now {};
+  if (::tcgetattr(0, &now) != 0) return ReadTypedByte(-1);
+  struct termios raw = now;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ISIG | IEXTEN));
+  raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR));
+  ::tcsetattr(0, TCSANOW, &raw);
+  int b = ReadTypedByte(-1);
+  ::tcsetattr(0, TCSANOW, &now);
+  return b;
+}
+
+int ReadTypedChar(FILE*) {
+  const bool quoted = gQuoteNext;
+  gQuoteNext = false;
+  int b0 = quoted && gPushedBack < 0 ? ReadQuotedByte() : ReadTypedByte(-1);
+  if (b0 == 0x16) gQuoteNext = true;
+  if (b0 < 0x80) return b0 < 0 ? -1 : b0;
+  std::size_t len = b0 >= 0xC2 && b0 <= 0xDF ? 2 : b0 >= 0xE0 && b0 <= 0xEF ? 3 : b0 >= 0xF0 && b0 <= 0xF4 ? 4 : 0;
+  char bytes[4] = {static_cast<char>(b0)};
+  for (std::size_t k = 1; k < len; ++k) {
+    int b = ReadTypedByte(100);  // the rest of a character arrives with it
+    if (b < 0 || (b & 0xC0) != 0x80) {
+      if (b >= 0) gPushedBack = b;
+      len = 0;
+      break;
+    }
+    bytes[k] = static_cast<char>(b);
+  }
+  std::string_view one(bytes, len);
+  if (len == 0 || !enc::IsValidUtf8(one)) {
+    ++gTypedInvalid;
+    return '?';
+  }
+  char32_t cp = static_cast<unsigned char>(bytes[0]) & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+  for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(bytes[k]) & 0x3F);
+  return static_cast<int>(cp);
+}
+
+// The special characters of the interpreter's terminal: a typed one is sent after the
+// literal-next character, so that it reaches the program as a byte and never acts as a
+// signal, an erase or an end of input there.
+std::string Literally(const struct termios& tty, std::string_view text) {
+  static constexpr int kSpecial[] = {VINTR, VQUIT, VERASE, VKILL, VEOF, VEOL, VEOL2, VSTART, VSTOP,
+                                     VSUSP, VLNEXT, VWERASE, VREPRINT, VDISCARD};
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    bool special = c == '\r';  // a carriage return would become a line end
+    for (int k : kSpecial)
+      special = special || (tty.c_cc[k] != _POSIX_VDISABLE && static_cast<char>(tty.c_cc[k]) == c);
+    if (special) out += static_cast<char>(tty.c_cc[VLNEXT]);
+    out += c;
+  }
   return out;
 }
 
@@ -451,7 +542,8 @@ SessionResult RunOnTerminal(const SessionOptions& o, Transcript& transcript) {
   if (gHaveSavedTty) tty = gSavedTty;
   // The interpreter's terminal reads whole lines; `alg` edits them, so it does not echo.
   tty.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHOE | ECHOK | ECHONL));
-  tty.c_lflag |= ICANON | ISIG;
+  tty.c_lflag |= ICANON | ISIG | IEXTEN;
+  if (tty.c_cc[VLNEXT] == _POSIX_VDISABLE) tty.c_cc[VLNEXT] = 0x16;  // Ctrl-V
   // Line ends reach `alg` as the interpreter wrote them; its own output (a terminal or not)
   // does what is right with them.
   tty.c_oflag &= static_cast<tcflag_t>(~ONLCR);
@@ -477,6 +569,7 @@ SessionResult RunOnTerminal(const SessionOptions& o, Transcript& transcript) {
   r.started = true;
 
   rl_readline_name = const_cast<char*>("alg");
+  if (o.convert) rl_getc_function = ReadTypedChar;
   // The line being edited belongs on the terminal, also when the output goes elsewhere.
   FILE* editor_out = ::isatty(1) ? nullptr : std::fopen("/dev/tty", "w");
   if (editor_out != nullptr) rl_outstream = editor_out;
@@ -494,7 +587,7 @@ SessionResult RunOnTerminal(const SessionOptions& o, Transcript& transcript) {
     ::tcsetattr(0, TCSANOW, &quiet);
   }
   OutputPump pump(transcript, o.convert, o.answer_name && screen_out ? o.shown_name : std::string());
-  if (o.answer_name) WriteAll(master, o.open_name + "\n");
+  if (o.answer_name) WriteAll(master, Literally(tty, o.open_name) + "\n");
   gTempCopy[0] = '\0';
   if (o.answer_name && o.open_name != o.shown_name && o.open_name.size() < sizeof gTempCopy)
     std::memcpy(gTempCopy, o.open_name.c_str(), o.open_name.size() + 1);
@@ -586,15 +679,18 @@ SessionResult RunOnTerminal(const SessionOptions& o, Transcript& transcript) {
       add_history(text.c_str());
       if (!history.empty()) write_history(history.c_str());
     }
+    const std::size_t invalid = gTypedInvalid;
+    gTypedInvalid = 0;
     if (file_prompt) {
+      WarnUnmapped(invalid);
       r.name_typed = true;
       r.typed_name = text;
       typed = PrepareSource(text, o.reading);
       WarnSource(text, typed);
       RememberTempCopy(typed);
-      WriteAll(master, typed.open_name + "\n");
+      WriteAll(master, Literally(tty, typed.open_name) + "\n");
     } else {
-      WriteAll(master, ToCp850(o.convert, text) + "\n");
+      WriteAll(master, Literally(tty, ToCp850(o.convert, text, invalid)) + "\n");
       answered = true;
       last_answer = text;
       last_logical = shown == "(S,N)?\b" || (last_logical && shown.empty());

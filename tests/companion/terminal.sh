@@ -97,6 +97,28 @@ wait_line 5 "?" && sleep 0.1
 tm send-keys -t t C-c
 wait_for "STATUS=130" || fail "Ctrl-C did not end the run with status 130"
 
+# Control characters quoted with Ctrl-V reach the program as bytes: never a signal, an erase
+# or a suspension on the interpreter's terminal. Bytes that are not UTF-8 become "?" with the
+# warning, as on pipes.
+printf 'ALGORITMO T\nDECLARE\nN, M LITERAL[40]\nFIM_DECLARE\nLEIA N\nESCREVA "[", N, "]"\nLEIA M\nESCREVA "(", M, ")"\nFIM_ALGORITMO.\n' > "$work/ctl.alg"
+rm -f "$work/PROG.DMP"
+start ctl.alg
+wait_line 4 "?" || fail "control characters: no prompt"
+sleep 0.1
+# One key at a time, as typed: the quoting takes the key after Ctrl-V.
+for key in a C-v C-c b C-v 'C-\' c C-v C-z d C-v C-u e C-v C-w f C-v BSpace g Enter; do
+  tm send-keys -t t "$key"
+  sleep 0.1
+done
+wait_line 6 "?" || fail "control characters: the second prompt did not come"
+sleep 0.1
+tm send-keys -t t -H 4f ff 4b 0d
+wait_for "STATUS=" || fail "control characters: the run did not end"
+screen | grep -qxF "STATUS=0" || fail "control characters: the run did not end with status 0"
+grep -qa $'Valor: a\x03b\x1cc\x1ad\x15e\x17f\x7fg\r' "$work/PROG.DMP" || fail "control characters: the program did not get them as bytes"
+grep -qa $'Valor: O?K\r' "$work/PROG.DMP" || fail "invalid UTF-8: not made \"?\""
+screen | grep -qF 'virou "?"' || fail "invalid UTF-8: no warning"
+
 # An explanation with accents, after the interpreter's own line.
 printf 'ALGORITMO T\nDECLARE\nX NUMERICO\nFIM_DECLARE\nSE X + 1 > 5 ENTAO\nFIM_SE\nFIM_ALGORITMO.\n' > "$work/r.alg"
 start r.alg
@@ -120,7 +142,7 @@ wait_for "Arquivo a ser aberto: ?" || fail "file prompt not shown (Ctrl-D)"
 sleep 0.3
 tm send-keys -t t C-d
 wait_for "STATUS=" || fail "Ctrl-D at the file prompt did not end the run"
-screen | grep -qF "a entrada acabou no pedido do nome do arquivo" || fail "Ctrl-D at the file prompt is not explained"
+screen | grep -qF "a entrada acabou no pedido do nome do arquivo" || fail "Ctrl+D at the file prompt is not explained"
 
 # The cause of a rejected source, from the channel: the block left open, at its line.
 printf 'ALGORITMO T\nDECLARE\nX NUMERICO\nFIM_DECLARE\nSE X > 1 ENTAO\n  ESCREVA X\nFIM_ALGORITMO.\n' > "$work/aberto.alg"

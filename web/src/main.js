@@ -10,10 +10,13 @@ import {
   autocompletion, acceptCompletion, closeCompletion, moveCompletionSelection, startCompletion,
 } from '@codemirror/autocomplete';
 import { tags } from '@lezer/highlight';
+import { lintGutter, setDiagnostics } from '@codemirror/lint';
 import { Terminal } from '@xterm/xterm';
 import { FitAddon } from '@xterm/addon-fit';
 import '@xterm/xterm/css/xterm.css';
-import { EXAMPLES, KEYWORDS, LITE_FREE_WORDS, MESSAGES } from '../gen/data.js';
+import { EXAMPLES, EXERCISES, KEYWORDS, LITE_FREE_WORDS, MESSAGES } from '../gen/data.js';
+import { marked } from 'marked';
+import { judge, parseExercise, programOutput } from './exercises.js';
 import { decode, decodeFile, encode, inCp850, plainText } from './cp850.js';
 import { algLanguage } from './mode.js';
 import { algIndentation } from './indent.js';
@@ -218,10 +221,13 @@ function makeState(text) {
         ...defaultKeymap, ...historyKeymap, indentWithTab]),
       autocompletion({ override: [completions], activateOnTyping: true, defaultKeymap: false }),
       language.of(algLanguage(reservedOf($('dialeto').value))), theme.of(themeOf(prefs.escuro)),
-      errorLine, outside850Marks, plainPaste,
+      errorLine, outside850Marks, plainPaste, lintGutter(),
       EditorView.contentAttributes.of({ 'aria-label': 'Editor do programa', 'aria-describedby': 'atalhos' }),
       EditorView.updateListener.of((u) => {
-        if (u.docChanged) changed();
+        if (u.docChanged) {
+          changed();
+          scheduleCheck();
+        }
       }),
       ...extraExtensions,
     ],
@@ -239,6 +245,81 @@ function markError(line) {
   const n = Math.min(Math.max(line, 1), doc.lines);
   const pos = doc.line(n).from;
   editor.dispatch({ effects: [setError.of(pos), EditorView.scrollIntoView(pos, { y: 'center' })] });
+}
+
+// ---- Errors marked while typing ----
+
+// After a pause in the typing a worker reads the program (it never runs it: the reading stops
+// where the execution would begin) and the first reading error is marked at its line and
+// column, with the diagnosis as its tooltip.
+const CHECK_PAUSE = 600;
+const CHECK_LIMIT = 3000;
+let checkTimer = 0;
+let checkSeq = 0;
+let checkWorker = null;
+
+function scheduleCheck() {
+  clearTimeout(checkTimer);
+  checkTimer = setTimeout(checkNow, CHECK_PAUSE);
+}
+
+function checkNow() {
+  const dialect = $('dialeto').value;
+  const mod = modules[dialect];
+  if (!mod) {
+    scheduleCheck();
+    return;
+  }
+  checkWorker?.terminate();
+  const text = editor.state.doc.toString();
+  const seq = ++checkSeq;
+  const w = new Worker(mod.url);
+  checkWorker = w;
+  // A program read to its end starts running: when that run is silent, the reading is taken
+  // as accepted once the time is up.
+  const limit = setTimeout(() => {
+    w.terminate();
+    if (seq === checkSeq && editor.state.doc.toString() === text) showCheck({ events: [], diagnosis: null });
+  }, CHECK_LIMIT);
+  w.onmessage = (ev) => {
+    if (ev.data.type !== 'checked') return;
+    clearTimeout(limit);
+    w.terminate();
+    if (seq === checkSeq && editor.state.doc.toString() === text) showCheck(ev.data);
+  };
+  w.postMessage({
+    type: 'start', wasm: mod.wasm, files: [{ name: 'programa.alg', bytes: encode(text) }],
+    check: { nameBytes: encode('programa.alg\n'), source: text, lite: dialect === 'algexec-lite' },
+  });
+}
+
+function showCheck({ events, diagnosis }) {
+  const first = events.map((l) => {
+    try {
+      return JSON.parse(l);
+    } catch {
+      return {};
+    }
+  }).find((e) => e.evento === 'erro_leitura' || e.evento === 'erro_limite');
+  const doc = editor.state.doc;
+  const marks = [];
+  if (first) {
+    const d = diagnosis && diagnosis.causa ? diagnosis : null;
+    const lineNo = Math.min(Math.max((d && d.linha) || first.linha || 1, 1), doc.lines);
+    const line = doc.line(lineNo);
+    const col = (d ? d.coluna : first.coluna) || 0;
+    let from = line.from;
+    let to = line.to;
+    if (col > 0 && col - 1 <= line.length) {
+      from = line.from + col - 1;
+      const word = /^[A-Za-z0-9_]+|^\S/.exec(line.text.slice(col - 1));
+      to = word ? from + word[0].length : from;
+    }
+    const message = d ? [d.causa, d.correcao].filter(Boolean).join(' ') : first.mensagem;
+    marks.push({ from, to: Math.max(to, from), severity: 'error', message, source: `linha ${lineNo}` });
+  }
+  editor.dispatch(setDiagnostics(editor.state, marks));
+  window.algPage.checked = { marks: marks.length, events: events.length };
 }
 
 // ---- Programs in tabs ----
@@ -282,13 +363,11 @@ function drawTabs() {
   const list = $('abas');
   list.replaceChildren(...tabs.map((t) => {
     const box = document.createElement('span');
-    box.className = 'aba';
-    box.setAttribute('aria-selected', String(t === active));
+    box.className = t === active ? 'aba ativa' : 'aba';
     const b = document.createElement('button');
     b.type = 'button';
-    b.setAttribute('role', 'tab');
-    b.setAttribute('aria-selected', String(t === active));
-    b.setAttribute('aria-controls', 'editor');
+    b.className = 'nome-aba';
+    b.setAttribute('aria-pressed', String(t === active));
     b.textContent = t.name + (unsaved(t) ? ' •' : '');
     b.title = unsaved(t) ? `${t.name} (alterações não guardadas)` : t.name;
     b.addEventListener('click', () => activate(t));
@@ -961,6 +1040,141 @@ async function openLink() {
 }
 window.addEventListener('hashchange', openLink);
 
+// ---- Exercises ----
+
+let exercise = null;
+
+// Raw HTML in a statement is shown as text: a statement from a link is not trusted.
+const escapeHtml = (t) => t.replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' }[c]));
+marked.use({ renderer: { html: (html) => escapeHtml(typeof html === 'string' ? html : html.text) } });
+
+function fillExercises() {
+  $('exercicios').replaceChildren(new Option('Exercícios…', ''),
+    ...EXERCISES.map((e) => new Option(parseExercise(e.text).title, e.name)));
+}
+
+function openExercise(text) {
+  try {
+    exercise = parseExercise(text);
+  } catch (e) {
+    notice('O exercício não pôde ser lido: ' + e.message);
+    return;
+  }
+  $('exercicio-texto').innerHTML = marked.parse(exercise.statement);
+  $('verificacao').replaceChildren();
+  $('exercicio').hidden = false;
+  notice('');
+}
+
+$('exercicios').addEventListener('change', (ev) => {
+  const ex = EXERCISES.find((e) => e.name === ev.target.value);
+  ev.target.value = '';
+  if (ex) openExercise(ex.text);
+});
+$('fechar-exercicio').addEventListener('click', () => {
+  exercise = null;
+  $('exercicio').hidden = true;
+});
+
+// An exercise published beside the page: index.html?exercicio=nome.md
+async function openExerciseLink() {
+  const wanted = new URLSearchParams(location.search).get('exercicio');
+  if (!wanted) return;
+  try {
+    const res = await fetch(new URL(wanted, location.href));
+    if (!res.ok) throw new Error(`${res.status}`);
+    openExercise(await res.text());
+  } catch (e) {
+    notice(`O exercício “${wanted}” não pôde ser aberto (${e.message}).`);
+  }
+}
+
+// One run without the terminal: the typed lines come from `input`; the run is stopped when
+// its time is up or it writes too much.
+const OUTPUT_LIMIT = 1 << 20;
+function runQuietly(dialect, name, source, input, seconds) {
+  return new Promise((resolve) => {
+    const mod = modules[dialect];
+    const w = new Worker(mod.url);
+    const out = [];
+    let size = 0;
+    let lines = [encode(name + '\n'), ...input.split(/(?<=\n)/).filter(Boolean).map((l) => encode(l))];
+    const record = (extra) => {
+      clearTimeout(timer);
+      w.terminate();
+      const all = new Uint8Array(size);
+      let at = 0;
+      for (const b of out) {
+        all.set(b, at);
+        at += b.length;
+      }
+      resolve({ events: '', status: null, ...extra, text: (from = 0, to = undefined) => decode(all.subarray(from, to)) });
+    };
+    const timer = setTimeout(() => record({ timedOut: true }), seconds * 1000);
+    w.onmessage = (ev) => {
+      const m = ev.data;
+      if (m.type === 'out') {
+        out.push(m.bytes);
+        size += m.bytes.length;
+        if (size > OUTPUT_LIMIT) record({ tooLong: true });
+      } else if (m.type === 'read') {
+        // Past the case's lines the input ends, as a redirected file would.
+        w.postMessage({ type: 'line', bytes: lines.length ? lines.shift() : new Uint8Array(0) });
+      } else if (m.type === 'exit') {
+        record({ status: m.status, events: m.events });
+      } else if (m.type === 'crash') {
+        record({ status: 255, events: '' });
+      }
+    };
+    w.postMessage({ type: 'start', wasm: mod.wasm, files: [{ name, bytes: encode(source) }] });
+  });
+}
+
+async function verify() {
+  if (!exercise || !modules.algexec) return;
+  const dialect = $('dialeto').value;
+  const name = 'programa.alg';
+  const source = editor.state.doc.toString();
+  const box = $('verificacao');
+  box.textContent = 'Verificando…';
+  $('verificar').disabled = true;
+  const results = [];
+  try {
+    for (const c of exercise.cases) {
+      let cs = c;
+      if (exercise.model != null) {
+        const m = await runQuietly(dialect, 'modelo.alg', exercise.model, c.input, c.options.seconds);
+        cs = { ...c, outputs: [programOutput(m).text] };
+      }
+      const run = await runQuietly(dialect, name, source, c.input, c.options.seconds);
+      results.push({ name: c.name, ...judge(cs, run, { seconds: c.options.seconds, messages: MESSAGES }) });
+    }
+  } finally {
+    $('verificar').disabled = false;
+  }
+  const failed = results.filter((r) => r.label !== 'ok');
+  const head = document.createElement('p');
+  head.className = failed.length ? 'falhou' : 'passou';
+  head.textContent = failed.length === 0
+    ? `${programName()}: ok (${results.length} de ${results.length} casos)`
+    : `${programName()}: falhou em ${failed.length} de ${results.length} ${results.length === 1 ? 'caso' : 'casos'}`;
+  const list = document.createElement('ul');
+  for (const r of results) {
+    const li = document.createElement('li');
+    li.className = r.label === 'ok' ? 'passou' : 'falhou';
+    li.textContent = `${r.name}: ${r.label}`;
+    if (r.detail) {
+      const pre = document.createElement('pre');
+      pre.textContent = r.detail;
+      li.append(pre);
+    }
+    list.append(li);
+  }
+  box.replaceChildren(head, list);
+  window.algPage.verified = results;
+}
+$('verificar').addEventListener('click', verify);
+
 // ---- Running ----
 
 function runProgram() {
@@ -1075,10 +1289,12 @@ window.algPage.passo = initPasso({
 });
 
 fillExamples();
+fillExercises();
 fillStored();
 activate(loadWorkspace());
 applyPrefs();
 openLink();
+openExerciseLink();
 initViews(refit);
 
 const loadStart = performance.now();

@@ -1,18 +1,23 @@
 // One run of one program, in a Web Worker. The page builds this worker from the module's
 // loader (which defines createAlgexec or createAlgexecLite) followed by this file, and sends:
-//   {type: 'start', wasm: WebAssembly.Module, files: [{name, bytes} or {name, dir: true}]}
-//     with `steps`: N, the run is in step mode on the event channel (at most N steps written)
+//   {type: 'start', wasm: WebAssembly.Module, files: [{name, bytes} or {name, dir: true}],
+//    check: null or {name, source, lite}}
+//     with `steps`: N, the run is in step mode (at most N steps), recorded here
 //   {type: 'line', bytes}            one typed line, code page 850, its line feed included
+// With `check`, the program is only read: the file prompt is answered with `name`, and the
+// run stops where the program would start (or wait for a line); the answer is
+//   {type: 'checked', events, diagnosis}   the event channel's lines, the diagnosis (JSON)
+//                                          of the first reading error, or null when none
 // It answers:
 //   {type: 'out', bytes, omitted}    console output, code page 850, in batches; omitted: bytes
 //                                    left out before these (a program writing without end)
 //   {type: 'read'}                   the program waits for a line
-//   {type: 'exit', status, dump}     the run ended; dump is PROG.DMP's bytes or null
+//   {type: 'exit', status, dump, events}  the run ended; dump is PROG.DMP's bytes or null,
+//                                    events the text of the event channel (docs/eventos.md)
 //   {type: 'crash', message}         the module failed in a way the program cannot report
 //   {type: 'gravando', steps}        step mode: the steps recorded so far (now and then)
-//   {type: 'gravacao', data}         step mode: the whole recording (recording.js), before 'exit'
-
-import { Recording } from './recording.js';
+//   {type: 'gravacao', data}         step mode: the whole recording (recording.js), before
+//                                    'exit' or 'crash'; its steps are not in `events`
 
 const BATCH_BYTES = 1 << 16;
 const BATCH_MS = 40;
@@ -51,6 +56,7 @@ const EAGER_POSTS = 2000;  // writes a second passed on one by one
 let postsInWindow = 0;
 
 function consoleWrite(bytes) {
+  if (checking) return;  // a check shows nothing
   const now = performance.now();
   if (now - windowStart >= 1000) {
     windowStart = now;
@@ -75,49 +81,39 @@ function consoleWrite(bytes) {
   if (postsInWindow <= EAGER_POSTS || pendingBytes >= BATCH_BYTES || now - lastPost >= BATCH_MS) flush();
 }
 
-// The event channel: a device of the module's file system whose writes arrive here; complete
-// lines are passed on in batches with the output.
-const CHANNEL_LINES = 4096;
-let channelText = '';
-let channelLines = [];
-const channelDecoder = new TextDecoder();
+import { Recording } from './recording.js';
 
-function channelWrite(bytes) {
-  channelText += channelDecoder.decode(bytes, { stream: true });
-  let nl;
-  while ((nl = channelText.indexOf('\n')) >= 0) {
-    channelLines.push(channelText.slice(0, nl));
-    channelText = channelText.slice(nl + 1);
-    if (channelLines.length >= CHANNEL_LINES) flushChannel();
-  }
-}
-
-// The run is recorded here, so that the page stays free while millions of steps come.
+// Step mode: the run is recorded here, so that the page stays free while millions of steps
+// come; only the steps' lines are left out of `events`, which stays small.
+let stepping = false;
 let recording = null;
 let recordVars = [];
 let recordSaida = 0;
 let exhausted = false;
 let lastProgress = 0;
 
-function flushChannel() {
-  for (const line of channelLines) {
-    let e;
-    try { e = JSON.parse(line); } catch { continue; }
-    if (e.evento === 'passo') {
-      if (recording) recording.add(e);
-    } else if (e.evento === 'fase' && e.fase === 'execucao') {
-      recordVars = e.variaveis || [];
-      recordSaida = e.saida || 0;
-      recording = new Recording(recordVars, null);
-    } else if (e.evento === 'programa') {
-      recording = new Recording(recordVars, e);
-    } else if (e.evento === 'passos_esgotados') {
-      exhausted = true;
-    } else if (e.evento === 'fim' && recording) {
-      recording.taken = e.passos || 0;
-    }
+function recordLine(line) {
+  if (line.startsWith('{"evento":"passo"')) {
+    if (recording) recording.add(JSON.parse(line));
+    return true;
   }
-  channelLines = [];
+  const e = JSON.parse(line);
+  if (e.evento === 'fase' && e.fase === 'execucao') {
+    recordVars = e.variaveis || [];
+    recordSaida = e.saida || 0;
+    recording = new Recording(recordVars, null);
+  } else if (e.evento === 'programa') {
+    recording = new Recording(recordVars, e);
+    return true;
+  } else if (e.evento === 'passos_esgotados') {
+    exhausted = true;
+  } else if (e.evento === 'fim' && recording) {
+    recording.taken = e.passos || 0;
+  }
+  return false;
+}
+
+function progress() {
   const now = performance.now();
   if (recording && now - lastProgress > 100) {
     lastProgress = now;
@@ -134,35 +130,62 @@ function sendRecording() {
   postMessage({ type: 'gravacao', data }, transfer);
 }
 
-function openChannel(steps) {
-  const FS = mod.FS;
+// The event channel: descriptor 3 is a device that keeps what the interpreter writes to it.
+const events = [];
+let eventText = '';
+const decoder = new TextDecoder();
+let checking = null;
+let reads = 0;
+const STOP_CHECK = { stopCheck: true };
+
+function openEvents(FS) {
   const dev = FS.makedev(64, 0);
   FS.registerDevice(dev, {
     open() {},
     close() {},
     read() { return 0; },
     write(stream, buffer, offset, length) {
-      channelWrite(buffer.subarray(offset, offset + length));
+      eventText += decoder.decode(buffer.subarray(offset, offset + length), { stream: true });
+      let nl;
+      while ((nl = eventText.indexOf('\n')) >= 0) {
+        const line = eventText.slice(0, nl);
+        eventText = eventText.slice(nl + 1);
+        if (!stepping || !recordLine(line)) events.push(line);
+        // Only read, never run: the program was accepted.
+        if (checking && line.includes('"fase":"execucao"')) throw STOP_CHECK;
+      }
+      if (stepping) progress();
       return length;
     },
   });
-  FS.mkdev('/dev/eventos', dev);
-  const stream = FS.open('/dev/eventos', 'w');
-  if (stream.fd !== CHANNEL_FD) throw new Error(`the channel opened as descriptor ${stream.fd}, not ${CHANNEL_FD}`);
+  FS.mkdev('/eventos', dev);
+  const stream = FS.open('/eventos', 'w');
+  if (stream.fd !== 3) throw new Error(`the event channel got descriptor ${stream.fd}`);
 }
 
-// The environment is read when the module starts: the variables are set before (preRun), the
-// descriptor they name is opened after the module's own files.
-const CHANNEL_FD = 3;
-function channelEnvironment(steps) {
-  return (m) => {
-    m.ENV.ALGEXEC_EVENTOS = String(CHANNEL_FD);
-    m.ENV.ALGEXEC_PASSOS = String(steps);
-  };
+function endCheck() {
+  if (ended) return;
+  ended = true;
+  let diagnosis = null;
+  const first = events.find((l) => /^\{"evento":"erro_/.test(l));
+  if (first) {
+    try {
+      diagnosis = JSON.parse(mod.ccall('alg_diagnose', 'string', ['string', 'number', 'string'],
+        [checking.source, checking.lite ? 1 : 0, first]));
+    } catch (e) {
+      diagnosis = { erro: String(e && e.message ? e.message : e) };
+    }
+  }
+  postMessage({ type: 'checked', events, diagnosis });
 }
 
 function consoleRead(deliver) {
-  flushChannel();
+  if (checking) {
+    // The file prompt gets the name; any later read means the program is running.
+    if (reads++ === 0) Promise.resolve().then(() => resume(deliver, checking.nameBytes));
+    else endCheck();
+    return;
+  }
   flush();
   if (typed.length > 0) {
     const line = typed.shift();
@@ -177,30 +200,37 @@ let mod = null;
 let ended = false;
 
 function finish(status) {
+  if (checking) {
+    endCheck();
+    return;
+  }
   if (ended) return;
   ended = true;
-  flushChannel();
-  sendRecording();
   flush();
+  sendRecording();
   let dump = null;
   try {
     dump = mod.FS.readFile('/run/PROG.DMP');
   } catch (e) {
     dump = null;
   }
-  postMessage({ type: 'exit', status, dump }, dump ? [dump.buffer] : []);
+  postMessage({ type: 'exit', status, dump, events: events.join('\n') + (events.length ? '\n' : '') },
+    dump ? [dump.buffer] : []);
 }
 
 function fail(e) {
+  if (checking) {
+    endCheck();
+    return;
+  }
   if (e && e.name === 'ExitStatus') {
     finish(e.status);
     return;
   }
   if (ended) return;
   ended = true;
-  flushChannel();
-  sendRecording();
   flush();
+  sendRecording();
   postMessage({ type: 'crash', message: String(e && e.message ? e.message : e) });
 }
 
@@ -217,7 +247,11 @@ async function start(msg) {
   try {
     mod = await factory({
       noInitialRun: true,
-      preRun: msg.steps != null ? [channelEnvironment(msg.steps)] : [],
+      // The environment is read when the module starts, before the descriptor is opened.
+      preRun: [(m) => {
+        m.ENV.ALGEXEC_EVENTOS = '3';
+        if (msg.steps != null) m.ENV.ALGEXEC_PASSOS = String(msg.steps);
+      }],
       print: () => {},
       printErr: () => {},
       consoleWrite,
@@ -227,13 +261,15 @@ async function start(msg) {
         return {};
       },
     });
+    stepping = msg.steps != null;
+    openEvents(mod.FS);
+    if (msg.check) checking = { ...msg.check, nameBytes: msg.check.nameBytes };
     mod.FS.mkdir('/run');
     for (const f of msg.files) {
       if (f.dir) mod.FS.mkdir('/run/' + f.name);
       else mod.FS.writeFile('/run/' + f.name, f.bytes);
     }
     mod.FS.chdir('/run');
-    if (msg.steps != null) openChannel(msg.steps);
   } catch (e) {
     fail(e);
     return;

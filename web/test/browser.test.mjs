@@ -14,6 +14,7 @@ import { spawnSync } from 'node:child_process';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { AxeBuilder } from '@axe-core/playwright';
 import { serve } from './server.mjs';
 import { readCp850Table } from '../build.mjs';
 
@@ -554,7 +555,7 @@ test('work is never replaced or deleted without a question; closing an unsaved t
   await page.selectOption('#exemplos', 'media.alg');
   await answer(page, 'Abrir numa nova aba');
   assert.deepEqual(await page.evaluate(() => window.algPage.tabNames()), ['meu.alg', 'media.alg']);
-  await page.click('#abas .aba:first-child button[role="tab"]');
+  await page.click('#abas .aba:first-child .nome-aba');
   assert.equal(await page.evaluate(() => window.algPage.editorText()), mine);
   // Closing it asks; the answer Cancelar keeps the tab.
   await page.click('#abas .aba:first-child .fechar');
@@ -700,6 +701,141 @@ test('the size of the letters and the dark theme are remembered', async () => {
   } finally {
     await p.close();
   }
+});
+
+test('accessibility check (axe-core): no serious or critical violation at both sizes, light and dark, after a run', async () => {
+  const report = [];
+  for (const [label, width, height] of SIZES.slice(0, 2)) {
+    const p = await pageAt(width, height);
+    try {
+      for (const dark of [false, true]) {
+        if (dark) await p.check('#escuro');
+        await setEditor(p, 'ALGORITMO ERRO\nDECLARE\nX NUMERICO\nFIM_DECLARE\nESCREVA Y\nFIM_ALGORITMO.\n', 'erro.alg');
+        await p.click('#executar');
+        await lastRun(p);
+        const result = await new AxeBuilder({ page: p }).analyze();
+        const bad = result.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical');
+        report.push(`${label}${dark ? ', escuro' : ''}: ${result.passes.length} regras cumpridas, ` +
+          `${result.violations.length} violações (${result.violations.map((v) => `${v.id}/${v.impact}`).join(', ') || 'nenhuma'})`);
+        assert.deepEqual(bad.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(' | ')}`), [], label);
+      }
+    } finally {
+      await p.context().close();
+    }
+  }
+  fs.writeFileSync(path.join(dist, 'axe.txt'), report.join('\n') + '\n');
+});
+
+test('delivery: compressed files, one download each on a first visit, a policy the page passes with, updates offered', async () => {
+  // A copy of the page on a server of its own, so that its files can be changed.
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'alg-page-'));
+  fs.cpSync(dist, dir, { recursive: true });
+  const own = await serve(dir);
+  const url = `http://127.0.0.1:${own.address().port}/`;
+  const c = await browser.newContext({ viewport: { width: 1280, height: 800 } });  // the page's own policy holds
+  try {
+    const p = await c.newPage();
+    const violations = [];
+    p.on('console', (m) => { if (/Content Security Policy/i.test(m.text())) violations.push(m.text()); });
+    await p.goto(url);
+    const until = async (f, what) => {
+      for (let i = 0; i < 300; i++) {
+        if (await p.evaluate(f)) return;
+        await p.waitForTimeout(100);
+      }
+      assert.fail(what);
+    };
+    await until(() => window.algPage && window.algPage.ready, 'the page got ready');
+    await p.evaluate(() => navigator.serviceWorker.ready);
+    await until(() => navigator.serviceWorker.controller !== null, 'the page is kept for offline use');
+    // Run an example under the policy, with a question on screen too.
+    await p.selectOption('#exemplos', 'media.alg');
+    await p.click('#executar');
+    await p.keyboard.type('7\n5\n');
+    await until(() => window.algPage.last && window.algPage.last.status === 0, 'the example ran');
+    assert.match(await p.evaluate(() => window.algPage.terminalText()), /Média: 6/);
+    const policy = await p.getAttribute('meta[http-equiv="Content-Security-Policy"]', 'content');
+    assert.match(policy, /script-src 'self' 'wasm-unsafe-eval'/);
+    assert.doesNotMatch(policy, /'unsafe-eval'|script-src[^;]*'unsafe-inline'/);
+    assert.deepEqual(violations, [], 'no policy violation');
+
+    const answers = own.log.filter((l) => l.status === 200);
+    const byPath = {};
+    for (const l of answers) byPath[l.path] = (byPath[l.path] || 0) + 1;
+    assert.deepEqual(Object.entries(byPath).filter(([, n]) => n > 1), [], 'each file downloaded once');
+    for (const l of answers) if (!/\.png$/.test(l.path)) assert.equal(l.encoding, 'br', `${l.path} sent compressed`);
+    const sent = answers.reduce((n, l) => n + l.bytes, 0);
+    const whole = fs.readdirSync(dist).filter((f) => !/\.(br|gz|png|txt)$/.test(f)).reduce((n, f) => n + fs.statSync(path.join(dist, f)).size, 0);
+    assert.ok(sent < whole / 2.5, `${sent} bytes sent for ${whole} bytes of files`);
+
+    // A new version on the server: the open page offers it, and takes it on request.
+    fs.writeFileSync(path.join(dir, 'index.html'), fs.readFileSync(path.join(dir, 'index.html'), 'utf8').replace('<h1>algexec no navegador</h1>', '<h1>algexec no navegador (nova)</h1>'));
+    for (const ext of ['.br', '.gz']) fs.rmSync(path.join(dir, 'index.html' + ext));
+    fs.writeFileSync(path.join(dir, 'sw.js'), fs.readFileSync(path.join(dir, 'sw.js'), 'utf8').replace(/algexec-[0-9a-f]+/, 'algexec-0000000000'));
+    for (const ext of ['.br', '.gz']) fs.rmSync(path.join(dir, 'sw.js' + ext));
+    await p.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+    await until(() => !document.querySelector('#atualizar').hidden, 'the new version is offered');
+    assert.equal(await p.textContent('h1'), 'algexec no navegador', 'the page in use stays as it was');
+    await Promise.all([p.waitForNavigation(), p.click('#recarregar')]);
+    await until(() => document.querySelector('h1') && /nova/.test(document.querySelector('h1').textContent), 'the new version is shown');
+  } finally {
+    await c.close();
+    own.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('errors are marked while typing, with the diagnosis as a tooltip, and nothing is run', async () => {
+  await setEditor(page, 'ALGORITMO MARCA\nDECLARE\nX NUMERICO\nFIM_DECLARE\nESCREVA "x"\nX <- 1\n', 'marca.alg');
+  await page.click('.cm-content');
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type('ESCREVA Y\nFIM_ALGORITMO.');
+  await page.waitForSelector('.cm-lintRange-error', { timeout: 5000 });
+  assert.deepEqual(await page.$$eval('.cm-lintRange-error', (ms) => ms.map((m) => m.textContent)), ['Y']);
+  await page.hover('.cm-lintRange-error');
+  await page.waitForSelector('.cm-tooltip-lint');
+  assert.match(await page.textContent('.cm-tooltip-lint'), /Y não foi declarado/);
+  assert.equal(await page.evaluate(() => window.algPage.terminalText().trim()), '', 'the check shows nothing in the terminal');
+  // Corrected, the mark goes; an accepted program that loops for ever is read, not run.
+  await page.evaluate(() => {
+    const v = window.algPage.editor;
+    v.dispatch({ changes: { from: 0, to: v.state.doc.length,
+      insert: 'ALGORITMO MARCA\nDECLARE\nX NUMERICO\nFIM_DECLARE\nX <- 1\nENQUANTO X > 0\nX <- X + 1\nFIM_ENQUANTO\nFIM_ALGORITMO.\n' } });
+  });
+  await page.waitForFunction(() => document.querySelectorAll('.cm-lintRange-error').length === 0, null, { timeout: 5000 });
+  assert.equal(await page.isDisabled('#parar'), true, 'no run was started');
+});
+
+test('exercises check themselves: every case run in the worker, the failures with their difference in the checker\'s words', async () => {
+  const media = (cmp) => `ALGORITMO MEDIA\nDECLARE\nA, B, M NUMERICO\nFIM_DECLARE\nESCREVA "Primeira nota:"\nLEIA A\nESCREVA "Segunda nota:"\nLEIA B\nM <- (A + B) / 2\nESCREVA "Media: ", M\nSE M ${cmp} 7 ENTAO\n  ESCREVA "Aprovado"\nSENAO\n  ESCREVA "Reprovado"\nFIM_SE\nFIM_ALGORITMO.\n`;
+  const maior = 'ALGORITMO MAIOR\nDECLARE\nA, B, C NUMERICO\nFIM_DECLARE\nLEIA A\nLEIA B\nLEIA C\nSE A > B ENTAO\n  ESCREVA "Maior: ", A\nSENAO\n  ESCREVA "Maior: ", B\nFIM_SE\nFIM_ALGORITMO.\n';
+  const exercises = await page.$$eval('#exercicios option', (os) => os.map((o) => [o.value, o.textContent]).filter(([v]) => v));
+  assert.deepEqual(exercises.map(([, t]) => t).sort(), ['Média de duas notas', 'O maior de três números']);
+  const cases = [
+    ['media-de-duas-notas.md', media('>='), 'programa.alg: ok (3 de 3 casos)', [['n1', 'ok'], ['n2', 'ok'], ['n3', 'ok']]],
+    ['media-de-duas-notas.md', media('>'), 'programa.alg: falhou em 1 de 3 casos', [['n1', 'ok'], ['n2', 'ok'],
+      ['n3', 'saída diferente', 'linha 4:\n  esperado: "Aprovado"\n  obtido:   "Reprovado"\nCom média exatamente 7 o aluno é aprovado: confira o SE (>= e não >).']]],
+    ['media-de-duas-notas.md', 'ALGORITMO X\nESCREVA Y\nFIM_ALGORITMO.\n', 'programa.alg: falhou em 3 de 3 casos',
+      [['n1', 'rejeitado', /Identificador desconhecido/], ['n2', 'rejeitado'], ['n3', 'rejeitado']]],
+    ['maior-de-tres.md', maior, 'programa.alg: falhou em 2 de 4 casos', [['n1', 'ok'], ['n2', 'saída diferente', 'linha 1:\n  esperado: "«?»«?»«?»Maior: -1"\n  obtido:   "«?»«?»«?»Maior: -2"'],
+      ['n3', 'ok'], ['n4', 'saída diferente']]],
+  ];
+  for (const [file, source, summary, want] of cases) {
+    await page.selectOption('#exercicios', file);
+    await setEditor(page, source, 'programa.alg');
+    await page.click('#verificar');
+    await page.waitForFunction(() => /casos\)?$/.test(document.querySelector('#verificacao p')?.textContent ?? ''), null, { timeout: 30000 });
+    assert.equal(await page.textContent('#verificacao p'), summary);
+    const got = await page.evaluate(() => window.algPage.verified);
+    assert.equal(got.length, want.length);
+    want.forEach(([name, label, detail], i) => {
+      assert.equal(got[i].name, name);
+      assert.equal(got[i].label, label, `${file} ${name}: ${got[i].detail}`);
+      if (typeof detail === 'string') assert.equal(got[i].detail, detail);
+      else if (detail) assert.match(got[i].detail, detail);
+    });
+  }
+  await page.click('#fechar-exercicio');
 });
 
 async function setEditor(p, text, name) {
