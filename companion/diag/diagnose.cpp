@@ -623,6 +623,9 @@ std::optional<Diagnosis> Analysis::Accents(std::size_t err) const {
                 f->code == std::string_view("palavra_inicio") ? std::string()
                                                                : Replace(line, T(a).col, T(b).end_col + 1, instead));
   }
+  if (plain == "ATE" && T(b + 1).kind == Tk::Word && T(b + 1).up == "QUE")
+    return Make("palavra_fecho", line, T(a).col, {{"palavra", p[0].second + " " + Upper(T(b + 1).text)}, {"certa", "ATE_QUE"}},
+                Replace(line, T(a).col, T(b + 1).end_col + 1, AsWritten(written, "ATE_QUE")));
   if (IsKeyword(plain, d_)) return Make("acento_palavra", line, T(bad).col, p, fixed);
   return Make("acento_nome", line, T(bad).col, p, fixed);
 }
@@ -933,6 +936,8 @@ std::optional<Diagnosis> Analysis::WordDiagnosis(std::size_t k, bool at_command)
     if (up == "LETRA" && k > 0 && T(k - 1).kind == Tk::Word && !T(k - 1).keyword && !LineStart(k))
       return At("palavra_tipo", k, {{"palavra", up}, {"certa", "LITERAL"}}, ReplaceToken(k, "LITERAL"));
     if (up == "SENAO_SE") return At("palavra_senao_se", k, {{"palavra", up}});
+    if (up == "ATE" && LineStart(k) && T(k + 1).kind == Tk::Word && T(k + 1).up == "QUE")
+      return At("ate_sem_que", k, {}, Replace(t.line, t.col, T(k + 1).end_col + 1, AsWritten(t.text, "ATE_QUE")));
     if (up == "ATE" && LineStart(k) && !Sym(k + 1, ",") && !Sym(k + 1, "<-") && !Kw(k + 1, "NUMERICO"))
       return At("ate_sem_que", k, {}, ReplaceToken(k, "ATE_QUE"));
     if (up == "PASSO" && LineStart(k)) return At("passo_linha", k, {});
@@ -998,6 +1003,70 @@ std::optional<Diagnosis> Analysis::WordDiagnosis(std::size_t k, bool at_command)
 
 std::optional<Diagnosis> Analysis::Words(std::size_t err) const {
   const Token& t = T(err);
+  std::size_t first = err;
+  while (first > 0 && T(first - 1).kind != Tk::Newline) --first;
+  // FIM SE, FIM PARA: the closing word is one word with _.
+  if (err > 0 && T(err - 1).kind == Tk::Word && T(err - 1).up == "FIM" && t.kind == Tk::Word && t.glued == false &&
+      (t.up == "SE" || t.up == "PARA" || t.up == "ENQUANTO" || t.up == "REPITA" || t.up == "ALGORITMO" ||
+       t.up == "DECLARE")) {
+    const Token& f = T(err - 1);
+    const std::string word = "FIM_" + t.up;
+    std::string fixed = Replace(t.line, f.col, t.end_col + 1, AsWritten(f.text, word));
+    return At("palavra_fecho", err - 1, {{"palavra", f.up + " " + t.up}, {"certa", word}}, fixed);
+  }
+  // LEIA (X): the names of LEIA go without parentheses.
+  if (Sym(err, "(") && err > 0 && Kw(err - 1, "LEIA")) {
+    std::size_t close = err;
+    while (close < s_.tokens.size() && !Sym(close, ")") && T(close).kind != Tk::Newline) ++close;
+    std::string fixed;
+    if (Sym(close, ")")) {
+      std::string inner;
+      for (std::size_t m = err + 1; m < close; ++m) inner += (m > err + 1 && !T(m).glued ? " " : "") + T(m).text;
+      fixed = Replace(t.line, t.col, T(close).end_col + 1, (t.glued ? " " : "") + inner);
+    }
+    return At("leia_parenteses", err, {}, fixed);
+  }
+  // SE without ENTAO, with the command on the same line.
+  if (Kw(first, "SE") && err > first + 1 && LineStart(first)) {
+    bool then = false;
+    for (std::size_t m = first; m < err; ++m) then = then || Kw(m, "ENTAO");
+    if (!then && (t.kind == Tk::Word && t.keyword && (t.up == "ESCREVA" || t.up == "LEIA" || t.up == "SE")))
+      return At("falta_entao", err, {{"linha", std::to_string(t.line)}},
+                Replace(t.line, T(err - 1).end_col + 1, T(err - 1).end_col + 1, " " + AsWritten(T(first).text, "ENTAO")));
+  }
+  // A name that begins with a digit.
+  if (t.kind == Tk::Int && T(err + 1).kind == Tk::Word && T(err + 1).glued) {
+    std::vector<Open> open = OpenBlocks(err);
+    if ((!open.empty() && open.back().word == "DECLARE") || Sym(err + 2, "<-") || Kw(err - 1, "LEIA"))
+      return At("nome_numero", err, {{"nome", t.text + T(err + 1).up}});
+  }
+  // DECLARE X NUMERICO on one line.
+  if (err > 0 && Kw(err - 1, "DECLARE") && LineStart(err - 1) && t.kind != Tk::Newline) {
+    std::string indent = "  ";
+    std::string rest;
+    std::vector<std::string> cps = CodePoints(Line(t.line));
+    for (std::size_t i = static_cast<std::size_t>(t.col - 1); i < cps.size(); ++i) rest += cps[i];
+    return At("declare_linha", err - 1, {}, AsWritten(T(err - 1).text, "DECLARE") + "\n" + indent + rest);
+  }
+  // ALGORITMO CALCULO DE MEDIA: the name is one word.
+  if (Kw(first, "ALGORITMO") && first == 0 && err >= 2) {
+    std::string joined;
+    std::size_t m = first + 1;
+    for (; m < s_.tokens.size() && T(m).kind != Tk::Newline && T(m).kind != Tk::End; ++m)
+      joined += (joined.empty() ? "" : "_") + T(m).text;
+    return At("nome_algoritmo", err, {{"certo", Upper(joined)}},
+              Replace(t.line, T(first + 1).col, T(m - 1).end_col + 1, joined));
+  }
+  // Two items of ESCREVA or LEIA side by side, without the comma between them.
+  if ((Kw(first, "ESCREVA") || Kw(first, "LEIA")) && err > first + 1 && !t.glued) {
+    const Token& p = T(err - 1);
+    const bool ends = p.kind == Tk::Str || p.kind == Tk::Int || p.kind == Tk::Real || Sym(err - 1, ")") ||
+                      (p.kind == Tk::Word && !p.keyword);
+    const bool starts = t.kind == Tk::Str || t.kind == Tk::Int || t.kind == Tk::Real || Sym(err, "(") ||
+                        (t.kind == Tk::Word && !t.keyword);
+    if (ends && starts)
+      return At("falta_virgula", err, {{"comando", T(first).up}}, Replace(t.line, p.end_col + 1, p.end_col + 1, ","));
+  }
   // The lite dialect has no ENQUANTO nor PARA.
   if (d_ == Dialect::Lite && t.kind == Tk::Word) {
     if (t.up == "ENQUANTO" || t.up == "FIM_ENQUANTO") return At("lite_sem_laco", err, {{"palavra", t.up}});
@@ -1055,6 +1124,8 @@ std::optional<Diagnosis> Analysis::Unknown(std::size_t err) const {
   const Token& t = T(k);
   if (auto d = Accents(k)) return d;
   if (auto d = WordDiagnosis(k, false)) return d;
+  // SQRT(X), RAIZ(X): a function call; the language has none.
+  if (Sym(k + 1, "(") && T(k + 1).glued) return At("funcao", k, {{"palavra", t.up}});
   for (const Decl& d : decls_)
     if (d.name == t.up && d.tok > k)
       return At("declarado_depois", k, {{"nome", t.up}, {"linha", std::to_string(d.line)}});
@@ -1250,7 +1321,12 @@ std::optional<Diagnosis> Analysis::RunTime() const {
   std::string values;
   for (const EventVariable& v : e_.variaveis) {
     if (!values.empty()) values += ", ";
-    values += v.nome + " = " + (v.tipo == "literal" ? "\"" + v.valor + "\"" : v.valor);
+    // A number of many digits is told by its size: its digits say nothing.
+    std::string shown = v.tipo == "literal" ? "\"" + v.valor + "\"" : v.valor;
+    if (v.tipo == "numerico" && v.valor.size() > 24)
+      shown = "um número de " + std::to_string(v.valor.find('.') == std::string::npos ? v.valor.size() : v.valor.find('.')) +
+              " algarismos";
+    values += v.nome + " = " + shown;
   }
   Params p = {{"linha", std::to_string(line)}, {"comando", e_.comando}, {"valores", values}};
   // The column: where the command's own text stands in the line.

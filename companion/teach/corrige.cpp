@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/encoding.h"
+#include "common/events.h"
 #include "common/interpreter.h"
 #include "common/messages.h"
 #include "common/source_copy.h"
@@ -283,6 +284,24 @@ bool ProgramOutput(const std::string& out, std::size_t& begin) {
   return true;
 }
 
+// Where the program's own output lies in a run's output, as its event channel tells: from the
+// start of the execution phase to the dump's line (or the end). False when it did not run.
+bool ProgramSpan(const teach::RunResult& r, const alg::RunEvents& ev, std::size_t& begin, std::size_t& end) {
+  begin = end = r.Output.size();
+  if (!ev.executed || ev.output_running < 0) return false;
+  begin = std::min(static_cast<std::size_t>(ev.output_running), r.Output.size());
+  if (ev.output_dump >= 0) end = std::clamp(static_cast<std::size_t>(ev.output_dump), begin, r.Output.size());
+  return true;
+}
+
+// The line of the output that begins at `at` (a report's place from the channel).
+std::string LineAt(const std::string& out, std::int64_t at) {
+  if (at < 0 || static_cast<std::size_t>(at) >= out.size()) return {};
+  const std::size_t from = static_cast<std::size_t>(at);
+  const std::size_t nl = out.find('\n', from);
+  return out.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
+}
+
 std::string LastLine(const std::string& out) {
   std::string_view s = out;
   if (!s.empty() && s.back() == '\n') s.remove_suffix(1);
@@ -290,12 +309,10 @@ std::string LastLine(const std::string& out) {
   return std::string(nl == std::string_view::npos ? s : s.substr(nl + 1));
 }
 
-// The report "Runtime error N at 0x........" is the last thing written; the program's own
-// unfinished line may stand before it on the same line.
-std::string RuntimeDetail(const std::string& out, int status) {
-  std::string line = LastLine(out);
-  std::size_t at = line.rfind("Runtime error " + std::to_string(status) + " at 0x");
-  if (at != std::string::npos) line.erase(0, at);
+// The report "Runtime error N at 0x........" where the channel says it begins (the program's
+// own unfinished line may stand before it on the same line).
+std::string RuntimeDetail(const std::string& out, const alg::RunEvents& ev, int status) {
+  std::string line = ev.error_at >= 0 ? LineAt(out, ev.error_at) : LastLine(out);
   const alg::Message* m = alg::MessageTable::Builtin().Find("execucao", std::to_string(status));
   std::string meaning = m != nullptr ? m->significado : std::string();
   std::string d = teach::ShowLine(line);
@@ -320,17 +337,12 @@ std::vector<std::string> SplitLines(std::string_view s) {
 
 double CaseSeconds(const Options& o, const Case& c) { return c.Settings.Seconds > 0 ? c.Settings.Seconds : o.Seconds; }
 
-// The program's own output: after "Executando..." and before the closing lines.
-std::string OwnOutput(const Options& o, const std::string& out, std::size_t begin) {
-  std::string_view tail = o.Lite ? "Fazendo dump...\nPronto.\n" : "Fazendo dump\n";
-  std::size_t end = out.size();
-  if (end >= begin + tail.size() && out.compare(end - tail.size(), tail.size(), tail) == 0) end -= tail.size();
-  return out.substr(begin, end - begin);
-}
-
 // Judges one run against its case.
 RunRecord Judge(const Options& o, const Case& c, const teach::RunResult& r) {
   RunRecord x;
+  const alg::RunEvents ev = alg::ReadEvents(r.Events);
+  std::size_t begin = 0, end = 0;
+  const bool ran = ProgramSpan(r, ev, begin, end);
   x.CaseName = c.Name;
   x.Weight = c.Settings.Weight;
   x.Message = c.Settings.Message;
@@ -346,8 +358,7 @@ RunRecord Judge(const Options& o, const Case& c, const teach::RunResult& r) {
     x.Label = "tempo esgotado";
     x.Detail = "mais de " + teach::ShowNumber(CaseSeconds(o, c)) + " s";
     // What it wrote before the stop: each complete line reaches us as it is written.
-    std::size_t begin = 0;
-    std::string shown = ProgramOutput(r.Output, begin) ? r.Output.substr(begin) : r.Output;
+    std::string shown = ran ? r.Output.substr(begin) : r.Output;
     auto lines = SplitLines(shown);
     if (lines.empty()) {
       x.Detail += "; não escreveu nada antes de parar";
@@ -370,8 +381,6 @@ RunRecord Judge(const Options& o, const Case& c, const teach::RunResult& r) {
     x.Detail = "o interpretador terminou pelo sinal " + std::to_string(r.Signal);
     return x;
   }
-  std::size_t begin = 0;
-  bool ran = ProgramOutput(r.Output, begin);
   bool must_run = !c.Folder;
   if (c.Folder) {
     if (!c.Expected.empty() && r.Output == c.Expected[0] && r.ExitStatus == c.ExpectedStatus) {
@@ -394,15 +403,13 @@ RunRecord Judge(const Options& o, const Case& c, const teach::RunResult& r) {
   }
   if (r.ExitStatus != 0 && (!c.Folder || c.ExpectedStatus == 0)) {
     x.Label = "erro de execução";
-    x.Detail = RuntimeDetail(r.Output, r.ExitStatus);
+    x.Detail = RuntimeDetail(r.Output, ev, r.ExitStatus);
     return x;
   }
   if (!ran && must_run) {
     x.Label = "rejeitado";
-    std::string head = std::string(kPrompt) + std::string(kReading);
-    std::string rest = r.Output.compare(0, head.size(), head) == 0 ? r.Output.substr(head.size()) : r.Output;
-    auto lines = SplitLines(rest);
-    x.Detail = lines.empty() ? std::string() : teach::ShowLine(lines[0]);
+    // The first report line of the reading phase, where the channel says it is.
+    x.Detail = ev.reading_errors.empty() ? std::string() : teach::ShowLine(LineAt(r.Output, ev.reading_errors[0].at));
     return x;
   }
   std::string got;
@@ -414,7 +421,7 @@ RunRecord Judge(const Options& o, const Case& c, const teach::RunResult& r) {
       return x;
     }
   } else {
-    got = OwnOutput(o, r.Output, begin);
+    got = r.Output.substr(begin, end - begin);
   }
   const teach::Matching& rule = c.Settings.HasRule ? c.Settings.Rule : o.Rule;
   teach::Verdict v = teach::Compare(rule, c.Settings.Partial, c.Expected, got);
@@ -999,9 +1006,9 @@ int CorrigeMain(int argc, char** argv) {
       Parallel(cases.size(), o.Jobs, [&](std::size_t i) {
         Case& c = cases[i];
         teach::RunResult r = RunOne(job, name, model, c);
-        std::size_t begin = 0;
+        std::size_t begin = 0, end = 0;
         if (!r.Fault.empty() || !r.Started || r.TimedOut || r.OutputExceeded || r.Signal != 0 || r.ExitStatus != 0 ||
-            !ProgramOutput(r.Output, begin)) {
+            !ProgramSpan(r, alg::ReadEvents(r.Events), begin, end)) {
           Case probe = c;
           probe.Folder = false;
           RunRecord x = Judge(o, probe, r);
@@ -1017,7 +1024,7 @@ int CorrigeMain(int argc, char** argv) {
           c.Expected = {r.Output};
           c.ExpectedStatus = 0;
         } else {
-          c.Expected = {OwnOutput(o, r.Output, begin)};
+          c.Expected = {r.Output.substr(begin, end - begin)};
         }
         // The model's output is a text, not an expression.
         if (c.Settings.HasRule && c.Settings.Rule.Kind == teach::RuleKind::rkRegex) {

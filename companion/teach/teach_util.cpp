@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -221,6 +222,19 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
     return r;
   }
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  // The event channel: a memory file the interpreter finds as descriptor 3, named in its
+  // environment (built here: after fork nothing may allocate). A caller that opened a channel
+  // of its own (ALGEXEC_EVENTOS set) keeps it, and the environment is passed on unchanged.
+  const bool own_channel = std::getenv("ALGEXEC_EVENTOS") == nullptr;
+  const int events = own_channel ? memfd_create("alg-eventos", MFD_CLOEXEC) : -1;
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (!own_channel || (std::strncmp(*e, "ALGEXEC_EVENTOS=", 16) != 0 && std::strncmp(*e, "ALGEXEC_PASSOS=", 15) != 0))
+      env_text.emplace_back(*e);
+  if (events >= 0) env_text.emplace_back("ALGEXEC_EVENTOS=3");
+  std::vector<char*> envp;
+  for (std::string& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
   const pid_t parent = getpid();
   // After fork only async-signal-safe calls: other threads may hold locks.
   pid_t pid = fork();
@@ -236,8 +250,9 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
     sigprocmask(SIG_SETMASK, &none, nullptr);
     int e = 0;
     if (dup2(in, 0) < 0 || dup2(out_w, 1) < 0 || dup2(null, 2) < 0 || chdir(folder.c_str()) != 0) e = errno;
+    if (e == 0 && events >= 0 && (events == 3 ? fcntl(3, F_SETFD, 0) : dup2(events, 3)) < 0) e = errno;
     if (e == 0) {
-      execve(program.c_str(), argv, environ);
+      execve(program.c_str(), argv, envp.data());
       e = errno;
     }
     ssize_t ignored = write(report[1], &e, sizeof e);
@@ -249,6 +264,7 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
   close(null);
   close(out_w);
   close(report[1]);
+  if (pid < 0 && events >= 0) close(events);
   if (pid < 0) {
     close(out_r);
     close(report[0]);
@@ -263,6 +279,7 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
   close(report[0]);
   if (got_errno == static_cast<ssize_t>(sizeof exec_errno)) {
     close(out_r);
+    if (events >= 0) close(events);
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
     r.Fault = "não foi possível iniciar o interpretador " + program + ": " + ErrorText(exec_errno);
@@ -309,6 +326,15 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
   }
   if (WIFEXITED(status)) r.ExitStatus = WEXITSTATUS(status);
   else if (WIFSIGNALED(status) && !stopped) r.Signal = WTERMSIG(status);
+  if (events >= 0) {
+    for (off_t at = 0;;) {
+      const ssize_t got = pread(events, buf, sizeof buf, at);
+      if (got <= 0) break;
+      r.Events.append(buf, static_cast<std::size_t>(got));
+      at += got;
+    }
+    close(events);
+  }
   return r;
 }
 

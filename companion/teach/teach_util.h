@@ -38,6 +38,8 @@ struct RunResult {
   int ExitStatus = -1;    // when it exited
   int Signal = 0;         // when a signal ended it (and it was not stopped by us)
   std::string Output;     // standard output, cp850 as written
+  std::string Events;     // what the interpreter wrote on its event channel (empty when the
+                          // caller opened its own: ALGEXEC_EVENTOS set in the environment)
 };
 
 // Runs `program` in `folder` with standard input read from `input_path` and standard error

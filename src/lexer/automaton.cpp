@@ -191,6 +191,8 @@ consteval auto DeriveEntries() {
 constexpr auto kStateEntries = DeriveEntries();
 constexpr std::size_t kEntryCount = kStateEntries.size();
 
+static_assert(kRuleBadChar == kRuleCount,
+              "the bad-character rule keeps the highest number: number a new rule below it and move it up");
 static_assert(kStateCount <= kMaxStates);
 static_assert(kStateCount < kNoMove);
 

@@ -142,7 +142,7 @@ wait_for "Arquivo a ser aberto: ?" || fail "file prompt not shown (Ctrl-D)"
 sleep 0.3
 tm send-keys -t t C-d
 wait_for "STATUS=" || fail "Ctrl-D at the file prompt did not end the run"
-screen | grep -qF "a entrada acabou no pedido do nome do arquivo" || fail "Ctrl-D at the file prompt is not explained"
+screen | grep -qF "a entrada acabou no pedido do nome do arquivo" || fail "Ctrl+D at the file prompt is not explained"
 
 # The cause of a rejected source, from the channel: the block left open, at its line.
 printf 'ALGORITMO T\nDECLARE\nX NUMERICO\nFIM_DECLARE\nSE X > 1 ENTAO\n  ESCREVA X\nFIM_ALGORITMO.\n' > "$work/aberto.alg"
