@@ -172,7 +172,7 @@ void ExplainReadingError(const ReadingError& e, const RunFacts& facts, const Mes
 
 const char* SignalName(int sig) {
   switch (sig) {
-    case SIGINT: return "SIGINT, Ctrl-C";
+    case SIGINT: return "SIGINT, Ctrl+C";
     case SIGTERM: return "SIGTERM";
     case SIGKILL: return "SIGKILL";
     case SIGSEGV: return "SIGSEGV";

@@ -275,31 +275,39 @@ teach::RunResult RunOne(const RunJob& job, const std::string& source_name, const
   return r;
 }
 
-// The text after the prompt and "Lendo...", when the program was accepted and ran:
-// everything after "Executando...". Positions only: the program's own output is not searched.
-bool ProgramOutput(const std::string& out, std::size_t& begin) {
-  std::string head = std::string(kPrompt) + std::string(kReading) + std::string(kRunning);
-  if (out.compare(0, head.size(), head) != 0) return false;
-  begin = head.size();
-  return true;
+// What the channel says of a run: where its phases begin on standard output.
+struct Seen {
+  alg::RunEvents Ev;
+  std::size_t Begin = 0, End = 0;  // the program's own output, when it ran
+  bool Ran = false;
+};
+
+Seen Read(const teach::RunResult& r) {
+  Seen s;
+  s.Ev = alg::ReadEvents(r.Events);
+  const auto size = static_cast<std::int64_t>(r.Output.size());
+  auto at = [&](std::int64_t v) { return static_cast<std::size_t>(std::clamp<std::int64_t>(v, 0, size)); };
+  if (s.Ev.executed && s.Ev.output_running >= 0) {
+    s.Ran = true;
+    s.Begin = at(s.Ev.output_running);
+    std::int64_t stop = s.Ev.output_dump >= 0 ? s.Ev.output_dump : s.Ev.error_at >= 0 ? s.Ev.error_at : size;
+    s.End = std::max(s.Begin, at(stop));
+  }
+  return s;
 }
 
-// Where the program's own output lies in a run's output, as its event channel tells: from the
-// start of the execution phase to the dump's line (or the end). False when it did not run.
-bool ProgramSpan(const teach::RunResult& r, const alg::RunEvents& ev, std::size_t& begin, std::size_t& end) {
-  begin = end = r.Output.size();
-  if (!ev.executed || ev.output_running < 0) return false;
-  begin = std::min(static_cast<std::size_t>(ev.output_running), r.Output.size());
-  if (ev.output_dump >= 0) end = std::clamp(static_cast<std::size_t>(ev.output_dump), begin, r.Output.size());
-  return true;
-}
-
-// The line of the output that begins at `at` (a report's place from the channel).
+// The line of standard output that begins at `at` (a report line the channel points at).
 std::string LineAt(const std::string& out, std::int64_t at) {
   if (at < 0 || static_cast<std::size_t>(at) >= out.size()) return {};
-  const std::size_t from = static_cast<std::size_t>(at);
-  const std::size_t nl = out.find('\n', from);
+  std::size_t from = static_cast<std::size_t>(at), nl = out.find('\n', from);
   return out.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
+}
+
+// Whether an expected whole output (a case folder's expected.out, recorded from a run that was
+// accepted) reaches "Executando...". This reads the teacher's file, not a run.
+bool ExpectedRuns(const std::string& expected) {
+  std::string head = std::string(kPrompt) + std::string(kReading) + std::string(kRunning);
+  return expected.compare(0, head.size(), head) == 0;
 }
 
 std::string LastLine(const std::string& out) {
@@ -309,13 +317,17 @@ std::string LastLine(const std::string& out) {
   return std::string(nl == std::string_view::npos ? s : s.substr(nl + 1));
 }
 
-// The report "Runtime error N at 0x........" where the channel says it begins (the program's
-// own unfinished line may stand before it on the same line).
-std::string RuntimeDetail(const std::string& out, const alg::RunEvents& ev, int status) {
-  std::string line = ev.error_at >= 0 ? LineAt(out, ev.error_at) : LastLine(out);
+// The run-time report: its line on standard output (where the channel says it begins), the
+// command and its line, and the meaning of the error.
+std::string RuntimeDetail(const std::string& out, const Seen& seen, int status) {
+  std::string line = seen.Ev.runtime_error ? LineAt(out, seen.Ev.error_at) : LastLine(out);
+  if (line.empty()) line = "Runtime error " + std::to_string(status);
   const alg::Message* m = alg::MessageTable::Builtin().Find("execucao", std::to_string(status));
   std::string meaning = m != nullptr ? m->significado : std::string();
   std::string d = teach::ShowLine(line);
+  if (seen.Ev.error_line > 0)
+    d += " na linha " + std::to_string(seen.Ev.error_line) +
+         (seen.Ev.error_command.empty() ? "" : ", em " + ShowControls(seen.Ev.error_command));
   if (!meaning.empty()) d += " — " + meaning;
   return d;
 }
@@ -337,12 +349,12 @@ std::vector<std::string> SplitLines(std::string_view s) {
 
 double CaseSeconds(const Options& o, const Case& c) { return c.Settings.Seconds > 0 ? c.Settings.Seconds : o.Seconds; }
 
+// The program's own output: after "Executando..." and before the dump's lines or a report.
+std::string OwnOutput(const std::string& out, const Seen& seen) { return out.substr(seen.Begin, seen.End - seen.Begin); }
+
 // Judges one run against its case.
 RunRecord Judge(const Options& o, const Case& c, const teach::RunResult& r) {
   RunRecord x;
-  const alg::RunEvents ev = alg::ReadEvents(r.Events);
-  std::size_t begin = 0, end = 0;
-  const bool ran = ProgramSpan(r, ev, begin, end);
   x.CaseName = c.Name;
   x.Weight = c.Settings.Weight;
   x.Message = c.Settings.Message;
@@ -354,11 +366,16 @@ RunRecord Judge(const Options& o, const Case& c, const teach::RunResult& r) {
     x.Fault = "o interpretador não pôde ser iniciado";
     return x;
   }
+  const Seen seen = Read(r);
+  if (!seen.Ev.any && !r.TimedOut && !r.OutputExceeded && r.Signal == 0) {
+    x.Fault = "o interpretador não escreveu o canal de eventos (ALGEXEC_EVENTOS): é de uma versão antiga?";
+    return x;
+  }
   if (r.TimedOut) {
     x.Label = "tempo esgotado";
     x.Detail = "mais de " + teach::ShowNumber(CaseSeconds(o, c)) + " s";
     // What it wrote before the stop: each complete line reaches us as it is written.
-    std::string shown = ran ? r.Output.substr(begin) : r.Output;
+    std::string shown = seen.Ran ? r.Output.substr(seen.Begin) : r.Output;
     auto lines = SplitLines(shown);
     if (lines.empty()) {
       x.Detail += "; não escreveu nada antes de parar";
@@ -381,6 +398,7 @@ RunRecord Judge(const Options& o, const Case& c, const teach::RunResult& r) {
     x.Detail = "o interpretador terminou pelo sinal " + std::to_string(r.Signal);
     return x;
   }
+  bool ran = seen.Ran;
   bool must_run = !c.Folder;
   if (c.Folder) {
     if (!c.Expected.empty() && r.Output == c.Expected[0] && r.ExitStatus == c.ExpectedStatus) {
@@ -388,12 +406,12 @@ RunRecord Judge(const Options& o, const Case& c, const teach::RunResult& r) {
       x.Credit = 1;
       return x;
     }
-    std::size_t ignored = 0;
-    must_run = !c.Expected.empty() && ProgramOutput(c.Expected[0], ignored);
+    must_run = !c.Expected.empty() && ExpectedRuns(c.Expected[0]);
   }
   if (r.ExitStatus == 1) {
     x.Label = "rejeitado";
-    x.Detail = teach::ShowLine(LastLine(r.Output));
+    x.Detail = teach::ShowLine(!seen.Ev.reading_errors.empty() ? LineAt(r.Output, seen.Ev.reading_errors[0].at)
+                                                              : LastLine(r.Output));
     return x;
   }
   if (r.ExitStatus == 255) {
@@ -403,13 +421,13 @@ RunRecord Judge(const Options& o, const Case& c, const teach::RunResult& r) {
   }
   if (r.ExitStatus != 0 && (!c.Folder || c.ExpectedStatus == 0)) {
     x.Label = "erro de execução";
-    x.Detail = RuntimeDetail(r.Output, ev, r.ExitStatus);
+    x.Detail = RuntimeDetail(r.Output, seen, r.ExitStatus);
     return x;
   }
   if (!ran && must_run) {
     x.Label = "rejeitado";
-    // The first report line of the reading phase, where the channel says it is.
-    x.Detail = ev.reading_errors.empty() ? std::string() : teach::ShowLine(LineAt(r.Output, ev.reading_errors[0].at));
+    // The first report line of the reading, where the channel says it begins.
+    if (!seen.Ev.reading_errors.empty()) x.Detail = teach::ShowLine(LineAt(r.Output, seen.Ev.reading_errors[0].at));
     return x;
   }
   std::string got;
@@ -421,7 +439,7 @@ RunRecord Judge(const Options& o, const Case& c, const teach::RunResult& r) {
       return x;
     }
   } else {
-    got = r.Output.substr(begin, end - begin);
+    got = OwnOutput(r.Output, seen);
   }
   const teach::Matching& rule = c.Settings.HasRule ? c.Settings.Rule : o.Rule;
   teach::Verdict v = teach::Compare(rule, c.Settings.Partial, c.Expected, got);
@@ -1006,9 +1024,9 @@ int CorrigeMain(int argc, char** argv) {
       Parallel(cases.size(), o.Jobs, [&](std::size_t i) {
         Case& c = cases[i];
         teach::RunResult r = RunOne(job, name, model, c);
-        std::size_t begin = 0, end = 0;
+        const Seen seen = Read(r);
         if (!r.Fault.empty() || !r.Started || r.TimedOut || r.OutputExceeded || r.Signal != 0 || r.ExitStatus != 0 ||
-            !ProgramSpan(r, alg::ReadEvents(r.Events), begin, end)) {
+            !seen.Ran) {
           Case probe = c;
           probe.Folder = false;
           RunRecord x = Judge(o, probe, r);
@@ -1024,7 +1042,7 @@ int CorrigeMain(int argc, char** argv) {
           c.Expected = {r.Output};
           c.ExpectedStatus = 0;
         } else {
-          c.Expected = {r.Output.substr(begin, end - begin)};
+          c.Expected = {OwnOutput(r.Output, seen)};
         }
         // The model's output is a text, not an expression.
         if (c.Settings.HasRule && c.Settings.Rule.Kind == teach::RuleKind::rkRegex) {

@@ -5,7 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+// GCC 12 warns of members it cannot see initialized deep inside std::regex's compiler under the
+// sanitizers' build (-Wmaybe-uninitialized in std::function); the warning is not about our code.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 
 #include "common/encoding.h"
 #include "common/visible.h"

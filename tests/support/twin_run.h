@@ -7,6 +7,7 @@
 // throws TwinStop before the first run.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -45,6 +46,7 @@ struct TwinRecord {
   std::string output;      // what the run wrote on the console
   std::string values;      // every variable's type and value bytes, in tree order
   std::string dump;        // PROG.DMP after the run
+  int dump_status = -1;    // the status of a stop while the dump was written, or -1
   std::string events;      // what the run wrote on the event channel, when it was open
 };
 
@@ -173,6 +175,23 @@ inline void RunJob(void* p) {
   if (j->mode == TwinMode::Prepared) j->record->prepared = UnexpectedShapes() == 0;
 }
 
+// A folder of this process's own for the dumps of its twin runs, made on first use: nothing
+// else in the temporary folder can meet them there.
+// The name is a plain array, so that it outlives every object when the folder is removed at
+// exit; a forked child (a death test) leaves the folder to its parent.
+inline char DumpFolderName[] = "/tmp/twin-dumps-XXXXXX";
+inline pid_t DumpFolderOwner = 0;
+inline std::string DumpFolder() {
+  if (DumpFolderOwner == 0) {
+    if (::mkdtemp(DumpFolderName) == nullptr) __builtin_trap();
+    DumpFolderOwner = ::getpid();
+    std::atexit([] {
+      if (::getpid() == DumpFolderOwner) ::rmdir(DumpFolderName);
+    });
+  }
+  return DumpFolderName;
+}
+
 struct DumpJobData {
   std::string path;
   int status = -1;
@@ -246,8 +265,9 @@ inline TwinRecord TwinRun(const std::string& source, const std::string& typed, c
     record.output = twin::ReadAll(out_fd);
     record.values.push_back(BreakFlag ? 'B' : '-');
     twin::AddRoutine(record.values, ProgramRoot);
-    twin::DumpJobData dump{"/tmp/twin-dump-" + std::to_string(::getpid())};
+    twin::DumpJobData dump{twin::DumpFolder() + "/PROG.DMP"};
     RunWithStack(WalkStackBytes(MaxExprDepth), twin::DumpJob, &dump);
+    record.dump_status = dump.status;
     int dump_fd = ::open(dump.path.c_str(), O_RDONLY);
     if (dump_fd >= 0) {
       record.dump = twin::ReadAll(dump_fd);

@@ -330,6 +330,13 @@ corrige_falhas() {
   [ $? = 3 ] && grep -q 'não foi possível iniciar o interpretador' err.txt ||
     fail "interpreter that cannot start: not status 3 naming it: $(cat err.txt)"
   [ -s out.txt ] && fail "interpreter that cannot start: a verdict was written"
+  # An interpreter that writes the screen of a good run but no event channel: the phases come
+  # from the channel alone, so nothing is judged.
+  mkdir bin2 && cp "$alg" bin2/alg
+  printf '#!/bin/sh\ncat > /dev/null\nprintf "Arquivo a ser aberto: ?\\bLendo...\\nExecutando...\\n?\\b?\\bSoma: 5\\nMaior: 3\\nFazendo dump\\n"\n' > bin2/algexec
+  chmod +x bin2/algexec
+  bin2/alg corrige casos programas/certo.alg < /dev/null > out.txt 2> err.txt
+  [ $? = 3 ] && grep -q 'canal de eventos' err.txt || fail "interpreter without the channel: not status 3 naming it: $(cat err.txt)"
   [ -z "$(ls tmp)" ] || fail "folders left behind: $(ls tmp)"
 
   # Reports are written whole: a write that fails leaves the earlier report as it was.

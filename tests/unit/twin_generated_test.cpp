@@ -33,6 +33,9 @@ void RunAll(const Dialect& dialect, bool lite, bool hooked) {
     ASSERT_TRUE(fast.accepted) << p.label;
     ++accepted;
     ++statuses[walk.status];
+    // A dump that could not be written is a fault of the machine, not of an engine: say so.
+    ASSERT_EQ(walk.dump_status, -1) << p.label << ": the walk's dump stopped";
+    ASSERT_EQ(fast.dump_status, -1) << p.label << ": the compiled form's dump stopped";
     if (walk.status != 0) ++stopped;
     // The hooked runs report steps: every program carries out some commands.
     if (hooked && walk.events.find("\"evento\":\"passo\"") == std::string::npos)
