@@ -290,7 +290,14 @@ Verdict Explain(const RunFacts& facts, const MessageTable& table) {
     const Message* m = table.Find("lexlib", run.error_code);
     out.push_back("alg: o leitor do programa atingiu um limite (" + limit + ")" +
                   (m != nullptr && !m->significado.empty() ? ": " + m->significado : std::string(".")));
-    AddMeaning(out, m, true);
+    // Where in the source: the quote left open, the text or the word too long.
+    diag::Diagnosis d;
+    if (channel.evento == "erro_limite" && !facts.source_utf8.empty())
+      d = diag::Diagnose(facts.source_utf8, dialect, channel);
+    if (d.found)
+      for (std::string& l : diag::Render(d, facts.width)) out.push_back(std::move(l));
+    else
+      AddMeaning(out, m, true);
     out.push_back("  O programa não foi executado e o PROG.DMP não foi escrito.");
     return v;
   }

@@ -1399,6 +1399,10 @@ Diagnosis Analysis::Run() {
   if (e_.evento == "erro_limite") {
     for (std::size_t k = 0; k < s_.tokens.size(); ++k) {
       const Token& t = T(k);
+      // A quote closed after the 255th character of its line was cut away with the rest.
+      const std::size_t width = CodePoints(Line(t.line)).size();
+      if (t.overflow && width > 255)
+        return Make("texto_cortado", t.line, t.col, {{"tamanho", std::to_string(width)}});
       if (t.overflow && t.kind == Tk::Bad) return At("aspa_aberta_longa", k, {{"linha", std::to_string(t.line)}});
       if (t.overflow) return At("texto_longo", k, {});
       if ((t.kind == Tk::Word || t.kind == Tk::Int) && t.text.size() >= 255) return At("palavra_longa", k, {});

@@ -109,6 +109,15 @@ long=$(printf 'x%.0s' $(seq 300))
 put lexlib l.alg "ALGORITMO T\nESCREVA \"$long\"\nFIM_ALGORITMO.\n"
 run lexlib 2 '' l.alg
 has lexlib .err '(yytext overflow)'
+has lexlib .err 'aviso: linha 2: esta linha tem 310 caracteres'
+has lexlib .err 'a aspa que fecha o texto ficou na parte cortada'
+
+# Nothing typed at the file prompt: said as such. A LITERAL too long: a warning before the run.
+run noname 2 ''
+has noname .err 'a entrada acabou no pedido do nome do arquivo'
+put bigtext t.alg 'ALGORITMO T\nDECLARE\nT LITERAL[300]\nFIM_DECLARE\nFIM_ALGORITMO.\n'
+run bigtext 0 '' t.alg
+has bigtext .err 'aviso: linha 3: um LITERAL guarda no máximo 255 caracteres'
 
 put lite p.alg 'ALGORITMO T\nDECLARE\nI NUMERICO\nFIM_DECLARE\nPARA I DE 1 ATE 3\nFIM_PARA\nFIM_ALGORITMO.\n'
 run lite 1 '' --lite p.alg
