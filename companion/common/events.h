@@ -18,13 +18,20 @@ struct Json {
   double number = 0;
   std::string text;  // UTF-8
   std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;
+  struct Member;  // a key and its value; complete below (a pair of an incomplete type is not allowed)
+  std::vector<Member> members;
 
   // The member `key` of an object; nullptr when absent (or not an object).
   const Json* Get(std::string_view key) const;
   std::string Text(std::string_view key) const;  // empty when absent or not a text
   std::int64_t Int(std::string_view key, std::int64_t otherwise = 0) const;
   bool Has(std::string_view key) const { return Get(key) != nullptr; }
+};
+
+struct Json::Member {
+  Member(std::string key, Json value) : first(std::move(key)), second(std::move(value)) {}
+  std::string first;
+  Json second;
 };
 
 // Parses one line (without its line end). False for anything that is not one JSON object.
