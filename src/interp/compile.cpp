@@ -277,6 +277,17 @@ class Compiler {
       }
       if (e->Kind == ekNot && e->Value->VarType == vtBoolean && TypeOf(e->Left) == vtBoolean)
         return CondJump(e->Left, false, !when);
+      // OU and E end in one jump on both bytes; both sides are always evaluated.
+      if ((e->Kind == ekOr || e->Kind == ekAnd) && e->Value->VarType == vtBoolean &&
+          TypeOf(e->Left) == vtBoolean && TypeOf(e->Right) == vtBoolean) {
+        const std::uint8_t* a = Bool(e->Left, false);
+        const std::uint8_t* b = Bool(e->Right, false);
+        const Op op = e->Kind == ekOr ? (when ? opJumpIfOr : opJumpUnlessOr) : (when ? opJumpIfAnd : opJumpUnlessAnd);
+        const std::uint32_t i = Emit(op);
+        At(i).BA = a;
+        At(i).BB = b;
+        return i;
+      }
     }
     const std::uint8_t* v = Bool(e, top);
     if (hooks_) Emit(opHookTest);
@@ -664,6 +675,10 @@ L_JumpIfLt: if (*ip->A < *ip->B) ALG_JUMP; ALG_NEXT;
 L_JumpIfGt: if (*ip->A > *ip->B) ALG_JUMP; ALG_NEXT;
 L_JumpIfLe: if (*ip->A <= *ip->B) ALG_JUMP; ALG_NEXT;
 L_JumpIfGe: if (*ip->A >= *ip->B) ALG_JUMP; ALG_NEXT;
+L_JumpUnlessOr: if (((*ip->BA != 0) | (*ip->BB != 0)) == 0) ALG_JUMP; ALG_NEXT;
+L_JumpUnlessAnd: if (((*ip->BA != 0) & (*ip->BB != 0)) == 0) ALG_JUMP; ALG_NEXT;
+L_JumpIfOr: if (((*ip->BA != 0) | (*ip->BB != 0)) != 0) ALG_JUMP; ALG_NEXT;
+L_JumpIfAnd: if (((*ip->BA != 0) & (*ip->BB != 0)) != 0) ALG_JUMP; ALG_NEXT;
 L_ForStart: {
   CountedLoop* l = ip->Loop;
   *l->Index = *l->Initial;
