@@ -23,7 +23,8 @@ import { algIndentation } from './indent.js';
 import { explain } from './outcome.js';
 import { parseDump } from './dump.js';
 import { pageMessages } from './advice.js';
-import { initViews } from './views.js';
+import { addView, initViews, showView } from './views.js';
+import { initPasso } from './passo.js';
 import { packProgram, unpackProgram } from './share.js';
 
 const $ = (id) => document.getElementById(id);
@@ -579,13 +580,15 @@ function clearRunView() {
 
 // Starts a program: files go into the module's folder, `answers` are lines typed for the
 // user (the file name), `input` (for the tests) holds every line the program will read.
-function startRun({ dialect, files, answers = [], input = null }) {
+// `steps` runs it in step mode, recorded in the worker: its 'gravando' and 'gravacao'
+// messages go to `onEvents` (Passo a passo, web/src/passo.js).
+function startRun({ dialect, files, answers = [], input = null, steps = null, onEvents = null }) {
   stopRun(false);
   const mod = modules[dialect];
   const worker = new Worker(mod.url);
   const r = {
     worker, dialect, answers: [...answers], input, line: '', waiting: false, typed: [],
-    out: [], outBytes: 0, omitted: 0, started: performance.now(), firstRead: null,
+    out: [], outBytes: 0, omitted: 0, started: performance.now(), firstRead: null, onEvents,
   };
   r.done = new Promise((resolve) => { r.resolve = resolve; });
   clearRunView();
@@ -594,7 +597,7 @@ function startRun({ dialect, files, answers = [], input = null }) {
   setRunning(true);
   worker.onmessage = (ev) => onWorker(r, ev.data);
   worker.onerror = (ev) => end(r, { crash: ev.message || 'erro no worker' });
-  worker.postMessage({ type: 'start', wasm: mod.wasm, files });
+  worker.postMessage({ type: 'start', wasm: mod.wasm, files, steps });
   term.focus();
   return r.done;
 }
@@ -632,6 +635,8 @@ function onWorker(r, msg) {
     } else if (r.line) {
       show(r.line);  // typed before the prompt came
     }
+  } else if (msg.type === 'gravando' || msg.type === 'gravacao') {
+    if (r.onEvents) r.onEvents(msg);
   } else if (msg.type === 'exit') {
     end(r, { status: msg.status, dump: msg.dump });
   } else if (msg.type === 'crash') {
@@ -1278,6 +1283,10 @@ window.algPage = {
   last: null,
   ready: false,
 };
+
+window.algPage.passo = initPasso({
+  editor, extraExtensions, startRun, programName, encode, decode, addView, showView, fileUrl,
+});
 
 fillExamples();
 fillExercises();
