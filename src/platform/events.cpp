@@ -78,13 +78,13 @@ constexpr CodeRow kCodes[] = {
     {"Erro interno no procedimento AddVar", "erro_interno_addvar"},
 };
 
+}  // namespace
+
 std::string_view CodeOf(std::string_view message) {
   for (const CodeRow& row : kCodes)
     if (row.Text == message) return row.Code;
   return "desconhecido";
 }
-
-}  // namespace
 
 void Open(std::string_view program) {
   std::int64_t fd = 0;

@@ -638,7 +638,7 @@ function onWorker(r, msg) {
   } else if (msg.type === 'gravando' || msg.type === 'gravacao') {
     if (r.onEvents) r.onEvents(msg);
   } else if (msg.type === 'exit') {
-    end(r, { status: msg.status, dump: msg.dump });
+    end(r, { status: msg.status, dump: msg.dump, events: msg.events });
   } else if (msg.type === 'crash') {
     end(r, { crash: msg.message });
   }
@@ -704,7 +704,7 @@ function end(r, result) {
     stdout.set(b, at);
     at += b.length;
   }
-  const outcome = explain({ ...result, text: decode(stdout), dialect: r.dialect, messages: MESSAGES_SHOWN });
+  const outcome = explain({ ...result, text: decode(stdout), omitted: r.omitted, dialect: r.dialect, messages: MESSAGES_SHOWN });
   if (outcome.unclosedComment) {
     // The line to look at is where the comment opens.
     const open = unclosedCommentLine(editor.state.doc.toString());

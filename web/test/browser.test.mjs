@@ -308,6 +308,22 @@ test('Ctrl+D at a prompt ends the input: the run-time report 100, explained', as
   assert.equal(await page.textContent('#dump-texto'), 'Esta execução não escreveu o PROG.DMP.');
 });
 
+test('a run-time error is told from the event channel: its line marked, its command and the values it read', async () => {
+  const source = 'ALGORITMO MEDIA\nDECLARE\nS, N, M NUMERICO\nFIM_DECLARE\nS <- 10\nESCREVA "Executando..."\nM <- S / N\nFIM_ALGORITMO.\n';
+  await setEditor(page, source, 'divide.alg');
+  await page.selectOption('#dialeto', 'algexec');
+  await page.click('#executar');
+  const run = await lastRun(page);
+  assert.equal(run.status, 200);
+  const box = await page.textContent('#resultado');
+  assert.match(box, /Erro de execução 200/);
+  assert.match(box, /Mensagem: Runtime error 200 at 0x00000000/);
+  assert.match(box, /Comando: M <- S \/ N/);
+  assert.match(box, /Valores: S = 10, N = 0/);
+  assert.deepEqual(await page.$$eval('.cm-linha-erro', (ls) => ls.map((l) => l.textContent)), ['M <- S / N']);
+  await page.screenshot({ path: path.join(dist, 'erro-de-execucao.png') });
+});
+
 test('Stop ends an endless loop, and an endless writer leaves the page responsive', async () => {
   await setEditor(page, 'ALGORITMO SEMFIM\nDECLARE\nX NUMERICO\nFIM_DECLARE\nX <- 0\nENQUANTO X >= 0\nX <- X + 1\nFIM_ENQUANTO\nFIM_ALGORITMO.\n', 'semfim.alg');
   await page.click('#executar');
