@@ -39,8 +39,10 @@ export function dotSource(program) {
     + '  edge [fontname="Helvetica", fontsize=10, color="#555555", fontcolor="#333333", arrowsize=0.7];\n'
     + '  inicio [id="inicio", class="inicio", shape=oval, label="Início"];\n';
   let count = 0;
+  let group = 'g0';
+  let groups = 0;
   const node = (name, cls, shape, text, line) => {
-    out += `  ${name} [id="${name}", class="${cls}", shape=${shape}, label="${label(text)}", tooltip="linha ${line}"];\n`;
+    out += `  ${name} [id="${name}", class="${cls}", shape=${shape}, label="${label(text)}", tooltip="linha ${line}", group=${group}];\n`;
   };
   const edge = (from, to, lab, back) => {
     const attrs = [];
@@ -51,11 +53,15 @@ export function dotSource(program) {
   const join = (open, to, back) => { for (const p of open) edge(p.from, to, p.label, back); };
   const point = (stem) => {
     const name = stem + ++count;
-    out += `  ${name} [shape=point, width=0.06, label=""];\n`;
+    out += `  ${name} [shape=point, width=0.06, label="", group=${group}];\n`;
     return name;
   };
+  // The commands of one block share a group: dot keeps them in one straight column.
   const list = (cmds, open, breaks) => {
+    const outer = group;
+    group = 'g' + ++groups;
     for (const c of cmds || []) open = one(c, open, breaks);
+    group = outer;
     return open;
   };
   const one = (c, open, breaks) => {
@@ -127,7 +133,11 @@ export function dotSource(program) {
         edge(id + '_inicio', id);
         const exits = [];
         const body = list(c.corpo, [{ from: id, label: 'Sim' }], exits);
+        // The step stands with the body, out of the column of the loop's own block.
+        const outer = group;
+        group = 'g' + ++groups;
         node(id + '_passo', 'para_passo', 'box', next, c.linha);
+        group = outer;
         join(body, id + '_passo');
         edge(id + '_passo', id, '', true);
         return [{ from: id, label: 'Não' }, ...exits];
