@@ -19,6 +19,7 @@
 #include "common/interpreter.h"
 #include "common/source_copy.h"
 #include "common/subcommands.h"
+#include "common/visible.h"
 #include "teach/fluxograma.h"
 #include "teach/recording.h"
 #include "teach/teach_util.h"
@@ -30,18 +31,9 @@ namespace {
 constexpr std::size_t kLabelWidth = 28;  // a longer label is broken at blanks
 
 // A label for dot: broken into lines of about kLabelWidth characters, quotes and backslashes
-// escaped, controls shown as ^X.
+// escaped, controls shown as visible escapes.
 std::string Label(std::string_view text) {
-  std::string plain;
-  for (char c : text) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u < 32 || u == 127) {
-      plain += '^';
-      plain += static_cast<char>(u == 127 ? '?' : u + 64);
-    } else {
-      plain += c;
-    }
-  }
+  const std::string plain = ShowControls(text, VisibleOptions{false, false});
   // Break only at blanks outside the text literals, so that no literal seems to hold a line end.
   std::vector<std::string> lines(1);
   std::size_t start = 0;
