@@ -1,5 +1,5 @@
-// The page's size and speed: the compressed bytes of the page with its modules, the time from
-// opening the page to the first prompt, and the counted loop of 10 million passes in the page
+// The page's size and speed: the bytes a first visit downloads, the time from opening the page
+// to the modules ready and to the first prompt, at two screen sizes, and the counted loop of 10 million passes in the page
 // against the native program. Run after `node web/build.mjs` and the release build:
 //   node bench/web_page_bench.mjs
 import { createRequire } from 'node:module';
@@ -7,7 +7,6 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -16,42 +15,54 @@ const require = createRequire(path.join(root, 'web', 'package.json'));
 const { chromium } = require('playwright-core');
 const { serve } = await import(path.join(root, 'web', 'test', 'server.mjs'));
 
-const gz = (f) => zlib.gzipSync(fs.readFileSync(path.join(dist, f)), { level: 9 }).length;
-const br = (f) => zlib.brotliCompressSync(fs.readFileSync(path.join(dist, f))).length;
-const page = ['index.html', 'app.js', 'app.css', 'style.css', 'worker.js'];
-const full = ['algexec.js', 'algexec.wasm'];
-const lite = ['algexec-lite.js', 'algexec-lite.wasm'];
-const sum = (fs_, fn) => fs_.reduce((a, f) => a + fn(f), 0);
 const kb = (n) => (n / 1024).toFixed(1) + ' KB';
-console.log(`page without modules: gzip ${kb(sum(page, gz))}, brotli ${kb(sum(page, br))}`);
-console.log(`page + algexec:       gzip ${kb(sum([...page, ...full], gz))}, brotli ${kb(sum([...page, ...full], br))}`);
-console.log(`page + both modules:  gzip ${kb(sum([...page, ...full, ...lite], gz))}, brotli ${kb(sum([...page, ...full, ...lite], br))}`);
-console.log(`guide (guia.html, loaded on demand): gzip ${kb(gz('guia.html'))}`);
-
 const loop = 'ALGORITMO\nDECLARE\nI, S NUMERICO\nFIM_DECLARE\nPARA I DE 1 ATE 10000000\nS <- S + I * 2\nFIM_PARA\nESCREVA S\nFIM_ALGORITMO.\n';
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-const server = await serve(dist);
-const url = `http://127.0.0.1:${server.address().port}/`;
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args: ['--no-sandbox'] });
+let url;
+let server;
 try {
-  const loads = [];
-  for (let i = 0; i < 5; i++) {
-    const context = await browser.newContext();
-    const p = await context.newPage();
-    const t0 = Date.now();
-    await p.goto(url);
-    await p.waitForFunction(() => window.algPage && window.algPage.ready);
-    const ready = Date.now() - t0;
-    await p.click('#executar');
-    await p.waitForFunction(() => window.algPage.terminalText().includes('Arquivo a ser aberto'));
-    loads.push([ready, Date.now() - t0]);
-    await context.close();
+  // A first visit, fresh cache each time, at two screen sizes, with the files sent compressed
+  // (the precompressed copies) and sent as they are: the bytes the server sent until the page
+  // was ready and kept for offline use, the time to the modules ready and to the first prompt.
+  for (const precompressed of [true, false]) {
+    server = await serve(dist, 0, { precompressed });
+    url = `http://127.0.0.1:${server.address().port}/`;
+    for (const [w, h] of [[1280, 800], [390, 844]]) {
+      const ready = [];
+      const prompt = [];
+      const sent = [];
+      const requests = [];
+      for (let i = 0; i < 5; i++) {
+        const context = await browser.newContext({ viewport: { width: w, height: h }, bypassCSP: true });
+        const p = await context.newPage();
+        const before = server.log.length;
+        const t0 = Date.now();
+        await p.goto(url);
+        await p.waitForFunction(() => window.algPage && window.algPage.ready);
+        ready.push(Date.now() - t0);
+        await p.click('#executar');
+        await p.waitForFunction(() => window.algPage.terminalText().includes('Arquivo a ser aberto'));
+        prompt.push(Date.now() - t0);
+        await p.evaluate(() => navigator.serviceWorker.ready);
+        await p.waitForTimeout(300);
+        const log = server.log.slice(before);
+        sent.push(log.reduce((n, l) => n + l.bytes, 0));
+        requests.push(log.length);
+        await context.close();
+      }
+      console.log(`${precompressed ? 'compressed' : 'plain     '} ${w}x${h}: sent ${kb(median(sent))} in ${median(requests)} requests; ` +
+        `open -> ready ${median(ready)} ms; open -> first prompt ${median(prompt)} ms (median of 5)`);
+    }
+    if (!precompressed) break;
+    server.close();
   }
-  loads.sort((a, b) => a[1] - b[1]);
-  const [ready, prompt] = loads[2];
-  console.log(`open -> modules ready: ${ready} ms; open -> first prompt after Executar: ${prompt} ms (median of 5, fresh cache each)`);
+  server.close();
+  server = await serve(dist);
+  url = `http://127.0.0.1:${server.address().port}/`;
 
-  const p = await browser.newPage();
+  const p = await (await browser.newContext({ bypassCSP: true })).newPage();
   await p.goto(url);
   await p.waitForFunction(() => window.algPage && window.algPage.ready);
   const times = [];
@@ -68,7 +79,7 @@ try {
   console.log(`counted loop, 10M passes, in the page: ${times[1].toFixed(0)} ms (median of 3, worker start included)`);
 } finally {
   await browser.close();
-  server.close();
+  server?.close();
 }
 
 const native = path.join(root, 'build', 'release', 'algexec');

@@ -50,6 +50,13 @@ case $fault in
     expect "exit status" "$status" 203
     case $out in *"Runtime error 203 at 0x"*) ;; *) echo "no heap report in: ${out: -200}"; exit 1;; esac
     [ -e PROG.DMP ] && { echo "PROG.DMP written after heap exhaustion"; exit 1; }
+    # With the event channel open the same stop, and the channel ends with its report.
+    out2=$(ulimit -v 60000; printf 'p.alg\n' | ALGEXEC_EVENTOS=3 ALGEXEC_PASSOS=10 "$prog" 2>err 3>events)
+    status=$?
+    expect "exit status with the channel" "$status" 203
+    [ "$out2" = "$out" ] || { echo "the screen differs with the channel"; exit 1; }
+    grep -q '^{"evento":"erro_execucao","numero":203,' events || { echo "no heap report on the channel"; exit 1; }
+    case $(tail -n 1 events) in '{"evento":"fim","status":203,'*) ;; *) echo "the channel does not end with fim 203"; exit 1;; esac
     ;;
   deep_expression)
     # About 1,000,000 nodes in one left-deep chain, through string literals that span lines:

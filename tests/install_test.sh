@@ -26,6 +26,12 @@ done
 if [ -x "$prefix/bin/alg" ]; then
   shown=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/alg" --guia)
   [ "$shown" = "$(realpath "$doc/guia.html")" ] || bad "alg --guia printed '$shown', not the installed guide"
+  # In a graphical session the page is also handed to xdg-open (here one that notes its argument).
+  mkdir -p "$tmp/opener"
+  printf '#!/bin/sh\nprintf "%%s\\n" "$1" > "%s/opened"\n' "$tmp" > "$tmp/opener/xdg-open"
+  chmod +x "$tmp/opener/xdg-open"
+  env -u WAYLAND_DISPLAY DISPLAY=:9 PATH="$tmp/opener:$PATH" "$prefix/bin/alg" --guia > /dev/null
+  [ "$(cat "$tmp/opened" 2>/dev/null)" = "$(realpath "$doc/guia.html")" ] || bad "alg --guia with a display did not open the guide"
 fi
 for f in "$src"/examples/*.alg; do
   cmp -s "$f" "$doc/examples/$(basename "$f")" || bad "example $(basename "$f") not installed as it is"

@@ -109,7 +109,11 @@ export async function build({ modules = false } = {}) {
     fs.copyFileSync(path.join(modDir, f), path.join(dist, f));
   }
   await esbuild.build({
-    entryPoints: { app: path.join(here, 'src', 'main.js'), worker: path.join(here, 'src', 'worker.js') },
+    entryPoints: {
+      app: path.join(here, 'src', 'main.js'), worker: path.join(here, 'src', 'worker.js'),
+      // the flowchart's drawing (Graphviz for the browser), loaded when the view first opens
+      fluxograma: path.join(here, 'src', 'fluxograma.js'),
+    },
     bundle: true, minify: true, format: 'iife', target: 'es2020', outdir: dist, logLevel: 'warning',
     legalComments: 'none',
   });

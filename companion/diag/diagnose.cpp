@@ -1014,6 +1014,26 @@ std::optional<Diagnosis> Analysis::Words(std::size_t err) const {
     std::string fixed = Replace(t.line, f.col, t.end_col + 1, AsWritten(f.text, word));
     return At("palavra_fecho", err - 1, {{"palavra", f.up + " " + t.up}, {"certa", word}}, fixed);
   }
+  // PARA I ATE 10: the start value is missing.
+  if (Kw(err, "ATE") && err >= 2 && T(err - 1).kind == Tk::Word && Kw(err - 2, "PARA"))
+    return At("para_sem_de", err, {});
+  // LEIA "Digite: ", X: the question is written by ESCREVA, LEIA takes only names.
+  if (err > 0 && Kw(err - 1, "LEIA") && t.kind == Tk::Str) {
+    std::string indent;
+    for (char c : Line(t.line)) {
+      if (c != ' ' && c != '\t') break;
+      indent += c;
+    }
+    std::string fixed;
+    if (Sym(err + 1, ",")) {
+      std::vector<std::string> cps = CodePoints(Line(t.line));
+      std::string rest;
+      for (std::size_t i = static_cast<std::size_t>(T(err + 1).end_col); i < cps.size(); ++i) rest += cps[i];
+      while (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+      fixed = indent + AsWritten(T(err - 1).text, "ESCREVA") + " " + t.text + "\n" + indent + T(err - 1).text + " " + rest;
+    }
+    return At("leia_texto", err, {}, fixed);
+  }
   // LEIA (X): the names of LEIA go without parentheses.
   if (Sym(err, "(") && err > 0 && Kw(err - 1, "LEIA")) {
     std::size_t close = err;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/visible.h"
 #include "teach/teach_util.h"
 
 namespace board {
@@ -14,22 +15,9 @@ constexpr std::size_t kValueWidth = 20;
 constexpr std::size_t kOutputWidth = 30;
 constexpr std::size_t kGap = 2;
 
-// Control characters as visible marks, so that no byte of the program's output moves the
-// cursor or changes the terminal: a tab as →, others as ^X.
-std::string Visible(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (c == '\t') out += "→";
-    else if (u < 32 || u == 127) {
-      out += '^';
-      out += static_cast<char>(u == 127 ? '?' : u + 64);
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+// Text of the program (names, values, output) as one line of a cell: every control
+// character and byte that is not UTF-8 as a visible escape, a tab too.
+std::string Visible(std::string_view s) { return ShowControls(s, VisibleOptions{false, false}); }
 
 const Variable* Find(const Board& b, const std::string& name) {
   for (const auto& v : b.Vars)

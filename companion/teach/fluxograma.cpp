@@ -19,6 +19,7 @@
 #include "common/interpreter.h"
 #include "common/source_copy.h"
 #include "common/subcommands.h"
+#include "common/visible.h"
 #include "teach/fluxograma.h"
 #include "teach/recording.h"
 #include "teach/teach_util.h"
@@ -30,18 +31,9 @@ namespace {
 constexpr std::size_t kLabelWidth = 28;  // a longer label is broken at blanks
 
 // A label for dot: broken into lines of about kLabelWidth characters, quotes and backslashes
-// escaped, controls shown as ^X.
+// escaped, controls shown as visible escapes.
 std::string Label(std::string_view text) {
-  std::string plain;
-  for (char c : text) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u < 32 || u == 127) {
-      plain += '^';
-      plain += static_cast<char>(u == 127 ? '?' : u + 64);
-    } else {
-      plain += c;
-    }
-  }
+  const std::string plain = ShowControls(text, VisibleOptions{false, false});
   // Break only at blanks outside the text literals, so that no literal seems to hold a line end.
   std::vector<std::string> lines(1);
   std::size_t start = 0;
@@ -104,7 +96,7 @@ class Writer {
  private:
   void Node(const std::string& name, const char* cls, const char* shape, const std::string& label, int line) {
     out_ += "  " + name + " [id=\"" + name + "\", class=\"" + cls + "\", shape=" + shape + ", label=\"" +
-            Label(label) + "\", tooltip=\"linha " + std::to_string(line) + "\"];\n";
+            Label(label) + "\", tooltip=\"linha " + std::to_string(line) + "\", group=" + group_ + "];\n";
   }
   void Edge(const std::string& from, const std::string& to, const std::string& label, bool back = false) {
     out_ += "  " + from + " -> " + to;
@@ -119,9 +111,14 @@ class Writer {
   }
   std::string Fresh(const char* stem) { return std::string(stem) + std::to_string(++count_); }
 
+  // The commands of one block share a group, so that dot keeps them in one straight column
+  // (without it, each loop's exit would step the rest of the program to the right).
   std::vector<Pending> List(const std::vector<rec::Command>& list, std::vector<Pending> open,
                             std::vector<Pending>* breaks) {
+    const std::string outer = group_;
+    group_ = std::string("g").append(std::to_string(++groups_));
     for (const auto& c : list) open = One(c, open, breaks);
+    group_ = outer;
     return open;
   }
 
@@ -151,7 +148,7 @@ class Writer {
       out.insert(out.end(), other.begin(), other.end());
       if (out.size() < 2) return out;
       std::string join = Fresh("j");
-      out_ += "  " + join + " [shape=point, width=0.06, label=\"\"];\n";
+      out_ += "  " + join + " [shape=point, width=0.06, label=\"\", group=" + group_ + "];\n";
       for (const auto& p : out) out_ += "  " + p.From + " -> " + join + (p.Label.empty() ? "" : " [label=\" " + p.Label + " \"]") + " [arrowhead=none];\n";
       return {{join, ""}};
     }
@@ -165,7 +162,7 @@ class Writer {
     }
     if (c.Kind == "repita") {
       std::string start = Fresh("r");
-      out_ += "  " + start + " [shape=point, width=0.06, label=\"\"];\n";
+      out_ += "  " + start + " [shape=point, width=0.06, label=\"\", group=" + group_ + "];\n";
       Join(in, start);
       std::vector<Pending> exits;
       std::vector<Pending> body = List(c.Body, {{start, ""}}, &exits);
@@ -204,7 +201,11 @@ class Writer {
       Edge(init, id, "");
       std::vector<Pending> exits;
       std::vector<Pending> body = List(c.Body, {{id, "Sim"}}, &exits);
+      // The step stands with the body, out of the column of the loop's own block.
+      const std::string outer = group_;
+      group_ = std::string("g").append(std::to_string(++groups_));
       Node(step, "para_passo", "box", next, c.Line);
+      group_ = outer;
       Join(body, step);
       Edge(step, id, "", true);
       exits.insert(exits.begin(), {id, "Não"});
@@ -217,7 +218,9 @@ class Writer {
   }
 
   std::string out_;
+  std::string group_ = "g0";
   int count_ = 0;
+  int groups_ = 0;
 };
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "common/encoding.h"
 #include "common/explain.h"
 #include "common/subcommands.h"
+#include "common/visible.h"
 #include "teach/board.h"
 #include "teach/recording.h"
 #include "teach/teach_util.h"
@@ -108,21 +109,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-// Tabs as blanks, other controls as ^X: nothing of the program moves the cursor.
-std::string Shown(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (c == '\t') out += "  ";
-    else if (u < 32 || u == 127) {
-      out += '^';
-      out += static_cast<char>(u == 127 ? '?' : u + 64);
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+// Text of the program on the screen: nothing of it moves the cursor or changes the terminal.
+std::string Shown(std::string_view s) { return ShowControls(s, VisibleOptions{false, false}); }
 
 class Browser {
  public:

@@ -73,7 +73,7 @@ std::vector<const Command*> ById(const Program& p) {
 }
 
 void ReadChannel(std::string_view text, Recording& r) {
-  const alg::RunEvents ev = alg::ReadEvents(text);
+  alg::RunEvents ev = alg::ReadEvents(text);
   // The program's commands: the one event the common reader leaves alone.
   for (std::size_t pos = 0, nl; pos < text.size() && (nl = text.find('\n', pos)) != std::string_view::npos;
        pos = nl + 1) {
@@ -90,21 +90,25 @@ void ReadChannel(std::string_view text, Recording& r) {
   b.Vars = r.Code.Vars;
   b.End.Started = ev.executed;
   for (const auto& d : ev.declared) b.Start.push_back(d.value);
-  for (const alg::Step& s : ev.steps) {
+  b.Steps.reserve(ev.steps.size());
+  for (alg::Step& s : ev.steps) {
     board::Step t;
     t.N = static_cast<std::uint64_t>(s.n);
     t.Line = static_cast<int>(s.line);
     t.Id = static_cast<int>(s.id);
-    t.Kind = s.kind;
-    t.Command = s.text;
+    t.Kind = std::move(s.kind);
+    t.Command = std::move(s.text);
     if (s.has_test) t.Outcome = s.test ? board::Test::True : board::Test::False;
-    for (const auto& a : s.assigned) t.Set.push_back({a.name, a.value});
-    t.Wrote = s.written;
-    t.Read = s.read;
+    for (auto& a : s.assigned) t.Set.push_back({std::move(a.name), std::move(a.value)});
+    t.Wrote = std::move(s.written);
+    t.Read = std::move(s.read);
     b.Steps.push_back(std::move(t));
   }
-  b.End.Exhausted = ev.steps_exhausted;
-  b.End.Limit = ev.steps.size();
+  ev.steps.clear();
+  ev.steps.shrink_to_fit();
+  // The N-th step says the limit was reached; only a run that went on past it lost steps.
+  b.End.Exhausted = ev.steps_exhausted && (!ev.finished || ev.steps_taken > b.Steps.size());
+  b.End.Limit = b.Steps.size();
   b.End.Taken = ev.steps_taken;
   b.End.Finished = ev.finished;
   b.End.Status = ev.status;

@@ -74,6 +74,10 @@
   X(JumpIfGt, "t a b", "go to t when a > b")                                             \
   X(JumpIfLe, "t a b", "go to t when a <= b")                                            \
   X(JumpIfGe, "t a b", "go to t when a >= b")                                            \
+  X(JumpUnlessOr, "t a b", "go to t unless byte a OU byte b")                            \
+  X(JumpUnlessAnd, "t a b", "go to t unless byte a E byte b")                            \
+  X(JumpIfOr, "t a b", "go to t when byte a OU byte b")                                  \
+  X(JumpIfAnd, "t a b", "go to t when byte a E byte b")                                  \
   X(ForStart, "t L", "index = initial, direction chosen (it sets the loop's ForNext); go to t when the first test fails") \
   X(ForNextUp, "t L", "upward: index stepped; go to t while the test holds")             \
   X(ForNextDown, "t L", "downward: index stepped; go to t while the test holds")         \

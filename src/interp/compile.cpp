@@ -3,7 +3,10 @@
 // numbers become compare-and-branch, a loop's test is repeated after its body so that the
 // body jumps back while it holds, a loop break is a jump to its loop's break path, and the
 // last operation of an assignment writes the variable itself.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -18,8 +21,10 @@
 struct CompiledProgram {
   std::vector<Ins> Code;
   std::vector<Op> Ops;                  // the operation of each instruction, for the listing
-  std::vector<std::int32_t> Targets;    // a jump's destination index, or -1
-  std::vector<const Command*> Owner;    // the command each instruction belongs to
+  std::vector<std::int32_t> Targets;    // while compiling: a jump's destination index, or -1
+  // The command the instructions belong to, from the index of the first of a run of them:
+  // ascending indexes, a new entry where the command changes.
+  std::vector<std::pair<std::uint32_t, const Command*>> Owners;
   std::uint8_t TestByte = 0;            // hooks on: the outcome of the test under way
   Routine* Root = nullptr;
   bool Hooked = false;                  // compiled with the hook instructions
@@ -70,6 +75,7 @@ class Compiler {
       code[i].Label = labels[p_->Ops[i]];
       if (p_->Targets[i] >= 0) code[i].To = &code[static_cast<std::size_t>(p_->Targets[i])];
     }
+    std::vector<std::int32_t>().swap(p_->Targets);
     for (std::uint32_t at : next_loops_) code[at].Loop->Next = &code[at];
   }
 
@@ -84,7 +90,7 @@ class Compiler {
     p_->Code.emplace_back();
     p_->Ops.push_back(op);
     p_->Targets.push_back(-1);
-    p_->Owner.push_back(current_);
+    if (p_->Owners.empty() || p_->Owners.back().second != current_) p_->Owners.emplace_back(Here() - 1, current_);
     return Here() - 1;
   }
   Ins& At(std::uint32_t i) { return p_->Code[i]; }
@@ -277,6 +283,17 @@ class Compiler {
       }
       if (e->Kind == ekNot && e->Value->VarType == vtBoolean && TypeOf(e->Left) == vtBoolean)
         return CondJump(e->Left, false, !when);
+      // OU and E end in one jump on both bytes; both sides are always evaluated.
+      if ((e->Kind == ekOr || e->Kind == ekAnd) && e->Value->VarType == vtBoolean &&
+          TypeOf(e->Left) == vtBoolean && TypeOf(e->Right) == vtBoolean) {
+        const std::uint8_t* a = Bool(e->Left, false);
+        const std::uint8_t* b = Bool(e->Right, false);
+        const Op op = e->Kind == ekOr ? (when ? opJumpIfOr : opJumpUnlessOr) : (when ? opJumpIfAnd : opJumpUnlessAnd);
+        const std::uint32_t i = Emit(op);
+        At(i).BA = a;
+        At(i).BB = b;
+        return i;
+      }
     }
     const std::uint8_t* v = Bool(e, top);
     if (hooks_) Emit(opHookTest);
@@ -572,7 +589,10 @@ const Command* OwnerOf(const Ins* ip) {
   const CompiledProgram* p = Last.get();
   if (p == nullptr || ip == nullptr || p->Code.empty() || ip < p->Code.data() || ip >= p->Code.data() + p->Code.size())
     return nullptr;
-  return p->Owner[static_cast<std::size_t>(ip - p->Code.data())];
+  const auto at = static_cast<std::uint32_t>(ip - p->Code.data());
+  auto it = std::upper_bound(p->Owners.begin(), p->Owners.end(), at,
+                             [](std::uint32_t i, const auto& run) { return i < run.first; });
+  return it == p->Owners.begin() ? nullptr : std::prev(it)->second;
 }
 
 #pragma GCC diagnostic push
@@ -664,6 +684,10 @@ L_JumpIfLt: if (*ip->A < *ip->B) ALG_JUMP; ALG_NEXT;
 L_JumpIfGt: if (*ip->A > *ip->B) ALG_JUMP; ALG_NEXT;
 L_JumpIfLe: if (*ip->A <= *ip->B) ALG_JUMP; ALG_NEXT;
 L_JumpIfGe: if (*ip->A >= *ip->B) ALG_JUMP; ALG_NEXT;
+L_JumpUnlessOr: if (((*ip->BA != 0) | (*ip->BB != 0)) == 0) ALG_JUMP; ALG_NEXT;
+L_JumpUnlessAnd: if (((*ip->BA != 0) & (*ip->BB != 0)) == 0) ALG_JUMP; ALG_NEXT;
+L_JumpIfOr: if (((*ip->BA != 0) | (*ip->BB != 0)) != 0) ALG_JUMP; ALG_NEXT;
+L_JumpIfAnd: if (((*ip->BA != 0) & (*ip->BB != 0)) != 0) ALG_JUMP; ALG_NEXT;
 L_ForStart: {
   CountedLoop* l = ip->Loop;
   *l->Index = *l->Initial;
@@ -762,9 +786,10 @@ std::string ListProgram(const CompiledProgram* program) {
     char line[96];
     const OpInfo& info = kOps[program->Ops[i]];
     int n = std::snprintf(line, sizeof line, "%zu %s", i, info.Name);
-    if (program->Targets[i] >= 0)
-      n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), " -> %d", program->Targets[i]);
-    if (const Command* c = program->Owner[i])
+    if (std::strchr(info.Operands, 't') != nullptr)
+      n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), " -> %td",
+                         program->Code[i].To - program->Code.data());
+    if (const Command* c = OwnerOf(&program->Code[i]))
       std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), " (line %d)", static_cast<int>(c->Line));
     out += line;
     out += '\n';

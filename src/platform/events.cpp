@@ -8,6 +8,7 @@
 #include "platform/cp850.h"
 #include "platform/cp850_table.h"
 #include "platform/decimal.h"
+#include "platform/exit_status.h"
 #include "platform/fdio.h"
 
 namespace events {
@@ -78,13 +79,13 @@ constexpr CodeRow kCodes[] = {
     {"Erro interno no procedimento AddVar", "erro_interno_addvar"},
 };
 
+}  // namespace
+
 std::string_view CodeOf(std::string_view message) {
   for (const CodeRow& row : kCodes)
     if (row.Text == message) return row.Code;
   return "desconhecido";
 }
-
-}  // namespace
 
 void Open(std::string_view program) {
   std::int64_t fd = 0;
@@ -209,14 +210,22 @@ void ReadingError(std::string_view code, std::string_view message, std::uint64_t
 void RuntimeError(int number) {
   if (!On) return;
   Capturing = false;
+  // The command's text is built in the heap: for the heap's own report it is left out, and
+  // a report that comes while one is being written (an allocation of it failed) ends the
+  // broken line, which readers skip, and is written without it.
+  static bool writing = false;
+  const bool again = writing;
+  if (again) Put('\n');
+  writing = true;
   Begin("erro_execucao");
   Member("numero", number);
   char digits[kDecimalMax];
   Member("codigo", std::string_view(digits, WriteDecimal(digits, static_cast<std::uint64_t>(number))));
   Output();
-  if (RuntimeContext != nullptr) RuntimeContext();
+  if (RuntimeContext != nullptr && number != reHeapOverflow && !again) RuntimeContext();
   End();
   Flush();
+  writing = false;
 }
 
 void ScannerLimit(std::string_view message, std::uint64_t line) {

@@ -27,6 +27,10 @@ extern std::vector<std::string> LinesRead;
 void CapturedWrite(std::string_view text);
 void CapturedRead(std::string_view line);
 
+// The row code of data/mensagens.tsv for a reading, scanner-limit or internal message given
+// by its code page 850 text; "desconhecido" for any other.
+std::string_view CodeOf(std::string_view message);
+
 // Reads ALGEXEC_EVENTOS and ALGEXEC_PASSOS; when the channel opens, writes "inicio".
 void Open(std::string_view program);
 // Writes the collected lines to the descriptor.

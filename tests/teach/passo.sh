@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # `alg passo` as a learner uses it: on a terminal driven through tmux (the run's LEIA answered
 # as usual, then the single keys that move through the recorded steps), and on pipes, where it
-# prints the board of the steps. Usage: passo.sh ALG
+# prints the board of the steps; and the guide's screen of it (the block after
+# "<!-- tela-passo -->", of the guide's somatorio.alg). Usage: passo.sh ALG GUIDE
 set -u
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 alg=$(readlink -f "$1")
 here=$(cd "$(dirname "$0")" && pwd)
+guide=$(readlink -f "$2")
 work=$(mktemp -d)
 export LC_ALL=C.UTF-8
 sock=alg-passo-$$
@@ -72,4 +74,20 @@ grep -qE '^ +11  ESCREVA "Soma: ", S +Soma: 6$' "$work/out.txt" || fail "passo o
 # More steps than the limit: the board says where the recording stopped.
 (cd "$work" && echo 3 | "$alg" passo --passos 4 soma.alg > out.txt 2>/dev/null)
 grep -qF 'O registro parou no passo 4' "$work/out.txt" || fail "passo --passos: the limit is not said"
+# The guide's screen: its program answered with 3, then 9 Enter, Enter, Enter on 80 x 24.
+awk '/<!-- arquivo: somatorio.alg -->/ { f = 1; next } f && /^```$/ { if (++n == 2) exit; next } f && n == 1' \
+  "$guide" > "$work/somatorio.alg"
+awk '/<!-- tela-passo -->/ { f = 1; next } f && /^```$/ { if (++n == 2) exit; next } f && n == 1' "$guide" > "$work/tela.want"
+[ -s "$work/somatorio.alg" ] && [ -s "$work/tela.want" ] || fail "the guide has no somatorio.alg or no tela-passo block"
+tm kill-server 2>/dev/null
+sock=alg-passo-$$-guia
+tm new-session -d -s t -x 80 -y 24 "cd '$work' && TMPDIR='$work/tmp' '$alg' passo somatorio.alg; sleep 60"
+wait_for "Quantos?" || fail "guide: the program's prompt is not shown"
+tm send-keys -t t 3 Enter
+wait_for "Passo 1 de 11" || fail "guide: no first step"
+key 9 Enter "Passo 5 de 11"
+key Enter "Passo 6 de 11"
+key Enter "Passo 7 de 11"
+screen | sed -e 's/ *$//' | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' > "$work/tela.got"
+cmp -s "$work/tela.want" "$work/tela.got" || { fail "the guide's screen of alg passo differs:"; diff "$work/tela.want" "$work/tela.got"; }
 [ $fails = 0 ]

@@ -184,4 +184,40 @@ TEST_F(PreparedTest, WhileLoopsRunAlikeBothWays) {
   EXPECT_EQ(accepted, static_cast<int>(bodies.size()));
 }
 
+// The listing of a compiled program shows the forms the compiler chose: a counted loop as a
+// start and one step-and-test per pass, a chain of operations in the register ending in the
+// variable, a number condition as one compare-and-branch, OU of two tests as one jump.
+TEST_F(PreparedTest, TheListingShowsTheCompiledForms) {
+  const std::string source =
+      "ALGORITMO T\nDECLARE\nS, I NUMERICO\nFIM_DECLARE\nPARA I DE 1 ATE 10\nS <- S + I * 2 - 1\n"
+      "FIM_PARA\nENQUANTO (S > 3) OU (I < 0)\nS <- S - 1\nSE S = 5 ENTAO\nINTERROMPA\nFIM_SE\n"
+      "FIM_ENQUANTO\nESCREVA S\nFIM_ALGORITMO.\n";
+  ASSERT_TRUE(TwinRun(source, "", kFullDialect, TwinMode::Prepared).accepted);
+  // The break's path evaluates the condition once more (for what it may stop), then clears
+  // the flag; the loop's test follows its body as a jump back.
+  EXPECT_EQ(ListProgram(CompileProgram(ProgramRoot)),
+            "0 ForStart -> 5 (line 5)\n"
+            "1 NumMul (line 6)\n"
+            "2 AccAdd (line 6)\n"
+            "3 AccSubOut (line 6)\n"
+            "4 ForNextUp -> 1 (line 5)\n"
+            "5 NumGt (line 8)\n"
+            "6 NumLt (line 8)\n"
+            "7 JumpUnlessOr -> 19 (line 8)\n"
+            "8 NumSub (line 9)\n"
+            "9 JumpUnlessEq -> 11 (line 10)\n"
+            "10 SetBreak -> 15 (line 11)\n"
+            "11 NumGt (line 8)\n"
+            "12 NumLt (line 8)\n"
+            "13 JumpIfOr -> 8 (line 8)\n"
+            "14 Jump -> 19 (line 8)\n"
+            "15 NumGt (line 8)\n"
+            "16 NumLt (line 8)\n"
+            "17 BoolOr (line 8)\n"
+            "18 ClearBreak (line 8)\n"
+            "19 WriteNum (line 14)\n"
+            "20 WriteLine (line 14)\n"
+            "21 End\n");
+}
+
 }  // namespace

@@ -23,7 +23,8 @@ import { algIndentation } from './indent.js';
 import { explain } from './outcome.js';
 import { parseDump } from './dump.js';
 import { pageMessages } from './advice.js';
-import { initViews } from './views.js';
+import { addView, initViews, showView } from './views.js';
+import { initPasso } from './passo.js';
 import { packProgram, unpackProgram } from './share.js';
 
 const $ = (id) => document.getElementById(id);
@@ -169,6 +170,8 @@ function completions(context) {
       if (list) for (const n of list[1].split(',')) names.add(n.trim().toUpperCase());
     }
   }
+  // The routines the program defines.
+  for (const m of text.matchAll(/^\s*(?:FUNCAO|SUB_ROTINA)\s+([A-Za-z_][A-Za-z0-9_]*)/gim)) names.add(m[1].toUpperCase());
   const reserved = reservedOf($('dialeto').value);
   for (const w of reserved) names.delete(w);
   return {
@@ -579,13 +582,15 @@ function clearRunView() {
 
 // Starts a program: files go into the module's folder, `answers` are lines typed for the
 // user (the file name), `input` (for the tests) holds every line the program will read.
-function startRun({ dialect, files, answers = [], input = null }) {
+// `steps` runs it in step mode, recorded in the worker: its 'gravando' and 'gravacao'
+// messages go to `onEvents` (Passo a passo, web/src/passo.js).
+function startRun({ dialect, files, answers = [], input = null, steps = null, onEvents = null }) {
   stopRun(false);
   const mod = modules[dialect];
   const worker = new Worker(mod.url);
   const r = {
     worker, dialect, answers: [...answers], input, line: '', waiting: false, typed: [],
-    out: [], outBytes: 0, omitted: 0, started: performance.now(), firstRead: null,
+    out: [], outBytes: 0, omitted: 0, started: performance.now(), firstRead: null, onEvents,
   };
   r.done = new Promise((resolve) => { r.resolve = resolve; });
   clearRunView();
@@ -594,7 +599,7 @@ function startRun({ dialect, files, answers = [], input = null }) {
   setRunning(true);
   worker.onmessage = (ev) => onWorker(r, ev.data);
   worker.onerror = (ev) => end(r, { crash: ev.message || 'erro no worker' });
-  worker.postMessage({ type: 'start', wasm: mod.wasm, files });
+  worker.postMessage({ type: 'start', wasm: mod.wasm, files, steps });
   term.focus();
   return r.done;
 }
@@ -632,8 +637,10 @@ function onWorker(r, msg) {
     } else if (r.line) {
       show(r.line);  // typed before the prompt came
     }
+  } else if (msg.type === 'gravando' || msg.type === 'gravacao') {
+    if (r.onEvents) r.onEvents(msg);
   } else if (msg.type === 'exit') {
-    end(r, { status: msg.status, dump: msg.dump });
+    end(r, { status: msg.status, dump: msg.dump, events: msg.events });
   } else if (msg.type === 'crash') {
     end(r, { crash: msg.message });
   }
@@ -699,7 +706,7 @@ function end(r, result) {
     stdout.set(b, at);
     at += b.length;
   }
-  const outcome = explain({ ...result, text: decode(stdout), dialect: r.dialect, messages: MESSAGES_SHOWN });
+  const outcome = explain({ ...result, text: decode(stdout), omitted: r.omitted, dialect: r.dialect, messages: MESSAGES_SHOWN });
   if (outcome.unclosedComment) {
     // The line to look at is where the comment opens.
     const open = unclosedCommentLine(editor.state.doc.toString());
@@ -1278,6 +1285,10 @@ window.algPage = {
   last: null,
   ready: false,
 };
+
+window.algPage.passo = initPasso({
+  editor, extraExtensions, startRun, programName, encode, decode, addView, showView, fileUrl,
+});
 
 fillExamples();
 fillExercises();

@@ -1,5 +1,6 @@
 // The outcome of a run said plainly, with the explanation of the message table
 // (data/mensagens.tsv): what the message means, a hint for the known traps, what to do.
+import { lineAt, readEvents } from './events.js';
 
 function details(row, message) {
   const d = [];
@@ -8,17 +9,7 @@ function details(row, message) {
   return d;
 }
 
-// The row of `kind` whose text begins `message` the longest way.
-function rowFor(messages, kind, message) {
-  let best = null;
-  for (const m of messages) {
-    if (m.tipo !== kind || !m.texto || !message.startsWith(m.texto)) continue;
-    if (!best || m.texto.length > best.texto.length) best = m;
-  }
-  return best;
-}
-
-export function explain({ status, crash, text, messages }) {
+export function explain({ status, crash, text, events, omitted = 0, messages }) {
   if (crash && /call stack/i.test(crash)) {
     return {
       kind: 'erro', line: null,
@@ -36,42 +27,43 @@ export function explain({ status, crash, text, messages }) {
         'Provavelmente o programa precisou de mais memória ou pilha do que o navegador dá. Simplifique as expressões muito longas ou rode o programa no algexec instalado.']],
     };
   }
-  const lines = text.split('\n').map((l) => l.replace(/\r$/, ''));
-  // A program may write any of these texts itself: the exit status and the place decide.
-  const runtime = lines.map((l) => /Runtime error (\d+) at 0x[0-9A-Fa-f]{8}/.exec(l)).filter(Boolean).pop();
-  if (runtime && Number(runtime[1]) === status) {
-    const row = messages.find((m) => m.tipo === 'execucao' && m.codigo === runtime[1]);
-    return { kind: 'erro', line: null, title: `Erro de execução ${runtime[1]} (código de saída ${status}).`,
-      details: details(row, runtime[0]) };
+  // The phase, the errors and their lines come from the event channel; the screen only gives
+  // the text of a report line, at the place the channel names.
+  const run = readEvents(events);
+  const rowOf = (kind, code) => messages.find((m) => m.tipo === kind && m.codigo === code) || null;
+  const err = run.runtimeError;
+  if (err && err.numero === status) {
+    const row = rowOf('execucao', String(err.numero));
+    // The bytes the page left out of a long output all stand before the report.
+    const d = details(row, lineAt(text, err.saida - omitted));
+    if (err.comando) d.splice(1, 0, ['Comando', err.comando]);
+    if (err.variaveis && err.variaveis.length)
+      d.splice(2, 0, ['Valores', err.variaveis.map((v) => `${v.nome} = ${v.tipo === 'literal' ? JSON.stringify(v.valor) : v.valor}`).join(', ')]);
+    return { kind: 'erro', line: err.linha ?? null, title: `Erro de execução ${err.numero} (código de saída ${status}).`, details: d };
   }
-  const lex = lines.find((l) => l.startsWith('LexLib: '));
-  if (lex && status === 1) {
-    const row = rowFor(messages, 'lexlib', lex.slice(8));
-    return { kind: 'erro', line: null, title: 'O programa ultrapassou um limite do leitor de texto.', details: details(row, lex) };
+  if (run.limitError && status === 1) {
+    const row = rowOf('lexlib', run.limitError.codigo);
+    return { kind: 'erro', line: null, title: 'O programa ultrapassou um limite do leitor de texto.',
+      details: details(row, run.limitError.mensagem) };
   }
-  const ran = lines.indexOf('Executando...');
-  const reading = ran < 0 ? lines : lines.slice(0, ran);
-  // An unclosed comment is the cause of the syntax error reported after it.
-  const comment = reading.map((l) => /^(fim-de-arquivo inesperado dentro de um comentário na linha )(\d+)/.exec(l)).find(Boolean);
-  if (comment) {
-    const row = rowFor(messages, 'leitura', comment[1]);
-    return { kind: 'rejeitado', line: Number(comment[2]), unclosedComment: true,
-      title: `O arquivo acabou (linha ${comment[2]}) dentro de um comentário que não foi fechado.`,
-      details: details(row, comment[0]) };
+  const first = run.readingErrors[0];
+  if (first && first.codigo === 'comentario_nao_terminado') {
+    // An unclosed comment is the cause of the syntax error reported after it.
+    const row = rowOf('leitura', first.codigo);
+    return { kind: 'rejeitado', line: first.linha, unclosedComment: true,
+      title: `O arquivo acabou (linha ${first.linha}) dentro de um comentário que não foi fechado.`,
+      details: details(row, lineAt(text, first.saida)) };
   }
-  for (const l of reading) {
-    const m = /^Erro na linha (\d+): (.*)$/.exec(l);
-    if (m) {
-      const row = rowFor(messages, 'sintaxe', m[2]);
-      return { kind: 'rejeitado', line: Number(m[1]), title: `O programa não foi aceito: erro na linha ${m[1]}. Ele não foi executado.`,
-        details: details(row, l) };
-    }
+  if (first && !run.executed) {
+    const row = rowOf('sintaxe', first.codigo);
+    return { kind: 'rejeitado', line: first.linha, title: `O programa não foi aceito: erro na linha ${first.linha}. Ele não foi executado.`,
+      details: details(row, lineAt(text, first.saida)) };
   }
-  const internal = lines.find((l) => l.startsWith('Erro interno no procedimento'));
-  if (internal || status === 255) {
-    const row = internal ? rowFor(messages, 'interno', internal) : null;
-    return { kind: 'erro', line: null, title: 'Erro interno do interpretador.', details: details(row, internal) };
+  if (run.internalError || status === 255) {
+    const row = run.internalError ? rowOf('interno', run.internalError.codigo) : null;
+    return { kind: 'erro', line: null, title: 'Erro interno do interpretador.', details: details(row, run.internalError?.mensagem) };
   }
-  if (status === 0) return { kind: 'ok', line: null, title: 'O programa foi executado normalmente.', details: [] };
+  if (status === 0 && run.executed) return { kind: 'ok', line: null, title: 'O programa foi executado normalmente.', details: [] };
+  if (status === 0) return { kind: 'rejeitado', line: null, title: 'O programa não foi executado.', details: [] };
   return { kind: 'erro', line: null, title: `A execução terminou com o código ${status}.`, details: [] };
 }

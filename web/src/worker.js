@@ -2,6 +2,7 @@
 // loader (which defines createAlgexec or createAlgexecLite) followed by this file, and sends:
 //   {type: 'start', wasm: WebAssembly.Module, files: [{name, bytes} or {name, dir: true}],
 //    check: null or {name, source, lite}}
+//     with `steps`: N, the run is in step mode (at most N steps), recorded here
 //   {type: 'line', bytes}            one typed line, code page 850, its line feed included
 // With `check`, the program is only read: the file prompt is answered with `name`, and the
 // run stops where the program would start (or wait for a line); the answer is
@@ -14,6 +15,9 @@
 //   {type: 'exit', status, dump, events}  the run ended; dump is PROG.DMP's bytes or null,
 //                                    events the text of the event channel (docs/eventos.md)
 //   {type: 'crash', message}         the module failed in a way the program cannot report
+//   {type: 'gravando', steps}        step mode: the steps recorded so far (now and then)
+//   {type: 'gravacao', data}         step mode: the whole recording (recording.js), before
+//                                    'exit' or 'crash'; its steps are not in `events`
 
 const BATCH_BYTES = 1 << 16;
 const BATCH_MS = 40;
@@ -77,6 +81,55 @@ function consoleWrite(bytes) {
   if (postsInWindow <= EAGER_POSTS || pendingBytes >= BATCH_BYTES || now - lastPost >= BATCH_MS) flush();
 }
 
+import { Recording } from './recording.js';
+
+// Step mode: the run is recorded here, so that the page stays free while millions of steps
+// come; only the steps' lines are left out of `events`, which stays small.
+let stepping = false;
+let recording = null;
+let recordVars = [];
+let recordSaida = 0;
+let exhausted = false;
+let lastProgress = 0;
+
+function recordLine(line) {
+  if (line.startsWith('{"evento":"passo"')) {
+    if (recording) recording.add(JSON.parse(line));
+    return true;
+  }
+  const e = JSON.parse(line);
+  if (e.evento === 'fase' && e.fase === 'execucao') {
+    recordVars = e.variaveis || [];
+    recordSaida = e.saida || 0;
+    recording = new Recording(recordVars, null);
+  } else if (e.evento === 'programa') {
+    recording = new Recording(recordVars, e);
+    return true;
+  } else if (e.evento === 'passos_esgotados') {
+    exhausted = true;
+  } else if (e.evento === 'fim' && recording) {
+    recording.taken = e.passos || 0;
+  }
+  return false;
+}
+
+function progress() {
+  const now = performance.now();
+  if (recording && now - lastProgress > 100) {
+    lastProgress = now;
+    postMessage({ type: 'gravando', steps: recording.length });
+  }
+}
+
+function sendRecording() {
+  if (!recording) return;
+  recording.exhausted = exhausted || recording.full;
+  recording.saida = recordSaida;
+  const { data, transfer } = recording.export();
+  recording = null;
+  postMessage({ type: 'gravacao', data }, transfer);
+}
+
 // The event channel: descriptor 3 is a device that keeps what the interpreter writes to it.
 const events = [];
 let eventText = '';
@@ -97,10 +150,11 @@ function openEvents(FS) {
       while ((nl = eventText.indexOf('\n')) >= 0) {
         const line = eventText.slice(0, nl);
         eventText = eventText.slice(nl + 1);
-        events.push(line);
+        if (!stepping || !recordLine(line)) events.push(line);
         // Only read, never run: the program was accepted.
         if (checking && line.includes('"fase":"execucao"')) throw STOP_CHECK;
       }
+      if (stepping) progress();
       return length;
     },
   });
@@ -153,6 +207,7 @@ function finish(status) {
   if (ended) return;
   ended = true;
   flush();
+  sendRecording();
   let dump = null;
   try {
     dump = mod.FS.readFile('/run/PROG.DMP');
@@ -175,6 +230,7 @@ function fail(e) {
   if (ended) return;
   ended = true;
   flush();
+  sendRecording();
   postMessage({ type: 'crash', message: String(e && e.message ? e.message : e) });
 }
 
@@ -192,7 +248,10 @@ async function start(msg) {
     mod = await factory({
       noInitialRun: true,
       // The environment is read when the module starts, before the descriptor is opened.
-      preRun: [(m) => { m.ENV.ALGEXEC_EVENTOS = '3'; }],
+      preRun: [(m) => {
+        m.ENV.ALGEXEC_EVENTOS = '3';
+        if (msg.steps != null) m.ENV.ALGEXEC_PASSOS = String(msg.steps);
+      }],
       print: () => {},
       printErr: () => {},
       consoleWrite,
@@ -202,6 +261,7 @@ async function start(msg) {
         return {};
       },
     });
+    stepping = msg.steps != null;
     openEvents(mod.FS);
     if (msg.check) checking = { ...msg.check, nameBytes: msg.check.nameBytes };
     mod.FS.mkdir('/run');

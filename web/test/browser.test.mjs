@@ -308,6 +308,22 @@ test('Ctrl+D at a prompt ends the input: the run-time report 100, explained', as
   assert.equal(await page.textContent('#dump-texto'), 'Esta execução não escreveu o PROG.DMP.');
 });
 
+test('a run-time error is told from the event channel: its line marked, its command and the values it read', async () => {
+  const source = 'ALGORITMO MEDIA\nDECLARE\nS, N, M NUMERICO\nFIM_DECLARE\nS <- 10\nESCREVA "Executando..."\nM <- S / N\nFIM_ALGORITMO.\n';
+  await setEditor(page, source, 'divide.alg');
+  await page.selectOption('#dialeto', 'algexec');
+  await page.click('#executar');
+  const run = await lastRun(page);
+  assert.equal(run.status, 200);
+  const box = await page.textContent('#resultado');
+  assert.match(box, /Erro de execução 200/);
+  assert.match(box, /Mensagem: Runtime error 200 at 0x00000000/);
+  assert.match(box, /Comando: M <- S \/ N/);
+  assert.match(box, /Valores: S = 10, N = 0/);
+  assert.deepEqual(await page.$$eval('.cm-linha-erro', (ls) => ls.map((l) => l.textContent)), ['M <- S / N']);
+  await page.screenshot({ path: path.join(dist, 'erro-de-execucao.png') });
+});
+
 test('Stop ends an endless loop, and an endless writer leaves the page responsive', async () => {
   await setEditor(page, 'ALGORITMO SEMFIM\nDECLARE\nX NUMERICO\nFIM_DECLARE\nX <- 0\nENQUANTO X >= 0\nX <- X + 1\nFIM_ENQUANTO\nFIM_ALGORITMO.\n', 'semfim.alg');
   await page.click('#executar');
@@ -719,6 +735,23 @@ test('accessibility check (axe-core): no serious or critical violation at both s
           `${result.violations.length} violações (${result.violations.map((v) => `${v.id}/${v.impact}`).join(', ') || 'nenhuma'})`);
         assert.deepEqual(bad.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(' | ')}`), [], label);
       }
+      // With an exercise and its verification on screen, then with a question open.
+      const check = async (what) => {
+        const result = await new AxeBuilder({ page: p }).analyze();
+        const bad = result.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical');
+        report.push(`${label}, escuro, ${what}: ${result.passes.length} regras cumpridas, ` +
+          `${result.violations.length} violações (${result.violations.map((v) => `${v.id}/${v.impact}`).join(', ') || 'nenhuma'})`);
+        assert.deepEqual(bad.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(' | ')}`), [], `${label}, ${what}`);
+      };
+      await p.selectOption('#exercicios', 'media-de-duas-notas.md');
+      await p.click('#verificar');
+      await p.waitForFunction(() => /casos\)?$/.test(document.querySelector('#verificacao p')?.textContent ?? ''), null, { timeout: 30000 });
+      await check('exercício verificado');
+      await p.click('.cm-content');
+      await p.keyboard.type('{ mudado }');
+      await p.selectOption('#exemplos', 'media.alg');
+      await p.waitForSelector('#pergunta[open]');
+      await check('pergunta aberta');
     } finally {
       await p.context().close();
     }

@@ -16,7 +16,8 @@ const TYPES = {
 const VERSIONED = /\.[0-9a-f]{10}\.[a-z]+$/;
 
 // server.log lists every answer: {path, status, bytes, encoding}.
-export function serve(dir, port = 0) {
+// With {precompressed: false} the compressed copies are not used (as a plain host would).
+export function serve(dir, port = 0, { precompressed = true } = {}) {
   const log = [];
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://x');
@@ -35,7 +36,7 @@ export function serve(dir, port = 0) {
     let body = file;
     let encoding = null;
     for (const [enc, ext] of [['br', '.br'], ['gzip', '.gz']]) {
-      if (new RegExp(`\\b${enc}\\b`).test(accepted) && fs.existsSync(file + ext)) {
+      if (precompressed && new RegExp(`\\b${enc}\\b`).test(accepted) && fs.existsSync(file + ext)) {
         body = file + ext;
         encoding = enc;
         break;
