@@ -170,6 +170,8 @@ function completions(context) {
       if (list) for (const n of list[1].split(',')) names.add(n.trim().toUpperCase());
     }
   }
+  // The routines the program defines.
+  for (const m of text.matchAll(/^\s*(?:FUNCAO|SUB_ROTINA)\s+([A-Za-z_][A-Za-z0-9_]*)/gim)) names.add(m[1].toUpperCase());
   const reserved = reservedOf($('dialeto').value);
   for (const w of reserved) names.delete(w);
   return {

@@ -735,6 +735,23 @@ test('accessibility check (axe-core): no serious or critical violation at both s
           `${result.violations.length} violações (${result.violations.map((v) => `${v.id}/${v.impact}`).join(', ') || 'nenhuma'})`);
         assert.deepEqual(bad.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(' | ')}`), [], label);
       }
+      // With an exercise and its verification on screen, then with a question open.
+      const check = async (what) => {
+        const result = await new AxeBuilder({ page: p }).analyze();
+        const bad = result.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical');
+        report.push(`${label}, escuro, ${what}: ${result.passes.length} regras cumpridas, ` +
+          `${result.violations.length} violações (${result.violations.map((v) => `${v.id}/${v.impact}`).join(', ') || 'nenhuma'})`);
+        assert.deepEqual(bad.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(' | ')}`), [], `${label}, ${what}`);
+      };
+      await p.selectOption('#exercicios', 'media-de-duas-notas.md');
+      await p.click('#verificar');
+      await p.waitForFunction(() => /casos\)?$/.test(document.querySelector('#verificacao p')?.textContent ?? ''), null, { timeout: 30000 });
+      await check('exercício verificado');
+      await p.click('.cm-content');
+      await p.keyboard.type('{ mudado }');
+      await p.selectOption('#exemplos', 'media.alg');
+      await p.waitForSelector('#pergunta[open]');
+      await check('pergunta aberta');
     } finally {
       await p.context().close();
     }
