@@ -1464,8 +1464,33 @@ Diagnosis Analysis::Run() {
 
 }  // namespace
 
+// The analysis keeps every character of the source as a record: beyond this size (far above any
+// program written by hand) it is not tried, and the honest sentence is given at the reported line.
+constexpr std::size_t kAnalysedMax = 256u << 10;
+
 Diagnosis Diagnose(std::string_view source, Dialect dialect, const Event& event) {
-  if (source.size() > (8u << 20)) return Diagnosis{};
+  if (source.size() > kAnalysedMax) {
+    Diagnosis d;
+    if (event.evento.rfind("erro_", 0) != 0) return d;
+    d.code = "sem_causa";
+    d.line = event.linha;
+    std::size_t pos = 0;
+    for (long n = 1; n < event.linha && pos != std::string_view::npos; ++n) {
+      pos = source.find('\n', pos);
+      if (pos != std::string_view::npos) ++pos;
+    }
+    if (pos != std::string_view::npos && event.linha > 0) {
+      std::size_t end = source.find('\n', pos);
+      d.source_line = std::string(source.substr(pos, end == std::string_view::npos ? source.npos : end - pos));
+      if (!d.source_line.empty() && d.source_line.back() == '\r') d.source_line.pop_back();
+      if (d.source_line.size() > 1000) d.source_line.resize(1000);
+    }
+    if (const TextRow* row = FindText("sem_causa"); row != nullptr) {
+      d.cause = Fill(row->causa, {{"linha", std::to_string(d.line)}});
+      d.fix = Fill(row->correcao, {});
+    }
+    return d;
+  }
   Source s = Scan(source, dialect);
   Analysis a(s, dialect, event);
   return a.Run();
@@ -1473,9 +1498,22 @@ Diagnosis Diagnose(std::string_view source, Dialect dialect, const Event& event)
 
 std::vector<Diagnosis> Warnings(std::string_view source) {
   std::vector<Diagnosis> out;
-  if (source.size() > (8u << 20)) return out;
-  Source s = Scan(source, Dialect::Full);
+  // The lines, cheaply: a large source is not scanned.
+  Source s;
+  if (source.size() > kAnalysedMax) {
+    std::size_t i = 0;
+    while (i < source.size()) {
+      std::size_t j = source.find_first_of("\r\n", i);
+      if (j == std::string_view::npos) j = source.size();
+      s.lines.emplace_back(source.substr(i, j - i));
+      if (j < source.size() && source[j] == '\r' && j + 1 < source.size() && source[j + 1] == '\n') ++j;
+      i = j + 1;
+    }
+  } else {
+    s = Scan(source, Dialect::Full);
+  }
   for (std::size_t n = 0; n < s.lines.size(); ++n) {
+    if (s.lines[n].size() <= 255) continue;
     std::vector<std::string> cps = CodePoints(s.lines[n]);
     if (cps.size() <= 255) continue;
     Diagnosis d;

@@ -82,12 +82,14 @@ const PANEL = `
       <button id="passo-avanca-laco" type="button" title="Próxima passagem do laço (PageDown)">Laço ▶▶</button>
       <button id="passo-ultimo" type="button" title="Último passo (End)">Fim ▶|</button>
       <button id="passo-marca" type="button" title="Continuar até uma linha marcada (C)">Até a marca</button>
+      <label title="Vai até a próxima vez que a linha é executada (L)">Até a linha
+        <input id="passo-ir" type="number" min="1" step="1" inputmode="numeric"></label>
       <button id="passo-fluxo" type="button" aria-pressed="false" title="Mostrar o fluxograma aqui (F)">Fluxograma</button>
       <button id="passo-de-novo" type="button" title="Gravar de novo, com as mesmas respostas aos LEIA">Gravar de novo</button>
     </div>
     <input id="passo-deslizar" type="range" min="1" max="1" value="1" aria-label="Passo da execução">
     <p><strong id="passo-numero"></strong> · <span id="passo-linha"></span> <strong id="passo-teste"></strong></p>
-    <p id="passo-aviso" class="aviso" role="status"></p>
+    <p id="passo-aviso" class="passo-aviso" role="status"></p>
     <div class="passo-lados">
       <table class="variaveis"><thead><tr><th>Variável</th><th>Valor</th><th></th></tr></thead>
         <tbody id="passo-variaveis"></tbody></table>
@@ -95,7 +97,7 @@ const PANEL = `
     </div>
     <p class="teclas">Teclas (com o painel em foco): → próximo · ← anterior · PageDown/PageUp próxima/anterior
       passagem do laço · Home/End primeiro/último · C até a marca · M marca ou desmarca a linha atual ·
-      F fluxograma. Clique na margem do editor, à esquerda dos números, para pôr ou tirar uma marca de parada.</p>
+      L até a linha (digite o número e Enter) · F fluxograma. Clique na margem do editor, à esquerda dos números, para pôr ou tirar uma marca de parada.</p>
   </div>
   <div id="fluxo" hidden>
     <h3>Fluxograma</h3>
@@ -286,7 +288,15 @@ export function initPasso({ editor, extraExtensions, startRun, programName, enco
       show(at);
     },
     fluxograma: () => toggleFlow(),
+    linha: () => $('passo-ir').focus(),
   };
+
+  // To the next execution of a typed line.
+  function toLine(line) {
+    const k = rec.find(at, 1, (i) => rec.line[i] === line);
+    if (!k) message = `A linha ${line} não é executada depois deste passo.`;
+    show(k || at);
+  }
 
   async function drawFlow() {
     if (!flowProgram) {
@@ -329,12 +339,20 @@ export function initPasso({ editor, extraExtensions, startRun, programName, enco
     $(id).addEventListener('click', () => { if (rec || move === 'fluxograma') moves[move](); });
   }
   $('passo-deslizar').addEventListener('input', (ev) => show(Number(ev.target.value)));
+  $('passo-ir').addEventListener('keydown', (ev) => {
+    if (ev.key !== 'Enter' || !rec) return;
+    ev.preventDefault();
+    const line = Number(ev.target.value);
+    if (Number.isInteger(line) && line > 0) toLine(line);
+    panel.focus();
+  });
   const keys = {
     ArrowRight: 'proximo', ArrowLeft: 'anterior', PageDown: 'avancaLaco', PageUp: 'voltaLaco',
     Home: 'primeiro', End: 'ultimo', c: 'marca', C: 'marca', m: 'marcar', M: 'marcar', f: 'fluxograma', F: 'fluxograma',
+    l: 'linha', L: 'linha',
   };
   panel.addEventListener('keydown', (ev) => {
-    if (ev.target.tagName === 'INPUT' && ev.target.type !== 'range') return;
+    if (ev.target.tagName === 'INPUT' && ev.target.type !== 'range') return;  // typing a line number
     const move = keys[ev.key];
     if (!move || ev.ctrlKey || ev.altKey || ev.metaKey || (!rec && move !== 'fluxograma')) return;
     ev.preventDefault();

@@ -115,6 +115,18 @@ test('a run recorded with LEIA typed in the terminal, then forward, back, passes
   await page.keyboard.press('Home');
   assert.equal(await text('passo-numero'), 'Passo 1 de 11');
   assert.doesNotMatch(await text('passo-console'), /Ana/);
+  // L and a line number: to the next execution of that line.
+  await page.keyboard.press('l');
+  await page.keyboard.type('9');
+  await page.keyboard.press('Enter');
+  assert.equal(await text('passo-numero'), 'Passo 4 de 11');
+  await page.keyboard.press('l');
+  await page.keyboard.press('Enter');
+  assert.equal(await text('passo-numero'), 'Passo 6 de 11');
+  await page.fill('#passo-ir', '7');
+  await page.press('#passo-ir', 'Enter');
+  assert.equal(await text('passo-aviso'), 'A linha 7 não é executada depois deste passo.');
+  assert.equal(await text('passo-numero'), 'Passo 6 de 11');
   // The slider.
   await page.$eval('#passo-deslizar', (s) => { s.value = '7'; s.dispatchEvent(new Event('input')); });
   assert.equal(await text('passo-numero'), 'Passo 7 de 11');
