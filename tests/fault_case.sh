@@ -264,18 +264,26 @@ case $fault in
     # run; those of a live process, of another owner, or not named as a dump's are kept.
     small_source > p.alg
     big_dump_source 400000 > big.alg
-    printf 'big.alg\n' | "$prog" > out &
-    pid=$!
+    # The run is stopped as soon as its partial dump is seen, then killed; on a busy machine the
+    # dump may end between the look and the stop, and the run is tried again.
     partial=""
-    for i in $(seq 1 3000); do
-      partial=$(ls -A | grep -E '^\.PROG\.DMP\.[0-9]+\.[0-9]+$' | head -1)
-      [ -n "$partial" ] && [ -s "$partial" ] && break
-      sleep 0.002
+    for attempt in 1 2 3 4 5; do
+      rm -f PROG.DMP
+      printf 'big.alg\n' | "$prog" > out &
+      pid=$!
+      seen=""
+      for i in $(seq 1 3000); do
+        seen=$(ls -A | grep -E '^\.PROG\.DMP\.[0-9]+\.[0-9]+$' | head -1)
+        if [ -n "$seen" ] && [ -s "$seen" ]; then kill -STOP $pid 2>/dev/null; break; fi
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.002
+      done
+      kill -KILL $pid 2>/dev/null
+      { wait $pid; } 2>/dev/null
+      if [ -n "$seen" ] && [ -e "$seen" ]; then partial=$seen; break; fi
     done
-    [ -n "$partial" ] || { echo "no dump seen under way"; kill -KILL $pid; exit 1; }
-    kill -KILL $pid
-    { wait $pid; } 2>/dev/null
-    [ -e "$partial" ] || { echo "SIGKILL left no partial file to clean"; exit 1; }
+    [ -n "$partial" ] || { echo "no partial dump caught under way in 5 runs"; exit 1; }
+    rm -f PROG.DMP
     sleep 30 & alive=$!
     printf 'x\n' > ".PROG.DMP.$alive.0"
     printf 'x\n' > .PROG.DMP.notapid.0

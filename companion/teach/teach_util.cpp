@@ -71,7 +71,7 @@ std::string StartTime(long pid) {
 constexpr const char* kOwnerNote = ".dono";
 
 // Removes the folders `prefix`XXXXXX of this user whose owner has ended (a checker killed
-// outright). A folder without its note is left alone for an hour: it may be being made.
+// outright). A folder without its whole note is left alone for an hour: it may be being made.
 void RemoveStaleFolders(const std::string& base, const char* prefix) {
   DIR* d = opendir(base.c_str());
   if (d == nullptr) return;
@@ -84,7 +84,9 @@ void RemoveStaleFolders(const std::string& base, const char* prefix) {
     if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
     auto note = ReadWholeFile(path + "/" + kOwnerNote);
     bool stale;
-    if (note) {
+    // A note is whole when its line end is there: one still being written (another checker
+    // that has just made its folder) counts as no note yet.
+    if (note && !note->empty() && note->back() == '\n') {
       long pid = std::atol(note->c_str());
       std::size_t space = note->find(' ');
       std::string started = space == std::string::npos ? std::string() : note->substr(space + 1);
