@@ -31,6 +31,8 @@ using teach::RunRecord;
 
 namespace {
 
+using teach::SplitLines;
+
 constexpr std::string_view kPrompt = "Arquivo a ser aberto: ?\b";
 constexpr std::string_view kReading = "Lendo...\n";
 constexpr std::string_view kRunning = "Executando...\n";
@@ -330,21 +332,6 @@ std::string RuntimeDetail(const std::string& out, const Seen& seen, int status) 
          (seen.Ev.error_command.empty() ? "" : ", em " + ShowControls(seen.Ev.error_command));
   if (!meaning.empty()) d += " — " + meaning;
   return d;
-}
-
-std::vector<std::string> SplitLines(std::string_view s) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < s.size()) {
-    std::size_t nl = s.find('\n', at);
-    if (nl == std::string_view::npos) {
-      lines.emplace_back(s.substr(at));
-      break;
-    }
-    lines.emplace_back(s.substr(at, nl - at));
-    at = nl + 1;
-  }
-  return lines;
 }
 
 double CaseSeconds(const Options& o, const Case& c) { return c.Settings.Seconds > 0 ? c.Settings.Seconds : o.Seconds; }

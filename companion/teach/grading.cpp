@@ -18,19 +18,8 @@
 
 namespace teach {
 
-namespace {
-
-constexpr std::string_view kMark = "?\b";
-constexpr std::string_view kShownMark = "«?»";
-
-std::string Trim(std::string_view s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r')) ++a;
-  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
-  return std::string(s.substr(a, b - a));
-}
-
-std::vector<std::string> Lines(std::string_view s) {
+// The lines of a text, without their line ends; a last line without one is kept.
+std::vector<std::string> SplitLines(std::string_view s) {
   std::vector<std::string> lines;
   std::size_t at = 0;
   while (at < s.size()) {
@@ -43,6 +32,18 @@ std::vector<std::string> Lines(std::string_view s) {
     at = nl + 1;
   }
   return lines;
+}
+
+namespace {
+
+constexpr std::string_view kMark = "?\b";
+constexpr std::string_view kShownMark = "«?»";
+
+std::string Trim(std::string_view s) {
+  std::size_t a = 0, b = s.size();
+  while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r')) ++a;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
+  return std::string(s.substr(a, b - a));
 }
 
 std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
@@ -71,7 +72,7 @@ char FoldCp850(char ch) {
 // line ends, no empty lines at the end, letters in one case.
 std::string Flexible(std::string_view s) {
   std::string out;
-  for (std::string line : Lines(WithoutMarks(s))) {
+  for (std::string line : SplitLines(WithoutMarks(s))) {
     for (;;) {
       if (line.compare(0, 6, "(S,N)?") == 0) line.erase(0, 6);
       else if (!line.empty() && line[0] == '?') line.erase(0, 1);
@@ -164,7 +165,7 @@ Verdict CompareWords(const Matching& rule, bool partial, std::string_view expect
   }
   std::size_t most = std::max(e.size(), g.size());
   v.Credit = partial && most > 0 ? static_cast<double>(same) / static_cast<double>(most) : 0;
-  auto e_lines = Lines(e_text), g_lines = Lines(g_text);
+  auto e_lines = SplitLines(e_text), g_lines = SplitLines(g_text);
   std::string what = "palavra " + std::to_string(first + 1) + ": ";
   what += first < e.size() ? "esperado \"" + ShowLine(e[first].Text) + "\"" : std::string("esperado o fim");
   what += first < g.size() ? ", obtido \"" + ShowLine(g[first].Text) + "\"" : std::string(", obtido o fim");
@@ -255,7 +256,7 @@ std::string RuleName(const Matching& m) {
 }
 
 bool ParseCaseSettings(std::string_view text, const std::string& file, CaseSettings& out, std::string& why) {
-  auto lines = Lines(text);
+  auto lines = SplitLines(text);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string line = Trim(lines[i]);
     if (line.empty() || line[0] == '#') continue;
@@ -314,7 +315,7 @@ std::string ShowLine(std::string_view cp850) {
 
 std::string LineDiff(std::string_view expected, std::string_view got, std::string_view expected_key,
                      std::string_view got_key) {
-  auto e = Lines(expected), g = Lines(got), ek = Lines(expected_key), gk = Lines(got_key);
+  auto e = SplitLines(expected), g = SplitLines(got), ek = SplitLines(expected_key), gk = SplitLines(got_key);
   std::size_t i = 0;
   while (i < ek.size() && i < gk.size() && ek[i] == gk[i]) ++i;
   if (i == ek.size() && i == gk.size()) {
@@ -387,7 +388,7 @@ Verdict Compare(const Matching& rule, bool partial, const std::vector<std::strin
           break;
         }
         if (v.Credit < 1) {
-          auto gl = Lines(text);
+          auto gl = SplitLines(text);
           v.Diff = "a saída não casa com a expressão " + ShowControls(expr, VisibleOptions{false, false});
           for (std::size_t k = 0; k < gl.size() && k < 3; ++k)
             v.Diff += "\nlinha " + std::to_string(k + 1) + ": \"" + ShowLine(gl[k]) + "\"";

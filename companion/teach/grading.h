@@ -94,6 +94,9 @@ struct ReportPart {
 // The CSV report as `alg corrige --csv` writes it (bytes in), parsed; false with `why` when it
 // is not one. The one reader of `--juntar`.
 bool ParseReport(std::string_view bytes, ReportPart& out, std::string& why);
+
+// The lines of a text, without their line ends; a last line without one is kept.
+std::vector<std::string> SplitLines(std::string_view s);
 // The CSV report of `part` (the inverse of ParseReport). `grades` maps each program to its grade.
 std::string CsvReport(const ReportPart& part, const std::vector<std::pair<std::string, double>>& grades);
 
