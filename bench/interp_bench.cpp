@@ -24,7 +24,7 @@ Expression* Op(ExprKind kind, VarType slot, Expression* l, Expression* r) {
 }
 
 void Assign(Routine* block, ValueRecord* destination, Expression* source) {
-  Command* c = AddCommand(block->Commands, ckAssign);
+  auto* c = AddCommand<AssignCommand>(block->Commands);
   c->Destination = destination;
   c->Source = source;
 }
@@ -37,7 +37,7 @@ void AddBody(Routine* block, ValueRecord* s, ValueRecord* i) {
 // PARA I DE 1 ATE n: S <- S + I * 2
 Routine* CountedLoop(ValueRecord* s, ValueRecord* i) {
   Routine* root = CreateRootRoutine();
-  Command* loop = AddCommand(root->Commands, ckFor);
+  auto* loop = AddCommand<ForCommand>(root->Commands);
   loop->IndexVar = i;
   loop->InitialValue = Constant(1);
   loop->FinalValue = Constant(kPasses);
@@ -50,7 +50,7 @@ Routine* CountedLoop(ValueRecord* s, ValueRecord* i) {
 Routine* WhileLoop(ValueRecord* s, ValueRecord* i) {
   Routine* root = CreateRootRoutine();
   Assign(root, i, Constant(1));
-  Command* loop = AddCommand(root->Commands, ckWhile);
+  auto* loop = AddCommand<WhileCommand>(root->Commands);
   loop->Condition = Op(ekLe, vtBoolean, Leaf(i), Constant(kPasses));
   Routine* body = loop->Blocks->First;
   AddBody(body, s, i);

@@ -131,7 +131,10 @@ void DumpExpression(const Expression* e, Level l) {
   }
 }
 
-const Routine* Body(const Command* c) { return c->Blocks != nullptr ? c->Blocks->First : nullptr; }
+const Routine* Body(const Command* c) {
+  const RoutineList* blocks = BlocksOf(c);
+  return blocks != nullptr ? blocks->First : nullptr;
+}
 
 void DumpCommand(const Command* c, Level l) {
   Level d = Deeper(l);
@@ -143,54 +146,61 @@ void DumpCommand(const Command* c, Level l) {
     case ckWhile:
       Line(l, "->Tipo: Enquanto");
       Line(l, "->Condição de permanência"_cp850);
-      DumpExpression(c->Condition, d);
+      DumpExpression(As<WhileCommand>(c)->Condition, d);
       Line(l, "->Corpo");
       DumpRoutine(Body(c), d);
       break;
     case ckRepeat:
       Line(l, "->Tipo: Repetição"_cp850);
       Line(l, "->Condição de saída"_cp850);
-      if (c->Condition != nullptr) DumpExpression(c->Condition, d);
+      if (const Expression* e = As<RepeatCommand>(c)->Condition; e != nullptr) DumpExpression(e, d);
       else Line(l, "    Nenhuma");
       Line(l, "->Corpo");
       DumpRoutine(Body(c), d);
       break;
-    case ckIf:
+    case ckIf: {
+      const auto* i = As<IfCommand>(c);
       Line(l, "->Tipo: Se");
       Line(l, "->Condição"_cp850);
-      DumpExpression(c->Condition, d);
+      DumpExpression(i->Condition, d);
       Line(l, "->Corpo do se");
-      DumpRoutine(c->ThenBlock, d);
+      DumpRoutine(i->ThenBlock, d);
       Line(l, "->Corpo do else");
-      DumpRoutine(c->ElseBlock, d);
+      DumpRoutine(i->ElseBlock, d);
       break;
-    case ckAssign:
+    }
+    case ckAssign: {
+      const auto* a = As<AssignCommand>(c);
       Line(l, "->Tipo: Atribuição"_cp850);
       Line(l, "->Origem");
-      DumpExpression(c->Source, d);
+      DumpExpression(a->Source, d);
       Line(l, "->Destino");
-      DumpVariable(c->Destination, d);
+      DumpVariable(a->Destination, d);
       break;
-    case ckFor:
+    }
+    case ckFor: {
+      const auto* f = As<ForCommand>(c);
       Line(l, "->Tipo: Para");
       Line(l, "->Valor inicial");
-      DumpExpression(c->InitialValue, d);
+      DumpExpression(f->InitialValue, d);
       Line(l, "->Valor final");
-      DumpExpression(c->FinalValue, d);
+      DumpExpression(f->FinalValue, d);
       Line(l, "->Passo");
-      DumpExpression(c->Step, d);
+      DumpExpression(f->Step, d);
       Line(l, "->Variável-índice"_cp850);
-      DumpVariable(c->IndexVar, d);
+      DumpVariable(f->IndexVar, d);
       Line(l, "->Corpo");
       DumpRoutine(Body(c), d);
       break;
+    }
     case ckWrite:
       Line(l, "->Tipo: Escrita");
-      for (const Variable* v = c->Items->First; v != nullptr; v = v->Next) DumpVariable(v, d);
+      for (const Variable* v = As<WriteCommand>(c)->Items->First; v != nullptr; v = v->Next) DumpVariable(v, d);
       break;
     case ckRead:
       Line(l, "->Tipo: Leitura");
-      for (const Variable* v = c->Items->First; v != nullptr; v = v->Next) DumpVariable(v->Target, d);
+      for (const Variable* v = As<ReadCommand>(c)->Items->First; v != nullptr; v = v->Next)
+        DumpVariable(v->Target, d);
       break;
   }
 }

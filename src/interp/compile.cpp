@@ -324,28 +324,28 @@ class Compiler {
     bool ended = false;
     switch (c->Kind) {
       case ckRead:
-        At(Emit(opRead)).Items = c->Items;
+        At(Emit(opRead)).Items = As<ReadCommand>(c)->Items;
         Done();
         break;
       case ckWrite:
-        Write(c);
+        Write(As<WriteCommand>(c));
         Done();
         break;
       case ckAssign:
-        Assign(c);
+        Assign(As<AssignCommand>(c));
         Done();
         break;
       case ckIf:
-        If(c);
+        If(As<IfCommand>(c));
         break;
       case ckFor:
-        For(c);
+        For(As<ForCommand>(c));
         break;
       case ckWhile:
-        While(c);
+        While(As<WhileCommand>(c));
         break;
       case ckRepeat:
-        Repeat(c);
+        Repeat(As<RepeatCommand>(c));
         break;
       case ckBreak:
         Break();
@@ -363,7 +363,7 @@ class Compiler {
     if (hooks_) Emit(opHookDone);
   }
 
-  void Write(Command* c) {
+  void Write(WriteCommand* c) {
     for (Variable* item = c->Items->First; item != nullptr; item = item->Next) {
       if (item->VarType == vtExpression) {
         Expression* e = item->Expr;
@@ -392,7 +392,7 @@ class Compiler {
   const std::uint8_t* TextFor(Expression* e) { return Text(e, false); }
   const std::uint8_t* BoolFor(Expression* e) { return Bool(e, false); }
 
-  void Assign(Command* c) {
+  void Assign(AssignCommand* c) {
     ValueRecord* d = c->Destination;
     Expression* s = c->Source;
     const VarType st = s->Value->VarType;  // the walk reads the source's Value as it stands
@@ -438,7 +438,7 @@ class Compiler {
     }
   }
 
-  void If(Command* c) {
+  void If(IfCommand* c) {
     const std::uint32_t to_else = CondJump(c->Condition, true, false);
     Block(c->ThenBlock);
     Routine* e = c->ElseBlock;
@@ -478,7 +478,7 @@ class Compiler {
     return outer;
   }
 
-  void For(Command* c) {
+  void For(ForCommand* c) {
     ValueRecord* index = c->IndexVar;
     if (index->VarType != vtReal) return;  // never write a number over text storage
     CountedLoop* l = ArenaNew<CountedLoop>();
@@ -520,7 +520,7 @@ class Compiler {
   }
 
   // After a break the condition is still evaluated once, as the test follows every pass.
-  void While(Command* c) {
+  void While(WhileCommand* c) {
     Expression* cond = c->Condition;
     Loop loop;
     Loop* outer = Enter(loop);
@@ -540,7 +540,7 @@ class Compiler {
     CloseLoop(loop, exits, [&] { TestForEffect(cond); });
   }
 
-  void Repeat(Command* c) {
+  void Repeat(RepeatCommand* c) {
     Expression* cond = c->Condition;
     Loop loop;
     Loop* outer = Enter(loop);

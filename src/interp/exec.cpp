@@ -35,7 +35,7 @@ constexpr auto kStop = [](int status) { FatalRuntime(status); };
 // chosen once; the tests and increments then read I, F and S from their variables, so a body
 // that changes a plain-variable final value, the step or the index is obeyed. Only the
 // magnitude of the step counts, and it is applied also after the pass that broke.
-void ExecFor(Command* c) {
+void ExecFor(ForCommand* c) {
   ValueRecord* const index = c->IndexVar;
   if (index->VarType != vtReal) return;  // never write a number over text storage
   EvalExpr(c->InitialValue);
@@ -54,7 +54,7 @@ void ExecFor(Command* c) {
   BreakFlag = false;
 }
 
-void ExecWhile(Command* c) {
+void ExecWhile(WhileCommand* c) {
   Expression* const condition = c->Condition;
   Routine* const body = c->Blocks->First;
   Evaluate(condition);
@@ -66,7 +66,7 @@ void ExecWhile(Command* c) {
   BreakFlag = false;
 }
 
-void ExecRepeat(Command* c) {
+void ExecRepeat(RepeatCommand* c) {
   Expression* const condition = c->Condition;
   Routine* const body = c->Blocks->First;
   if (condition == nullptr) {
@@ -104,36 +104,38 @@ void ExecCommand(Command* command) {
   HOOK(HookStart(command));
   switch (command->Kind) {
     case ckRead:
-      ReadItems(command->Items);
+      ReadItems(As<ReadCommand>(command)->Items);
       HOOK(HookDone(command));
       break;
     case ckWrite:
-      WriteItems(command->Items);
+      WriteItems(As<WriteCommand>(command)->Items);
       HOOK(HookDone(command));
       break;
     case ckAssign: {
-      Expression* const source = command->Source;
+      auto* const assign = As<AssignCommand>(command);
+      Expression* const source = assign->Source;
       Evaluate(source);
-      ValueRecord* const destination = command->Destination;
+      ValueRecord* const destination = assign->Destination;
       if (destination->VarType == vtReal) destination->RealValue = source->Value->RealValue;
       else AssignValue(destination, source->Value);
       HOOK(HookDone(command));
       break;
     }
-    case ckIf:
-      Evaluate(command->Condition);
-      ExecBlock(Tested(command, command->Condition->Value->BoolValue != 0)
-                    ? command->ThenBlock
-                    : command->ElseBlock);
+    case ckIf: {
+      auto* const branch = As<IfCommand>(command);
+      Evaluate(branch->Condition);
+      ExecBlock(Tested(command, branch->Condition->Value->BoolValue != 0) ? branch->ThenBlock
+                                                                           : branch->ElseBlock);
       break;
+    }
     case ckFor:
-      ExecFor(command);
+      ExecFor(As<ForCommand>(command));
       break;
     case ckWhile:
-      ExecWhile(command);
+      ExecWhile(As<WhileCommand>(command));
       break;
     case ckRepeat:
-      ExecRepeat(command);
+      ExecRepeat(As<RepeatCommand>(command));
       break;
     case ckBreak:
       BreakFlag = true;

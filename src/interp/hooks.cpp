@@ -85,6 +85,8 @@ void Assigned(std::string_view name, const ValueRecord* v) {
   events::Raw("]");
 }
 
+void IndexAssigned(const ForCommand* loop) { Assigned(loop->IndexVar->NameView(), loop->IndexVar); }
+
 void Written() {
   events::Member("escreveu", events::Written);
   events::Written.clear();
@@ -92,7 +94,10 @@ void Written() {
 
 bool Stepping() { return events::StepsLeft >= 0; }
 
-const Routine* Body(const Command* c) { return c->Blocks != nullptr ? c->Blocks->First : nullptr; }
+const Routine* Body(const Command* c) {
+  const RoutineList* blocks = BlocksOf(c);
+  return blocks != nullptr ? blocks->First : nullptr;
+}
 
 void Commands(const char* key, const Routine* block);
 
@@ -106,25 +111,25 @@ void Outline(const Command* c) {
   events::Member("comando", KindName(c));
   events::Member("texto", CommandText(c));
   switch (c->Kind) {
-    case ckIf:
-      events::Member("condicao", ExpressionText(c->Condition));
-      Commands("entao", c->ThenBlock);
-      Commands("senao", c->ElseBlock);
+    case ckIf: {
+      const auto* i = As<IfCommand>(c);
+      events::Member("condicao", ExpressionText(i->Condition));
+      Commands("entao", i->ThenBlock);
+      Commands("senao", i->ElseBlock);
       break;
+    }
     case ckWhile:
     case ckRepeat:
-      if (c->Condition != nullptr) events::Member("condicao", ExpressionText(c->Condition));
+      if (const Expression* e = ConditionOf(c); e != nullptr) events::Member("condicao", ExpressionText(e));
       Commands("corpo", Body(c));
       break;
     case ckFor: {
-      events::Member("indice", c->IndexVar->NameView());
-      events::Member("de", ExpressionText(c->InitialValue));
-      events::Member("ate", ExpressionText(c->FinalValue));
+      const auto* f = As<ForCommand>(c);
+      events::Member("indice", f->IndexVar->NameView());
+      events::Member("de", ExpressionText(f->InitialValue));
+      events::Member("ate", ExpressionText(f->FinalValue));
       // A loop without PASSO holds the constant 1 as its step, as the parser made it.
-      const Expression* step = c->Step;
-      const bool plain_one = step->Kind == ekValue && step->Value != nullptr && step->Value->NameView().empty() &&
-                             step->Value->VarType == vtReal && step->Value->RealValue == 1.0;
-      if (!plain_one) events::Member("passo", ExpressionText(step));
+      if (!PlainStep(f)) events::Member("passo", ExpressionText(f->Step));
       Commands("corpo", Body(c));
       break;
     }
@@ -205,14 +210,17 @@ void HookDone(const Command* c) {
   if (!Stepping() || !TakeStep()) return;
   StepBegin(c, c);
   switch (c->Kind) {
-    case ckAssign:
-      Assigned(c->Destination->NameView(), c->Destination);
+    case ckAssign: {
+      const ValueRecord* d = As<AssignCommand>(c)->Destination;
+      Assigned(d->NameView(), d);
       break;
+    }
     case ckRead: {
       events::Key("atribuiu");
       events::Raw("[");
-      for (const Variable* v = c->Items->First; v != nullptr; v = v->Next) {
-        if (v != c->Items->First) events::Raw(",");
+      const VarList* items = As<ReadCommand>(c)->Items;
+      for (const Variable* v = items->First; v != nullptr; v = v->Next) {
+        if (v != items->First) events::Raw(",");
         NameValue(v->Name.view(), v, false);
       }
       events::Raw("]");
@@ -242,7 +250,7 @@ bool HookTest(const Command* c, bool outcome) {
   StepBegin(c, c);
   events::Key("teste");
   events::Bool(outcome);
-  if (c->Kind == ckFor) Assigned(c->IndexVar->NameView(), c->IndexVar);
+  if (c->Kind == ckFor) IndexAssigned(As<ForCommand>(c));
   StepEnd();
   return outcome;
 }
@@ -255,6 +263,6 @@ void HookLoopLeft(const Command* loop) {
   PendingBreak = nullptr;
   if (!Stepping() || !TakeStep()) return;
   StepBegin(b, b);
-  if (loop != nullptr && loop->Kind == ckFor) Assigned(loop->IndexVar->NameView(), loop->IndexVar);
+  if (loop != nullptr && loop->Kind == ckFor) IndexAssigned(As<ForCommand>(loop));
   StepEnd();
 }

@@ -148,37 +148,45 @@ void Add(const ValueRecord* v, std::vector<const ValueRecord*>& out) {
 
 std::string ExpressionText(const Expression* e) { return ExprText(e, kExprBudget); }
 
+bool PlainStep(const ForCommand* c) {
+  const Expression* step = c->Step;
+  return step->Kind == ekValue && step->Value != nullptr && step->Value->NameView().empty() &&
+         step->Value->VarType == vtReal && step->Value->RealValue == 1.0;
+}
+
 std::string CommandText(const Command* c) {
   switch (c->Kind) {
     case ckRead: {
       std::string s = "LEIA ";
-      for (const Variable* v = c->Items->First; v != nullptr; v = v->Next)
+      for (const Variable* v = As<ReadCommand>(c)->Items->First; v != nullptr; v = v->Next)
         s += std::string(v->Name.view()) + (v->Next != nullptr ? ", " : "");
       return s;
     }
     case ckWrite: {
       std::string s = "ESCREVA ";
-      for (const Variable* v = c->Items->First; v != nullptr; v = v->Next) {
+      for (const Variable* v = As<WriteCommand>(c)->Items->First; v != nullptr; v = v->Next) {
         s += v->VarType == vtExpression ? ExpressionText(v->Expr) : std::string(v->Name.view());
         if (v->Next != nullptr) s += ", ";
       }
       return s;
     }
-    case ckAssign:
-      return std::string(c->Destination->NameView()) + " <- " + ExpressionText(c->Source);
+    case ckAssign: {
+      const auto* a = As<AssignCommand>(c);
+      return std::string(a->Destination->NameView()) + " <- " + ExpressionText(a->Source);
+    }
     case ckIf:
-      return "SE " + ExpressionText(c->Condition) + " ENTAO";
+      return "SE " + ExpressionText(As<IfCommand>(c)->Condition) + " ENTAO";
     case ckWhile:
-      return "ENQUANTO " + ExpressionText(c->Condition);
-    case ckRepeat:
-      return c->Condition != nullptr ? "ATE_QUE " + ExpressionText(c->Condition) : "REPITA";
+      return "ENQUANTO " + ExpressionText(As<WhileCommand>(c)->Condition);
+    case ckRepeat: {
+      const Expression* until = As<RepeatCommand>(c)->Condition;
+      return until != nullptr ? "ATE_QUE " + ExpressionText(until) : "REPITA";
+    }
     case ckFor: {
-      std::string s = "PARA " + std::string(c->IndexVar->NameView()) + " DE " + ExpressionText(c->InitialValue) +
-                      " ATE " + ExpressionText(c->FinalValue);
-      const Expression* step = c->Step;
-      const bool plain_one = step->Kind == ekValue && step->Value != nullptr && step->Value->NameView().empty() &&
-                             step->Value->VarType == vtReal && step->Value->RealValue == 1.0;
-      if (!plain_one) s += " PASSO " + ExpressionText(step);
+      const auto* f = As<ForCommand>(c);
+      std::string s = "PARA " + std::string(f->IndexVar->NameView()) + " DE " + ExpressionText(f->InitialValue) +
+                      " ATE " + ExpressionText(f->FinalValue);
+      if (!PlainStep(f)) s += " PASSO " + ExpressionText(f->Step);
       return s;
     }
     case ckBreak:
@@ -227,19 +235,21 @@ std::vector<const ValueRecord*> VariablesRead(const Command* c) {
   std::vector<const ValueRecord*> out;
   switch (c->Kind) {
     case ckWrite:
-      for (const Variable* v = c->Items->First; v != nullptr; v = v->Next)
+      for (const Variable* v = As<WriteCommand>(c)->Items->First; v != nullptr; v = v->Next)
         if (v->VarType == vtExpression) VariablesRead(v->Expr, out);
       break;
-    case ckAssign: VariablesRead(c->Source, out); break;
+    case ckAssign: VariablesRead(As<AssignCommand>(c)->Source, out); break;
     case ckIf:
     case ckWhile:
-    case ckRepeat: VariablesRead(c->Condition, out); break;
-    case ckFor:
-      Add(c->IndexVar, out);
-      VariablesRead(c->InitialValue, out);
-      VariablesRead(c->FinalValue, out);
-      VariablesRead(c->Step, out);
+    case ckRepeat: VariablesRead(ConditionOf(c), out); break;
+    case ckFor: {
+      const auto* f = As<ForCommand>(c);
+      Add(f->IndexVar, out);
+      VariablesRead(f->InitialValue, out);
+      VariablesRead(f->FinalValue, out);
+      VariablesRead(f->Step, out);
       break;
+    }
     default: break;
   }
   return out;

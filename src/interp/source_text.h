@@ -11,6 +11,8 @@
 // ATE_QUE). Long expressions are cut with "…" past about 120 characters each.
 std::string CommandText(const Command* c);
 std::string ExpressionText(const Expression* e);
+// Whether the loop's step is the constant 1 that the parser gives a loop written without PASSO.
+bool PlainStep(const ForCommand* c);
 // A value as ESCREVA writes it: numbers in the console's form, TRUE / FALSE, texts as they are.
 std::string ValueText(const ValueRecord* v);
 // "numerico", "literal" or "logico"; empty for any other type.

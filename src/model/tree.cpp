@@ -3,7 +3,10 @@
 #include "model/tree.h"
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "model/append.h"
 #include "model/arena.h"
@@ -101,56 +104,78 @@ Expression* NewOperatorNode(ExprKind kind, ValueRecord* result, Expression* left
   return e;
 }
 
+namespace {
+
+// A record of the kind with its fields absent, in the arena.
+template <class Record>
+Record* NewRecord() {
+  auto* r = new (ArenaAllocate(sizeof(Record), alignof(Record))) Record();
+  r->Kind = Record::kKind;
+  return r;
+}
+
+}  // namespace
+
 Command* AddCommand(CommandList* list, CommandKind kind) {
-  // The slots in the order of the kinds' sizes.
-  static_assert(offsetof(Command, Line) < offsetof(Command, Items) &&
-                offsetof(Command, Items) < offsetof(Command, Blocks) &&
-                offsetof(Command, Blocks) < offsetof(Command, ThenBlock) &&
-                offsetof(Command, ThenBlock) < offsetof(Command, ElseBlock) &&
-                offsetof(Command, ElseBlock) < offsetof(Command, IndexVar));
-  const std::size_t bytes = CommandBytes(kind);
-  auto* c = static_cast<Command*>(ArenaAllocate(bytes, alignof(Command)));
-  c->Next = nullptr;
-  c->Kind = kind;
-  c->Line = 0;
+  Command* c = nullptr;
   switch (kind) {
-    case ckRead:
-    case ckWrite:
-      c->Items = InitVarList(nullptr);
+    case ckRead: {
+      auto* r = NewRecord<ReadCommand>();
+      r->Items = InitVarList(nullptr);
+      c = r;
       break;
-    case ckFor:
-      c->InitialValue = nullptr;
-      c->FinalValue = nullptr;
-      c->Step = nullptr;
-      c->IndexVar = nullptr;
-      c->Blocks = InitRoutineList(list->Owner);
-      AddRoutine(c->Blocks, "Sys_For");
+    }
+    case ckWrite: {
+      auto* w = NewRecord<WriteCommand>();
+      w->Items = InitVarList(nullptr);
+      c = w;
       break;
-    case ckIf:
-      c->Condition = nullptr;
-      c->Blocks = InitRoutineList(list->Owner);
-      c->ThenBlock = AddRoutine(c->Blocks, "Sys_If");
-      c->ElseBlock = AddRoutine(c->Blocks, "Sys_Else");
+    }
+    case ckFor: {
+      auto* f = NewRecord<ForCommand>();
+      f->Blocks = InitRoutineList(list->Owner);
+      AddRoutine(f->Blocks, "Sys_For");
+      c = f;
       break;
-    case ckRepeat:
-      c->Condition = nullptr;
-      c->Blocks = InitRoutineList(list->Owner);
-      AddRoutine(c->Blocks, "Sys_Repeat");
+    }
+    case ckIf: {
+      auto* i = NewRecord<IfCommand>();
+      i->Blocks = InitRoutineList(list->Owner);
+      i->ThenBlock = AddRoutine(i->Blocks, "Sys_If");
+      i->ElseBlock = AddRoutine(i->Blocks, "Sys_Else");
+      c = i;
       break;
-    case ckWhile:
-      c->Condition = nullptr;
-      c->Blocks = InitRoutineList(list->Owner);
-      AddRoutine(c->Blocks, "Sys_While");
+    }
+    case ckRepeat: {
+      auto* r = NewRecord<RepeatCommand>();
+      r->Blocks = InitRoutineList(list->Owner);
+      AddRoutine(r->Blocks, "Sys_Repeat");
+      c = r;
       break;
+    }
+    case ckWhile: {
+      auto* w = NewRecord<WhileCommand>();
+      w->Blocks = InitRoutineList(list->Owner);
+      AddRoutine(w->Blocks, "Sys_While");
+      c = w;
+      break;
+    }
     case ckAssign:
-      c->Destination = nullptr;
-      c->Source = nullptr;
+      c = NewRecord<AssignCommand>();
       break;
     case ckBreak:
+      c = NewRecord<BreakCommand>();
       break;
   }
+  if (c == nullptr) FatalInternal("Erro interno no procedimento AddCommand"_cp850.view());
   AppendElement(list, c, "Erro interno no procedimento AddCommand"_cp850.view());
   return c;
+}
+
+void CommandKindFault(const Command* c, CommandKind expected) {
+  std::fprintf(stderr, "internal fault: a command of kind %s read as kind %s\n", CommandTraceName(c->Kind),
+               CommandTraceName(expected));
+  std::abort();
 }
 
 void EnterBlock(Routine* routine) { CurrentRoutine = routine; }

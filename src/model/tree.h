@@ -46,23 +46,34 @@ enum ExprKind : std::int32_t {
   ekXor = 15,
 };
 
-// Every command kind, written once: X(kind, code, trace name, step-event name, operand slots,
-// blocks). The code is what the dump writes. A command is allocated up to its last operand
-// slot (the slots of struct Command, in order), and a kind with blocks lists the blocks it
-// runs in Blocks; both are derived from here (CommandBytes, HasBlocks), never known by a reader.
-#define ALG_COMMANDS(X)                                     \
-  X(ckRead, 1, "read", "leia", 1, false)                    \
-  X(ckWrite, 2, "write", "escreva", 1, false)               \
-  X(ckFor, 3, "for", "para", 5, true)                       \
-  X(ckAssign, 4, "assign", "atribuicao", 2, false)          \
-  X(ckIf, 5, "if", "se", 4, true)                           \
-  X(ckRepeat, 6, "repeat", "repita", 2, true)               \
-  X(ckWhile, 7, "while", "enquanto", 2, true)               \
-  X(ckBreak, 8, "break", "interrompa", 0, false)
+// Every command kind, written once with the fields of its record in order:
+// X(kind, code, record, trace name, step-event name, fields), each field F(type, name).
+// The code is what the dump writes. Each kind is its own record type (below), reached through
+// As<Record>; its size, and whether it runs blocks (a field Blocks, the list of the blocks it
+// runs), come from the record itself (CommandBytes, HasBlocks, BlocksOf), never known by a reader.
+#define ALG_COMMANDS(X, F)                                                                    \
+  X(ckRead, 1, ReadCommand, "read", "leia", F(VarList*, Items))                               \
+  X(ckWrite, 2, WriteCommand, "write", "escreva", F(VarList*, Items))                         \
+  X(ckFor, 3, ForCommand, "for", "para",                                                      \
+    F(Expression*, InitialValue) F(Expression*, FinalValue) F(Expression*, Step)              \
+        F(ValueRecord*, IndexVar) F(RoutineList*, Blocks))                                    \
+  X(ckAssign, 4, AssignCommand, "assign", "atribuicao",                                       \
+    F(ValueRecord*, Destination) F(Expression*, Source))                                      \
+  X(ckIf, 5, IfCommand, "if", "se",                                                           \
+    F(Expression*, Condition) F(RoutineList*, Blocks) F(Routine*, ThenBlock)                  \
+        F(Routine*, ElseBlock))                                                               \
+  X(ckRepeat, 6, RepeatCommand, "repeat", "repita",                                           \
+    F(Expression*, Condition) F(RoutineList*, Blocks))                                        \
+  X(ckWhile, 7, WhileCommand, "while", "enquanto",                                            \
+    F(Expression*, Condition) F(RoutineList*, Blocks))                                        \
+  X(ckBreak, 8, BreakCommand, "break", "interrompa", )
+
+// For the lists that need only the kinds.
+#define ALG_COMMAND_NO_FIELDS(type, name)
 
 enum CommandKind : std::int32_t {
-#define ALG_COMMAND_ENUM(kind, code, trace, event, slots, blocks) kind = code,
-  ALG_COMMANDS(ALG_COMMAND_ENUM)
+#define ALG_COMMAND_ENUM(kind, code, record, trace, event, fields) kind = code,
+  ALG_COMMANDS(ALG_COMMAND_ENUM, ALG_COMMAND_NO_FIELDS)
 #undef ALG_COMMAND_ENUM
 };
 
@@ -171,46 +182,58 @@ struct Expression {
   Expression* Right = nullptr;
 };
 
+// What every command has: the next command of its list, its kind, and the source line of its
+// first word (of ATE_QUE for a repeat loop with an exit condition, whose rows are its tests).
+// Only the desk-check table and the step events show the line; the dump does not.
 struct Command {
   Command* Next = nullptr;
   CommandKind Kind = ckBreak;
-  // The source line of the command's first word (of ATE_QUE for a repeat loop with an exit
-  // condition, whose rows are its tests). Only the desk-check table shows it; the dump does not.
   std::int32_t Line = 0;
-  // Operand fields. Each kind uses its own, the fields of different kinds share their
-  // slots, and a command is allocated only up to its kind's last slot (AddCommand): code
-  // reads only the fields of the command's kind. With 64-bit pointers: break 16 bytes, read
-  // and write 24, assignment and the loops with a condition 32, conditional 48, counted loop 56.
-  union {
-    VarList* Items;             // ckRead, ckWrite
-    Expression* InitialValue;   // ckFor
-    Expression* Condition;      // ckIf, ckRepeat, ckWhile
-    ValueRecord* Destination;   // ckAssign
-  };
-  union {
-    Expression* Source;    // ckAssign
-    RoutineList* Blocks;   // ckFor, ckIf, ckRepeat, ckWhile
-  };
-  union {
-    Expression* FinalValue;  // ckFor
-    Routine* ThenBlock;      // ckIf
-  };
-  union {
-    Expression* Step;     // ckFor
-    Routine* ElseBlock;   // ckIf
-  };
-  ValueRecord* IndexVar;  // ckFor
 };
 
-// The bytes of a command of each kind: up to the end of its last operand slot.
-inline constexpr std::size_t kCommandSlotEnd[] = {
-    offsetof(Command, Items),     offsetof(Command, Source),   offsetof(Command, FinalValue),
-    offsetof(Command, Step),      offsetof(Command, IndexVar), sizeof(Command)};
+// The record of each kind: the common part, then the kind's own fields. A command is only ever
+// the record of its kind (AddCommand), so a reader reaches the fields through As, which checks
+// the kind in the checked builds. With 64-bit pointers: break 16 bytes, read and write 24,
+// assignment and the loops with a condition 32, conditional 48, counted loop 56.
+#define ALG_COMMAND_FIELD(type, name) type name = nullptr;
+#define ALG_COMMAND_RECORD(kind, code, record, trace, event, fields) \
+  struct record : Command {                                          \
+    static constexpr CommandKind kKind = kind;                       \
+    fields                                                           \
+  };
+ALG_COMMANDS(ALG_COMMAND_RECORD, ALG_COMMAND_FIELD)
+#undef ALG_COMMAND_RECORD
+#undef ALG_COMMAND_FIELD
+
+// Reached with the wrong kind: a fault of the program that reads the tree, never of the source.
+[[noreturn]] void CommandKindFault(const Command* c, CommandKind expected);
+
+// The command as the record of its kind. The checked builds (sanitizers, debug) stop at once
+// when the command is of another kind; elsewhere the access costs nothing.
+template <class Record>
+inline Record* As(Command* c) {
+#if defined(ALG_SANITIZED) || !defined(NDEBUG)
+  if (c->Kind != Record::kKind) CommandKindFault(c, Record::kKind);
+#endif
+  return static_cast<Record*>(c);
+}
+template <class Record>
+inline const Record* As(const Command* c) {
+#if defined(ALG_SANITIZED) || !defined(NDEBUG)
+  if (c->Kind != Record::kKind) CommandKindFault(c, Record::kKind);
+#endif
+  return static_cast<const Record*>(c);
+}
+
+template <class Record>
+inline constexpr bool kRecordHasBlocks = requires(Record r) { r.Blocks; };
+
+// The bytes of a command of each kind: its record's size.
 constexpr std::size_t CommandBytes(CommandKind kind) {
   switch (kind) {
-#define ALG_COMMAND_BYTES(kind, code, trace, event, slots, blocks) \
-  case kind: return kCommandSlotEnd[slots];
-    ALG_COMMANDS(ALG_COMMAND_BYTES)
+#define ALG_COMMAND_BYTES(kind, code, record, trace, event, fields) \
+  case kind: return sizeof(record);
+    ALG_COMMANDS(ALG_COMMAND_BYTES, ALG_COMMAND_NO_FIELDS)
 #undef ALG_COMMAND_BYTES
   }
   return sizeof(Command);
@@ -218,28 +241,59 @@ constexpr std::size_t CommandBytes(CommandKind kind) {
 // Whether the command runs blocks, listed in its Blocks.
 constexpr bool HasBlocks(CommandKind kind) {
   switch (kind) {
-#define ALG_COMMAND_BLOCKS(kind, code, trace, event, slots, blocks) \
-  case kind: return blocks;
-    ALG_COMMANDS(ALG_COMMAND_BLOCKS)
+#define ALG_COMMAND_BLOCKS(kind, code, record, trace, event, fields) \
+  case kind: return kRecordHasBlocks<record>;
+    ALG_COMMANDS(ALG_COMMAND_BLOCKS, ALG_COMMAND_NO_FIELDS)
 #undef ALG_COMMAND_BLOCKS
   }
   return false;
 }
+// The blocks the command runs; none for a kind without blocks.
+template <class Record>
+inline RoutineList* RecordBlocks(const Command* c) {
+  if constexpr (kRecordHasBlocks<Record>) return As<Record>(c)->Blocks;
+  else return nullptr;
+}
+inline RoutineList* BlocksOf(const Command* c) {
+  switch (c->Kind) {
+#define ALG_COMMAND_BLOCKS_OF(kind, code, record, trace, event, fields) \
+  case kind: return RecordBlocks<record>(c);
+    ALG_COMMANDS(ALG_COMMAND_BLOCKS_OF, ALG_COMMAND_NO_FIELDS)
+#undef ALG_COMMAND_BLOCKS_OF
+  }
+  return nullptr;
+}
+// The condition of a kind that tests one (absent in a repeat loop without ATE_QUE); none for the
+// other kinds.
+template <class Record>
+inline Expression* RecordCondition(const Command* c) {
+  if constexpr (requires(Record r) { r.Condition; }) return As<Record>(c)->Condition;
+  else return nullptr;
+}
+inline Expression* ConditionOf(const Command* c) {
+  switch (c->Kind) {
+#define ALG_COMMAND_CONDITION_OF(kind, code, record, trace, event, fields) \
+  case kind: return RecordCondition<record>(c);
+    ALG_COMMANDS(ALG_COMMAND_CONDITION_OF, ALG_COMMAND_NO_FIELDS)
+#undef ALG_COMMAND_CONDITION_OF
+  }
+  return nullptr;
+}
 // The kind's name in the execution trace and in the step events.
 constexpr const char* CommandTraceName(CommandKind kind) {
   switch (kind) {
-#define ALG_COMMAND_TRACE(kind, code, trace, event, slots, blocks) \
+#define ALG_COMMAND_TRACE(kind, code, record, trace, event, fields) \
   case kind: return trace;
-    ALG_COMMANDS(ALG_COMMAND_TRACE)
+    ALG_COMMANDS(ALG_COMMAND_TRACE, ALG_COMMAND_NO_FIELDS)
 #undef ALG_COMMAND_TRACE
   }
   return "?";
 }
 constexpr const char* CommandEventName(CommandKind kind) {
   switch (kind) {
-#define ALG_COMMAND_EVENT(kind, code, trace, event, slots, blocks) \
+#define ALG_COMMAND_EVENT(kind, code, record, trace, event, fields) \
   case kind: return event;
-    ALG_COMMANDS(ALG_COMMAND_EVENT)
+    ALG_COMMANDS(ALG_COMMAND_EVENT, ALG_COMMAND_NO_FIELDS)
 #undef ALG_COMMAND_EVENT
   }
   return "?";
@@ -261,7 +315,12 @@ VarList* InitVarList(Routine* owner);
 
 Routine* CreateRootRoutine();
 Routine* AddRoutine(RoutineList* list, std::string_view name);
+// A new command of the kind, its fields absent and its blocks created, at the end of list.
 Command* AddCommand(CommandList* list, CommandKind kind);
+template <class Record>
+Record* AddCommand(CommandList* list) {
+  return As<Record>(AddCommand(list, Record::kKind));
+}
 
 // The expression nodes. A leaf holds value (a variable, or a constant in no list); an operator
 // node holds its operands (right absent for the prefix forms) and its result slot, and both

@@ -30,8 +30,9 @@ VarType TypeOf(const Expression* e) {
 }
 
 // A command of the current routine; `first` is the value of the command's first token.
-Command* NewCommand(CommandKind kind, const SemanticValue& first) {
-  Command* c = AddCommand(CurrentRoutine->Commands, kind);
+template <class Record>
+Record* NewCommand(const SemanticValue& first) {
+  Record* c = AddCommand<Record>(CurrentRoutine->Commands);
   c->Line = first.Line;
   return c;
 }
@@ -215,11 +216,11 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
 
     // command: rule 27
     case actBreak:
-      NewCommand(ckBreak, v[1]);
+      NewCommand<BreakCommand>(v[1]);
       break;
     // assignment: rule 28
     case actAssign: {
-      Command* c = NewCommand(ckAssign, v[1]);
+      auto* c = NewCommand<AssignCommand>(v[1]);
       c->Source = v[3].ExprVal;
       c->Destination = FindVar(CurrentRoutine->Vars, v[1].StrVal.view());
       if (c->Destination == nullptr) Report(kUnknownIdent);
@@ -274,7 +275,7 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
 
     // open_then_block: rule 49
     case actOpenThen:
-      EnterBlock(v[0].CmdVal->ThenBlock);
+      EnterBlock(As<IfCommand>(v[0].CmdVal)->ThenBlock);
       break;
     // close_if_block: rule 50
     case actCloseIf:
@@ -286,7 +287,7 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
       break;
     // if_head: rule 52
     case actIfHead: {
-      Command* c = NewCommand(ckIf, v[1]);
+      auto* c = NewCommand<IfCommand>(v[1]);
       r.CmdVal = c;
       c->Condition = v[2].ExprVal;
       RequireLogical(c->Condition);
@@ -299,7 +300,7 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
 
     // read_command: rule 62
     case actRead: {
-      Command* c = NewCommand(ckRead, v[1]);
+      auto* c = NewCommand<ReadCommand>(v[1]);
       r.CmdVal = c;
       AddVarNames(c->Items, v[2].StrVal.view(), vtReference);
       ResolveRefs(c->Items, CurrentRoutine->Vars);
@@ -308,7 +309,7 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
     }
     // open_write: rule 63
     case actOpenWrite: {
-      Command* c = NewCommand(ckWrite, v[0]);  // v[0]: ESCREVA
+      auto* c = NewCommand<WriteCommand>(v[0]);  // v[0]: ESCREVA
       r.CmdVal = c;
       CurrentWriteList = c->Items;
       break;
@@ -324,7 +325,7 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
 
     // open_repeat: rule 67
     case actOpenRepeat: {
-      Command* c = NewCommand(ckRepeat, v[0]);  // v[0]: REPITA
+      auto* c = NewCommand<RepeatCommand>(v[0]);  // v[0]: REPITA
       r.CmdVal = c;
       v[0].CmdVal = c;  // the entry of REPITA carries the command to the end of the loop
       EnterBlock(c->Blocks->First);
@@ -336,7 +337,7 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
       break;
     // repeat_command: rule 69
     case actRepeatCommand: {
-      Command* c = v[1].CmdVal;
+      auto* c = As<RepeatCommand>(v[1].CmdVal);
       r.CmdVal = c;
       c->Condition = v[6].ExprVal;
       if (c->Condition != nullptr) {
@@ -361,7 +362,7 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
       break;
     // for_head: rule 74
     case actForHead: {
-      Command* c = NewCommand(ckFor, v[1]);
+      auto* c = NewCommand<ForCommand>(v[1]);
       c->IndexVar = FindVar(CurrentRoutine->Vars, v[2].StrVal.view());
       if (c->IndexVar == nullptr) Report(kUnknownIdent);
       // The loop stores numbers into its index: any other type would be damaged.
@@ -390,7 +391,7 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
       break;
     // while_head: rule 79
     case actWhileHead: {
-      Command* c = NewCommand(ckWhile, v[1]);
+      auto* c = NewCommand<WhileCommand>(v[1]);
       r.CmdVal = c;
       c->Condition = v[2].ExprVal;
       RequireLogical(c->Condition);

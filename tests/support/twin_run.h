@@ -117,34 +117,39 @@ inline void AddRoutine(std::string& out, const Routine* r);
 inline void AddCommands(std::string& out, const Routine* r) {
   if (r == nullptr || r->Commands == nullptr) return;
   for (const Command* c = r->Commands->First; c != nullptr; c = c->Next) {
-    // Only the fields of the command's kind are meaningful.
     switch (c->Kind) {
       case ckRead:
-      case ckWrite:
-        for (const Variable* v = c->Items->First; v != nullptr; v = v->Next) {
+      case ckWrite: {
+        const VarList* items = c->Kind == ckRead ? As<ReadCommand>(c)->Items : As<WriteCommand>(c)->Items;
+        for (const Variable* v = items->First; v != nullptr; v = v->Next) {
           if (v->VarType == vtExpression) AddExpression(out, v->Expr);
           else AddValue(out, v);
         }
         break;
-      case ckAssign:
-        if (c->Destination != nullptr) AddValue(out, c->Destination);
-        AddExpression(out, c->Source);
+      }
+      case ckAssign: {
+        const auto* a = As<AssignCommand>(c);
+        if (a->Destination != nullptr) AddValue(out, a->Destination);
+        AddExpression(out, a->Source);
         break;
-      case ckFor:
-        if (c->IndexVar != nullptr) AddValue(out, c->IndexVar);
-        for (const Expression* e : {c->InitialValue, c->FinalValue, c->Step}) AddExpression(out, e);
+      }
+      case ckFor: {
+        const auto* f = As<ForCommand>(c);
+        if (f->IndexVar != nullptr) AddValue(out, f->IndexVar);
+        for (const Expression* e : {f->InitialValue, f->FinalValue, f->Step}) AddExpression(out, e);
         break;
+      }
       case ckIf:
       case ckRepeat:
       case ckWhile:
-        AddExpression(out, c->Condition);
+        AddExpression(out, ConditionOf(c));
         break;
       case ckBreak:
         break;
     }
     // A conditional's branches are also in its Blocks.
-    if (HasBlocks(c->Kind))
-      for (const Routine* b = c->Blocks->First; b != nullptr; b = b->Next) AddRoutine(out, b);
+    if (const RoutineList* blocks = BlocksOf(c); blocks != nullptr)
+      for (const Routine* b = blocks->First; b != nullptr; b = b->Next) AddRoutine(out, b);
   }
 }
 

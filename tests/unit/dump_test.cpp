@@ -35,7 +35,7 @@ TEST(Dump, AssignmentOfASum) {
   root->Name.assign("TESTE");
   Variable* x = AddVar(root->Vars, "X", vtReal);
   x->RealValue = 3;
-  Command* c = AddCommand(root->Commands, ckAssign);
+  auto* c = AddCommand<AssignCommand>(root->Commands);
   c->Source = Op(ekAdd, Const(1), Const(2), vtReal);
   c->Source->Value->RealValue = 3;
   c->Destination = x;
@@ -73,11 +73,11 @@ TEST(Dump, ConditionalWithWriteAndEmptyElse) {
   Routine* root = CreateRootRoutine();
   root->Name.assign("B");
   Variable* n = AddVar(root->Vars, "N", vtReal);
-  Command* c = AddCommand(root->Commands, ckIf);
+  auto* c = AddCommand<IfCommand>(root->Commands);
   c->Condition = Op(ekEq, Use(n), Const(0), vtBoolean);
   CurrentRoutine = root;
   EnterBlock(c->ThenBlock);
-  Command* w = AddCommand(CurrentRoutine->Commands, ckWrite);
+  auto* w = AddCommand<WriteCommand>(CurrentRoutine->Commands);
   AddVar(w->Items, "", vtExpression)->Expr = Use(n);
   LeaveBlock();
   EXPECT_EQ(CurrentRoutine, root);
@@ -136,16 +136,16 @@ TEST(Dump, VariableTypesAndLoops) {
   AddVar(root->Vars, "G", vtFile);
   Variable* x = AddVar(root->Vars, "X", vtReal);
   x->RealValue = -2.5;
-  Command* rep = AddCommand(root->Commands, ckRepeat);
-  Command* brk = AddCommand(rep->Blocks->First->Commands, ckBreak);
+  auto* rep = AddCommand<RepeatCommand>(root->Commands);
+  auto* brk = AddCommand<BreakCommand>(rep->Blocks->First->Commands);
   (void)brk;
-  Command* rd = AddCommand(root->Commands, ckRead);
+  auto* rd = AddCommand<ReadCommand>(root->Commands);
   AddVarNames(rd->Items, "X;Y", vtReference);
   ResolveRefs(rd->Items, root->Vars);
   EXPECT_EQ(TypeParam, 1);
-  Command* wh = AddCommand(root->Commands, ckWhile);
+  auto* wh = AddCommand<WhileCommand>(root->Commands);
   wh->Condition = Op(ekNot, Use(b), nullptr, vtBoolean);
-  Command* fr = AddCommand(root->Commands, ckFor);
+  auto* fr = AddCommand<ForCommand>(root->Commands);
   fr->InitialValue = Const(1);
   fr->FinalValue = Const(0.00004);
   fr->Step = Op(ekNeg, Const(1), nullptr, vtReal);
@@ -228,7 +228,7 @@ TEST(Dump, VariableTypesAndLoops) {
 // Levels are 8-bit: the 64th level below the root is written at level 0 again.
 TEST(Dump, LevelsWrapAt256) {
   Routine* root = CreateRootRoutine();
-  Command* c = AddCommand(root->Commands, ckWrite);
+  auto* c = AddCommand<WriteCommand>(root->Commands);
   Expression* e = Const(1);
   for (int i = 0; i < 70; ++i) e = Op(ekNeg, e, nullptr, vtReal);
   AddVar(c->Items, "", vtExpression)->Expr = e;

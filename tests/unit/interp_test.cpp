@@ -57,7 +57,7 @@ Expression* Arith(ExprKind kind, Expression* l, Expression* r) { return Op(kind,
 Expression* Logic(ExprKind kind, Expression* l, Expression* r = nullptr) { return Op(kind, vtBoolean, l, r); }
 
 Command* Assign(Routine* block, ValueRecord* destination, Expression* source) {
-  Command* c = AddCommand(block->Commands, ckAssign);
+  auto* c = AddCommand<AssignCommand>(block->Commands);
   c->Destination = destination;
   c->Source = source;
   return c;
@@ -69,7 +69,7 @@ Command* Increase(Routine* block, ValueRecord* v, Expression* amount) {
 }
 
 Routine* If(Routine* block, Expression* condition) {
-  Command* c = AddCommand(block->Commands, ckIf);
+  auto* c = AddCommand<IfCommand>(block->Commands);
   c->Condition = condition;
   return c->ThenBlock;
 }
@@ -77,7 +77,7 @@ Routine* If(Routine* block, Expression* condition) {
 void Break(Routine* block) { AddCommand(block->Commands, ckBreak); }
 
 Routine* For(Routine* block, ValueRecord* index, Expression* initial, Expression* final_value, Expression* step) {
-  Command* c = AddCommand(block->Commands, ckFor);
+  auto* c = AddCommand<ForCommand>(block->Commands);
   c->IndexVar = index;
   c->InitialValue = initial;
   c->FinalValue = final_value;
@@ -628,7 +628,7 @@ TEST(Exec, WhileRepeatAndConditional) {
   {
     Routine* root = CreateRootRoutine();
     ValueRecord* count = Num(0);
-    Command* w = AddCommand(root->Commands, ckWhile);
+    auto* w = AddCommand<WhileCommand>(root->Commands);
     w->Condition = Logic(ekLt, Leaf(2), Leaf(1));
     Increase(w->Blocks->First, count, Leaf(1));
     RunProgram(root);
@@ -639,7 +639,7 @@ TEST(Exec, WhileRepeatAndConditional) {
   {
     Routine* root = CreateRootRoutine();
     ValueRecord* i = Num(0);
-    Command* w = AddCommand(root->Commands, ckWhile);
+    auto* w = AddCommand<WhileCommand>(root->Commands);
     Expression* seen = Arith(ekAdd, Leaf(i), Leaf(0.0));
     w->Condition = Logic(ekLt, seen, Leaf(5));
     Routine* body = w->Blocks->First;
@@ -656,10 +656,10 @@ TEST(Exec, WhileRepeatAndConditional) {
     Routine* root = CreateRootRoutine();
     ValueRecord* i = Num(0);
     ValueRecord* count = Num(0);
-    Command* r = AddCommand(root->Commands, ckRepeat);
+    auto* r = AddCommand<RepeatCommand>(root->Commands);
     r->Condition = Logic(ekEq, Leaf(1), Leaf(1));
     Increase(r->Blocks->First, count, Leaf(1));
-    Command* r2 = AddCommand(root->Commands, ckRepeat);
+    auto* r2 = AddCommand<RepeatCommand>(root->Commands);
     Expression* seen = Arith(ekAdd, Leaf(i), Leaf(0.0));
     r2->Condition = Logic(ekEq, seen, Leaf(10));
     Increase(r2->Blocks->First, i, Leaf(1));
@@ -678,10 +678,10 @@ TEST(Exec, WhileRepeatAndConditional) {
     ValueRecord* odd = Num(0);
     ValueRecord* even = Num(0);
     ValueRecord* toggle = Bool(0);
-    Command* r = AddCommand(root->Commands, ckRepeat);
+    auto* r = AddCommand<RepeatCommand>(root->Commands);
     Routine* body = r->Blocks->First;
     Increase(body, i, Leaf(1));
-    Command* branch = AddCommand(body->Commands, ckIf);
+    auto* branch = AddCommand<IfCommand>(body->Commands);
     branch->Condition = Logic(ekEq, Leaf(toggle), Leaf(Bool(0)));
     Assign(body, toggle, Logic(ekNot, Leaf(toggle)));
     Increase(branch->ThenBlock, odd, Leaf(1));

@@ -1,5 +1,6 @@
 // The program model: lists, blocks, variables, lookup and the internal error.
 #include <fcntl.h>
+#include <string>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -22,7 +23,7 @@ TEST(Model, RootAndCommandsWithTheirBlocks) {
   EXPECT_EQ(root->Commands->Owner, root);
   EXPECT_EQ(root->SubRoutines->Owner, root);
 
-  Command* c = AddCommand(root->Commands, ckIf);
+  auto* c = AddCommand<IfCommand>(root->Commands);
   EXPECT_EQ(c->Blocks->Owner, root);
   EXPECT_EQ(c->ThenBlock, c->Blocks->First);
   EXPECT_EQ(c->ElseBlock, c->ThenBlock->Next);
@@ -35,7 +36,7 @@ TEST(Model, RootAndCommandsWithTheirBlocks) {
   EnterBlock(c->ThenBlock);
   EnterElse();
   EXPECT_EQ(CurrentRoutine, c->ElseBlock);
-  Command* loop = AddCommand(CurrentRoutine->Commands, ckWhile);
+  auto* loop = AddCommand<WhileCommand>(CurrentRoutine->Commands);
   EXPECT_EQ(loop->Blocks->Owner, c->ElseBlock);
   EnterBlock(loop->Blocks->First);
   EXPECT_EQ(CurrentRoutine->Name.view(), "Sys_While");
@@ -44,42 +45,60 @@ TEST(Model, RootAndCommandsWithTheirBlocks) {
   LeaveBlock();
   EXPECT_EQ(CurrentRoutine, root);
 
-  Command* d = AddCommand(root->Commands, ckBreak);
+  auto* d = AddCommand<BreakCommand>(root->Commands);
   EXPECT_EQ(root->Commands->First, c);
   EXPECT_EQ(c->Next, d);
   EXPECT_EQ(root->Commands->Last, d);
 }
 
-// The sizes and blocks derived from the command list: each kind's record ends where its last
-// field does (64-bit pointers), and a kind has blocks exactly when AddCommand gives it some.
+// The sizes and blocks derived from the command list: each kind's record is the common part
+// and its own fields (64-bit pointers), and a kind has blocks exactly when AddCommand gives it
+// some, in the order of the kind's block names.
 TEST(Model, CommandRecordsBySizeAndBlocks) {
   struct Row {
     CommandKind kind;
     std::size_t bytes;  // with 64-bit pointers
-    int blocks;
+    const char* blocks;
   };
-  const Row rows[] = {{ckBreak, 16, 0}, {ckRead, 24, 0},   {ckWrite, 24, 0}, {ckAssign, 32, 0},
-                      {ckWhile, 32, 1}, {ckRepeat, 32, 1}, {ckIf, 48, 2},    {ckFor, 56, 1}};
+  const Row rows[] = {{ckBreak, 16, ""},          {ckRead, 24, ""},         {ckWrite, 24, ""},
+                      {ckAssign, 32, ""},         {ckWhile, 32, "Sys_While"}, {ckRepeat, 32, "Sys_Repeat"},
+                      {ckIf, 48, "Sys_If Sys_Else"}, {ckFor, 56, "Sys_For"}};
   Routine* root = CreateRootRoutine();
   for (const Row& r : rows) {
     if (sizeof(void*) == 8) {
       EXPECT_EQ(CommandBytes(r.kind), r.bytes) << CommandTraceName(r.kind);
     }
-    EXPECT_EQ(HasBlocks(r.kind), r.blocks > 0) << CommandTraceName(r.kind);
+    EXPECT_EQ(HasBlocks(r.kind), *r.blocks != '\0') << CommandTraceName(r.kind);
     Command* c = AddCommand(root->Commands, r.kind);
-    if (!HasBlocks(r.kind)) continue;
-    int n = 0;
-    for (const Routine* b = c->Blocks->First; b != nullptr; b = b->Next) ++n;
-    EXPECT_EQ(n, r.blocks) << CommandTraceName(r.kind);
+    EXPECT_EQ(c->Kind, r.kind);
+    EXPECT_EQ(c->Next, nullptr);
+    std::string names;
+    if (const RoutineList* blocks = BlocksOf(c); blocks != nullptr) {
+      EXPECT_EQ(blocks->Owner, root) << CommandTraceName(r.kind);
+      for (const Routine* b = blocks->First; b != nullptr; b = b->Next)
+        names += (names.empty() ? "" : " ") + std::string(b->Name.view());
+    }
+    EXPECT_EQ(names, r.blocks) << CommandTraceName(r.kind);
   }
-  // The last field each kind uses lies inside its record.
-  EXPECT_LE(offsetof(Command, IndexVar) + sizeof(void*), CommandBytes(ckFor));
-  EXPECT_LE(offsetof(Command, ElseBlock) + sizeof(void*), CommandBytes(ckIf));
-  EXPECT_LE(offsetof(Command, Source) + sizeof(void*), CommandBytes(ckAssign));
-  EXPECT_LE(offsetof(Command, Blocks) + sizeof(void*), CommandBytes(ckWhile));
-  EXPECT_LE(offsetof(Command, Items) + sizeof(void*), CommandBytes(ckRead));
-  EXPECT_EQ(CommandBytes(ckBreak), offsetof(Command, Items));
+  // A conditional's branches are its two blocks.
+  auto* branch = AddCommand<IfCommand>(root->Commands);
+  EXPECT_EQ(branch->ThenBlock, branch->Blocks->First);
+  EXPECT_EQ(branch->ElseBlock, branch->ThenBlock->Next);
+  EXPECT_EQ(ConditionOf(branch), nullptr);
+  EXPECT_EQ(ConditionOf(AddCommand<AssignCommand>(root->Commands)), nullptr);
 }
+
+#if defined(ALG_SANITIZED) || !defined(NDEBUG)
+// The checked builds stop at a command read as the record of another kind: a short record
+// read past its end is found at its first access, not as a corrupt value later.
+TEST(ModelDeathTest, CommandReadAsAnotherKindStops) {
+  Routine* root = CreateRootRoutine();
+  Command* brk = AddCommand(root->Commands, ckBreak);
+  EXPECT_DEATH(static_cast<void>(As<ForCommand>(brk)->Blocks), "a command of kind break read as kind for");
+  Command* loop = AddCommand(root->Commands, ckWhile);
+  EXPECT_DEATH(static_cast<void>(As<IfCommand>(loop)->ElseBlock), "a command of kind while read as kind if");
+}
+#endif
 
 TEST(Model, NameListsAndLookup) {
   Routine* root = CreateRootRoutine();
@@ -95,8 +114,8 @@ TEST(Model, NameListsAndLookup) {
   EXPECT_EQ(FindVar(root->Vars, "a"), nullptr);
 
   // Lookups from a nested block climb to the root.
-  Command* c = AddCommand(root->Commands, ckRepeat);
-  Command* inner = AddCommand(c->Blocks->First->Commands, ckFor);
+  auto* c = AddCommand<RepeatCommand>(root->Commands);
+  auto* inner = AddCommand<ForCommand>(c->Blocks->First->Commands);
   EXPECT_EQ(FindVar(inner->Blocks->First->Vars, "C"), FindVar(root->Vars, "C"));
 
   // Names are significant to 32 characters, also in lookups.
@@ -123,7 +142,7 @@ TEST(Model, InitialValuesAndReadBinding) {
   Variable* b = AddVar(root->Vars, "B", vtBoolean);
   EXPECT_EQ(b->BoolValue, 0);
 
-  Command* rd = AddCommand(root->Commands, ckRead);
+  auto* rd = AddCommand<ReadCommand>(root->Commands);
   AddVarNames(rd->Items, "S;Y;B;Z", vtReference);
   ResolveRefs(rd->Items, root->Vars);
   EXPECT_EQ(TypeParam, 2);
@@ -154,7 +173,7 @@ TEST(ModelDeathTest, InconsistentListsAreInternalErrors) {
   AddCommand(root->Commands, ckBreak);
   root->Commands->Last = nullptr;
   EXPECT_EXIT(DiesAfterEnter([&] { AddCommand(root->Commands, ckBreak); }), ::testing::ExitedWithCode(255), "");
-  Command* c = AddCommand(CreateRootRoutine()->Commands, ckRepeat);
+  auto* c = AddCommand<RepeatCommand>(CreateRootRoutine()->Commands);
   c->Blocks->Last = nullptr;
   EXPECT_EXIT(DiesAfterEnter([&] { AddRoutine(c->Blocks, "X"); }), ::testing::ExitedWithCode(255), "");
 }

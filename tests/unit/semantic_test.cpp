@@ -70,8 +70,9 @@ TEST(TypeRules, MessagesAndAcceptance) {
 TEST(Tree, ResultTypesAndHolders) {
   ParseOutcome o = ParseText(Program("S <- \"abc\" + S"));
   ASSERT_EQ(o.result, 0) << o.output;
-  Command* c = o.root->Commands->First;
-  ASSERT_EQ(c->Kind, ckAssign);
+  Command* c_command = o.root->Commands->First;
+  ASSERT_EQ(c_command->Kind, ckAssign);
+  auto* c = As<AssignCommand>(c_command);
   EXPECT_EQ(c->Source->Kind, ekAdd);
   EXPECT_EQ(c->Source->Value->VarType, vtString);
   EXPECT_EQ(c->Source->Value->TextCapacity, 255);
@@ -109,21 +110,26 @@ TEST(Tree, BlocksAndCommandOrder) {
       "ENQUANTO B LEIA N\nFIM_ENQUANTO\nFIM_SE"));
   ASSERT_EQ(o.result, 0) << o.output;
   EXPECT_EQ(CurrentRoutine, o.root);
-  Command* se = o.root->Commands->First;
-  ASSERT_EQ(se->Kind, ckIf);
-  Command* assign = se->ThenBlock->Commands->First;
-  ASSERT_EQ(assign->Kind, ckAssign);
-  Command* rep = assign->Next;
-  ASSERT_EQ(rep->Kind, ckRepeat);
+  Command* se_command = o.root->Commands->First;
+  ASSERT_EQ(se_command->Kind, ckIf);
+  auto* se = As<IfCommand>(se_command);
+  Command* assign_command = se->ThenBlock->Commands->First;
+  ASSERT_EQ(assign_command->Kind, ckAssign);
+  auto* assign = As<AssignCommand>(assign_command);
+  Command* rep_command = assign->Next;
+  ASSERT_EQ(rep_command->Kind, ckRepeat);
+  auto* rep = As<RepeatCommand>(rep_command);
   EXPECT_EQ(rep->Condition, nullptr);
   EXPECT_EQ(rep->Blocks->Owner, se->ThenBlock);
-  Command* write = rep->Blocks->First->Commands->First;
-  ASSERT_EQ(write->Kind, ckWrite);
+  Command* write_command = rep->Blocks->First->Commands->First;
+  ASSERT_EQ(write_command->Kind, ckWrite);
+  auto* write = As<WriteCommand>(write_command);
   EXPECT_EQ(write->Items->First->VarType, vtExpression);
   EXPECT_EQ(write->Items->First->Next->Expr->Value->TextView(), "x");
   EXPECT_EQ(write->Next->Kind, ckBreak);
-  Command* wh = se->ElseBlock->Commands->First;
-  ASSERT_EQ(wh->Kind, ckWhile);
+  Command* wh_command = se->ElseBlock->Commands->First;
+  ASSERT_EQ(wh_command->Kind, ckWhile);
+  auto* wh = As<WhileCommand>(wh_command);
   EXPECT_EQ(wh->Blocks->First->Commands->First->Kind, ckRead);
 }
 
@@ -131,8 +137,9 @@ TEST(Tree, ForLoopWithoutStepAndDuplicates) {
   ParseOutcome o = ParseText(
       "ALGORITMO\nDECLARE\nI NUMERICO\nI LOGICO\nFIM_DECLARE\nPARA I DE 1 ATE 3\nFIM_PARA\nFIM_ALGORITMO.");
   ASSERT_EQ(o.result, 0) << o.output;
-  Command* f = o.root->Commands->First;
-  ASSERT_EQ(f->Kind, ckFor);
+  Command* f_command = o.root->Commands->First;
+  ASSERT_EQ(f_command->Kind, ckFor);
+  auto* f = As<ForCommand>(f_command);
   EXPECT_EQ(f->IndexVar, o.root->Vars->First);  // the first of two declarations
   EXPECT_EQ(f->Step->Kind, ekValue);
   EXPECT_EQ(f->Step->Value->VarType, vtReal);
@@ -142,7 +149,7 @@ TEST(Tree, ForLoopWithoutStepAndDuplicates) {
 TEST(Tree, LargeIntegerLiteralsKeepTheirValue) {
   ParseOutcome o = ParseText(Program("N <- 40000 + 2147483648"));
   ASSERT_EQ(o.result, 0) << o.output;
-  Expression* e = o.root->Commands->First->Source;
+  Expression* e = As<AssignCommand>(o.root->Commands->First)->Source;
   EXPECT_EQ(e->Left->Value->RealValue, 40000.0);
   EXPECT_EQ(e->Right->Value->RealValue, 2147483648.0);
 }
