@@ -248,36 +248,33 @@ constexpr bool HasBlocks(CommandKind kind) {
   }
   return false;
 }
+// Calls visit with the command as the record of its kind; every kind's call must return the
+// same type.
+template <class Visit>
+inline decltype(auto) VisitCommand(const Command* c, Visit&& visit) {
+  switch (c->Kind) {
+#define ALG_COMMAND_VISIT(kind, code, record, trace, event, fields) \
+  case kind: return visit(As<record>(c));
+    ALG_COMMANDS(ALG_COMMAND_VISIT, ALG_COMMAND_NO_FIELDS)
+#undef ALG_COMMAND_VISIT
+  }
+  CommandKindFault(c, c->Kind);  // a kind no command has
+}
+
 // The blocks the command runs; none for a kind without blocks.
-template <class Record>
-inline RoutineList* RecordBlocks(const Command* c) {
-  if constexpr (kRecordHasBlocks<Record>) return As<Record>(c)->Blocks;
-  else return nullptr;
-}
 inline RoutineList* BlocksOf(const Command* c) {
-  switch (c->Kind) {
-#define ALG_COMMAND_BLOCKS_OF(kind, code, record, trace, event, fields) \
-  case kind: return RecordBlocks<record>(c);
-    ALG_COMMANDS(ALG_COMMAND_BLOCKS_OF, ALG_COMMAND_NO_FIELDS)
-#undef ALG_COMMAND_BLOCKS_OF
-  }
-  return nullptr;
+  return VisitCommand(c, [](const auto* r) -> RoutineList* {
+    if constexpr (requires { r->Blocks; }) return r->Blocks;
+    else return nullptr;
+  });
 }
-// The condition of a kind that tests one (absent in a repeat loop without ATE_QUE); none for the
-// other kinds.
-template <class Record>
-inline Expression* RecordCondition(const Command* c) {
-  if constexpr (requires(Record r) { r.Condition; }) return As<Record>(c)->Condition;
-  else return nullptr;
-}
+// The condition of a kind that tests one (absent in a repeat loop without ATE_QUE); none for
+// the other kinds.
 inline Expression* ConditionOf(const Command* c) {
-  switch (c->Kind) {
-#define ALG_COMMAND_CONDITION_OF(kind, code, record, trace, event, fields) \
-  case kind: return RecordCondition<record>(c);
-    ALG_COMMANDS(ALG_COMMAND_CONDITION_OF, ALG_COMMAND_NO_FIELDS)
-#undef ALG_COMMAND_CONDITION_OF
-  }
-  return nullptr;
+  return VisitCommand(c, [](const auto* r) -> Expression* {
+    if constexpr (requires { r->Condition; }) return r->Condition;
+    else return nullptr;
+  });
 }
 // The kind's name in the execution trace and in the step events.
 constexpr const char* CommandTraceName(CommandKind kind) {

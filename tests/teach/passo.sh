@@ -81,7 +81,7 @@ awk '/<!-- tela-passo -->/ { f = 1; next } f && /^```$/ { if (++n == 2) exit; ne
 [ -s "$work/somatorio.alg" ] && [ -s "$work/tela.want" ] || fail "the guide has no somatorio.alg or no tela-passo block"
 tm kill-server 2>/dev/null
 sock=alg-passo-$$-guia
-tm new-session -d -s t -x 80 -y 24 "cd '$work' && TMPDIR='$work/tmp' '$alg' passo somatorio.alg; sleep 60"
+tm new-session -d -s t -x 80 -y 24 "cd '$work' && TMPDIR='$work/tmp' '$alg' passo somatorio.alg; echo STATUS=\$?; sleep 60"
 wait_for "Quantos?" || fail "guide: the program's prompt is not shown"
 tm send-keys -t t 3 Enter
 wait_for "Passo 1 de 11" || fail "guide: no first step"
@@ -90,4 +90,7 @@ key Enter "Passo 6 de 11"
 key Enter "Passo 7 de 11"
 screen | sed -e 's/ *$//' | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' > "$work/tela.got"
 cmp -s "$work/tela.want" "$work/tela.got" || { fail "the guide's screen of alg passo differs:"; diff "$work/tela.want" "$work/tela.got"; }
+# Left with q while its terminal is there: a program still running when the terminal goes is
+# ended by the hang-up, and a sanitizer build's leak check at that moment can hang for good.
+key q "STATUS=0"
 [ $fails = 0 ]

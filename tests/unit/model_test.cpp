@@ -75,8 +75,10 @@ TEST(Model, CommandRecordsBySizeAndBlocks) {
     std::string names;
     if (const RoutineList* blocks = BlocksOf(c); blocks != nullptr) {
       EXPECT_EQ(blocks->Owner, root) << CommandTraceName(r.kind);
-      for (const Routine* b = blocks->First; b != nullptr; b = b->Next)
-        names += (names.empty() ? "" : " ") + std::string(b->Name.view());
+      for (const Routine* b = blocks->First; b != nullptr; b = b->Next) {
+        if (!names.empty()) names += ' ';
+        names += b->Name.view();
+      }
     }
     EXPECT_EQ(names, r.blocks) << CommandTraceName(r.kind);
   }
