@@ -20,7 +20,7 @@ int Usage(const char* why) {
   if (why != nullptr) std::fprintf(stderr, "alg mesa: %s\n", why);
   std::fputs(
       "uso: alg mesa [--lite] [--linhas N] [--saida ARQ] [--csv ARQ] [--html ARQ] [--largura N]\n"
-      "              [--silencioso] ARQUIVO\n"
+      "              [--cp850|--utf8] [--silencioso] ARQUIVO\n"
       "Roda o programa como o alg e depois mostra o teste de mesa: uma coluna por variável e uma\n"
       "para o que o ESCREVA escreveu, uma linha por comando executado que muda ou testa algo.\n"
       "--linhas N registra no máximo N passos (1000 sem a opção); --largura N divide o quadro\n"
@@ -29,13 +29,6 @@ int Usage(const char* why) {
       "128+N encerrado pelo sinal N.\n",
       why == nullptr ? stdout : stderr);
   return why == nullptr ? 0 : 3;
-}
-
-bool Number(const char* text, std::uint64_t& out) {
-  if (text == nullptr || text[0] < '0' || text[0] > '9') return false;
-  char* end = nullptr;
-  out = std::strtoull(text, &end, 10);
-  return *end == '\0';
 }
 
 }  // namespace
@@ -56,19 +49,16 @@ int MesaMain(int argc, char** argv) {
         return true;
       };
       if (a == "--") options_end = true;
-      else if (a == "--lite") o.lite = true;
-      else if (a == "--silencioso" || a == "--quiet") o.quiet = true;
-      else if (a == "--cp850") o.reading = alg::SourceReading::Cp850;
-      else if (a == "--utf8") o.reading = alg::SourceReading::Utf8;
+      else if (rec::CommonOption(a, o)) continue;
       else if (a == "--ajuda" || a == "--help") return Usage(nullptr);
       else if (a == "--saida") { if (!value(saida)) return Usage("--saida precisa do nome do arquivo"); }
       else if (a == "--csv") { if (!value(csv)) return Usage("--csv precisa do nome do arquivo"); }
       else if (a == "--html") { if (!value(html)) return Usage("--html precisa do nome do arquivo"); }
       else if (a == "--linhas") {
-        if (i + 1 >= argc || !Number(argv[++i], o.steps) || o.steps == 0)
+        if (i + 1 >= argc || !rec::WholeNumber(argv[++i], o.steps) || o.steps == 0)
           return Usage("--linhas precisa de um número maior que zero");
       } else if (a == "--largura") {
-        if (i + 1 >= argc || !Number(argv[++i], width) || width < 40)
+        if (i + 1 >= argc || !rec::WholeNumber(argv[++i], width) || width < 40)
           return Usage("--largura precisa de um número a partir de 40");
       } else {
         return Usage(("opção desconhecida: " + a).c_str());
@@ -97,10 +87,7 @@ int MesaMain(int argc, char** argv) {
   if (!csv.empty()) write(csv, board::Csv(r.Board));
   if (!html.empty()) write(html, board::Html(r.Board, teach::BaseName(o.file)));
   if (!wrote) {
-    std::string table = std::string("\n").append(board::Text(r.Board, width));
-    if (!out.utf8) table = enc::Utf8ToCp850(table);
-    std::fwrite(table.data(), 1, table.size(), stdout);
-    std::fflush(stdout);
+    rec::PrintBoard(r.Board, width, out.utf8);
   }
   return status;
 }

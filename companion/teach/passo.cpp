@@ -347,17 +347,11 @@ int PassoMain(int argc, char** argv) {
     std::string a = argv[i];
     if (!options_end && a.size() > 1 && a[0] == '-') {
       if (a == "--") options_end = true;
-      else if (a == "--lite") o.lite = true;
-      else if (a == "--silencioso" || a == "--quiet") o.quiet = true;
-      else if (a == "--cp850") o.reading = alg::SourceReading::Cp850;
-      else if (a == "--utf8") o.reading = alg::SourceReading::Utf8;
+      else if (rec::CommonOption(a, o)) continue;
       else if (a == "--ajuda" || a == "--help") return Usage(nullptr);
       else if (a == "--passos") {
-        char* end = nullptr;
-        if (i + 1 >= argc || argv[i + 1][0] < '1' || argv[i + 1][0] > '9' ||
-            (o.steps = std::strtoull(argv[i + 1], &end, 10), *end != '\0'))
+        if (i + 1 >= argc || !rec::WholeNumber(argv[++i], o.steps) || o.steps == 0)
           return Usage("--passos precisa de um número maior que zero");
-        ++i;
       } else {
         return Usage(("opção desconhecida: " + a).c_str());
       }
@@ -374,10 +368,7 @@ int PassoMain(int argc, char** argv) {
   r.Board.End.LimitOption = "--passos N";
   const bool browse = out.terminal && ::isatty(1) == 1 && r.Board.End.Started && !r.Board.Steps.empty();
   if (!browse) {
-    std::string table = std::string("\n").append(board::Text(r.Board, 80));
-    if (!out.utf8) table = enc::Utf8ToCp850(table);
-    std::fwrite(table.data(), 1, table.size(), stdout);
-    std::fflush(stdout);
+    rec::PrintBoard(r.Board, 80, out.utf8);
     return out.exit_status;
   }
   std::vector<std::string> source = SplitLines(alg::SourceTextUtf8(o.file, o.reading));

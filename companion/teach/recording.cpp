@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -180,6 +181,30 @@ RunOutcome RecordRun(const RunOptions& ro, Recording& r) {
   out.ran = true;
   out.exit_status = v.exit_status;
   return out;
+}
+
+bool CommonOption(std::string_view option, RunOptions& o) {
+  if (option == "--lite") o.lite = true;
+  else if (option == "--silencioso" || option == "--quiet") o.quiet = true;
+  else if (option == "--cp850") o.reading = alg::SourceReading::Cp850;
+  else if (option == "--utf8") o.reading = alg::SourceReading::Utf8;
+  else return false;
+  return true;
+}
+
+bool WholeNumber(const char* text, std::uint64_t& out) {
+  if (text == nullptr || text[0] < '0' || text[0] > '9') return false;
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtoull(text, &end, 10);
+  return *end == '\0' && errno == 0;
+}
+
+void PrintBoard(const board::Board& b, std::size_t width, bool utf8) {
+  std::string table = std::string("\n").append(board::Text(b, width));
+  if (!utf8) table = enc::Utf8ToCp850(table);
+  std::fwrite(table.data(), 1, table.size(), stdout);
+  std::fflush(stdout);
 }
 
 }  // namespace rec

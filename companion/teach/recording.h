@@ -66,4 +66,12 @@ struct RunOutcome {
 
 RunOutcome RecordRun(const RunOptions& o, Recording& r);
 
+// Takes an option that every run-following tool has (--lite, --silencioso or --quiet, --cp850,
+// --utf8) into o; false for any other.
+bool CommonOption(std::string_view option, RunOptions& o);
+// A count written in digits only (no sign, no blanks).
+bool WholeNumber(const char* text, std::uint64_t& out);
+// The board as text on standard output, after a blank line, in the terminal's encoding.
+void PrintBoard(const board::Board& b, std::size_t width, bool utf8);
+
 }  // namespace rec
