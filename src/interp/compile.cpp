@@ -141,9 +141,6 @@ class Compiler {
   // Jumps become addresses: the chunk does not move after this.
   void CloseChunk() {
     std::vector<Ins>& code = u_->Code;
-    code.shrink_to_fit();
-    u_->Ops.shrink_to_fit();
-    u_->Owners.shrink_to_fit();
     const void* const* labels = Execute(nullptr);
     for (std::size_t i = 0; i < code.size(); ++i) {
       code[i].Label = labels[u_->Ops[i]];
