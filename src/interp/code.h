@@ -17,7 +17,7 @@
 // X(name, operands, what it does). Every arithmetic operation stops the run on overflow and
 // a division on a zero divisor. Operand letters: d a destination number or byte, a and b
 // the operands, t a jump's destination, v a text variable (its buffer and capacity), L a
-// counted loop's record, I a list of read items. The order of the comparison rows is the
+// counted loop's record, I a list of read items, B a block left to compile. The order of the comparison rows is the
 // order of ekEq..ekGe.
 #define ALG_INSTRUCTIONS(X)                                                              \
   X(NumAdd, "d a b", "d = a + b; overflow stops the run")                                \
@@ -98,6 +98,7 @@
   X(HookBreak, "", "hooks on: the break flag set, the loop break told")                  \
   X(HookLoopLeft, "", "hooks on: the loop is left")                                      \
   X(HookEnd, "", "hooks on: the command ends")                                           \
+  X(LazyBlock, "B", "a block's first entry: compiles it, becomes a Jump to its code")      \
   X(End, "", "the program ends")
 
 enum Op : std::uint8_t {
@@ -149,6 +150,7 @@ struct Ins {
     const double* A;
     const std::uint8_t* BA;
     CountedLoop* Loop;
+    struct LazyBlock* Lazy;
   };
   union {
     const double* B;
@@ -159,6 +161,11 @@ struct Ins {
 
 struct CompiledProgram;
 
+// A block of more commands than this, those of the blocks nested in it counted, is compiled
+// when it is first entered, into code of its own: code that never runs costs no
+// instructions. The tests set it to 0 (every block waits) to run that path too.
+extern std::size_t LazyBlockCommands;
+
 // Compiles the tree below root. The hooks (interp/hooks.h) are compiled in when they are on,
 // so that a run without them pays nothing for them.
 CompiledProgram* CompileProgram(Routine* root);
@@ -168,9 +175,11 @@ void RunCompiled(const CompiledProgram* program);
 // Compiles and runs.
 void RunProgramFast(Routine* root);
 
-// How many nodes of the last compiled program had a shape that the type rules never let
-// through (an operand type its operator does not take); they were compiled as nothing.
+// How many nodes of the last compiled program (of its blocks compiled so far) had a shape
+// that the type rules never let through (an operand type its operator does not take); they
+// were compiled as nothing.
 std::size_t UnexpectedShapes();
 // The instructions of a compiled program, one a line: index, operation, destination of a
-// jump, source line of the command it belongs to.
-std::string ListProgram(const CompiledProgram* program);
+// jump, source line of the command it belongs to. The blocks still waiting are compiled
+// first; their code follows the program's, numbered on.
+std::string ListProgram(CompiledProgram* program);

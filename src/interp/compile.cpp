@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -18,17 +19,47 @@
 #include "platform/console.h"
 #include "platform/fatal.h"
 
-struct CompiledProgram {
+// A run of instructions that never moves once it is made: the program's own, then each block
+// compiled when it was first entered. Jumps and counted loops hold addresses into them.
+struct Chunk {
   std::vector<Ins> Code;
-  std::vector<Op> Ops;                  // the operation of each instruction, for the listing
-  std::vector<std::int32_t> Targets;    // while compiling: a jump's destination index, or -1
+  std::vector<Op> Ops;  // the operation of each instruction, for the listing
   // The command the instructions belong to, from the index of the first of a run of them:
   // ascending indexes, a new entry where the command changes.
   std::vector<std::pair<std::uint32_t, const Command*>> Owners;
-  std::uint8_t TestByte = 0;            // hooks on: the outcome of the test under way
-  Routine* Root = nullptr;
-  bool Hooked = false;                  // compiled with the hook instructions
 };
+
+// A block left to compile until it is first entered, with what its code needs from around it:
+// the command it belongs to, the commands under way (their end hooks run at a break), and
+// where a break in it goes.
+struct LazyBlock {
+  CompiledProgram* Program = nullptr;
+  Routine* Block = nullptr;
+  const Command* Current = nullptr;
+  std::vector<const Command*> Open;   // hooks on: the commands under way, outermost first
+  bool InLoop = false;                // a break goes to the enclosing loop's break path
+  std::size_t LoopOpen = 0;           // the commands under way in that loop, its own included
+  const Ins* BreakTo = nullptr;       // that break path; outside every loop, the program's End
+  Ins* Placeholder = nullptr;         // the instruction that compiles the block
+  const Ins* Start = nullptr;         // the block's code, once compiled
+  // While the chunk of the placeholder is compiled: its index and the break path's.
+  Chunk* Home = nullptr;
+  std::uint32_t At = 0;
+  std::int32_t BreakIndex = -1;
+};
+
+struct CompiledProgram {
+  std::vector<std::unique_ptr<Chunk>> Chunks;     // the program's own first, then in the order compiled
+  std::map<const Ins*, const Chunk*> ByStart;     // every chunk, by the address of its first instruction
+  std::vector<std::unique_ptr<LazyBlock>> Lazy;   // every block left to compile, in the order met
+  const Ins* End = nullptr;                       // the program's End: a break outside every loop
+  std::uint8_t TestByte = 0;                      // hooks on: the outcome of the test under way
+  Routine* Root = nullptr;
+  bool Hooked = false;                            // compiled with the hook instructions
+  bool Budgeted = false;                          // fuzzing builds: a step budget counted per block
+};
+
+std::size_t LazyBlockCommands = 32;
 
 namespace {
 
@@ -59,42 +90,84 @@ const void* const* Execute(const Ins* ip);
 
 class Compiler {
  public:
-  Compiler(CompiledProgram* program, bool hooks) : p_(program), hooks_(hooks) {
-#if defined(ALG_FUZZ)
-    budget_ = StepBudget >= 0;
-#endif
-  }
+  explicit Compiler(CompiledProgram* program)
+      : p_(program), hooks_(program->Hooked), budget_(program->Budgeted) {}
 
   void Program(Routine* root) {
-    Block(root);
+    OpenChunk();
+    Block(root, false);
     const std::uint32_t end = Emit(opEnd);
     for (std::uint32_t at : outer_breaks_) Patch(at, end);
-    const void* const* labels = Execute(nullptr);
-    std::vector<Ins>& code = p_->Code;
-    for (std::size_t i = 0; i < code.size(); ++i) {
-      code[i].Label = labels[p_->Ops[i]];
-      if (p_->Targets[i] >= 0) code[i].To = &code[static_cast<std::size_t>(p_->Targets[i])];
+    CloseChunk();
+    p_->End = &u_->Code[end];
+  }
+
+  // A block compiled on its own: as it would have been in place, then a jump back to what
+  // follows its placeholder, which becomes a jump to it.
+  void Lazy(LazyBlock* b) {
+    OpenChunk();
+    current_ = b->Current;
+    open_ = std::move(b->Open);
+    Loop around;
+    if (b->InLoop) {
+      around.open = b->LoopOpen;
+      around.path = b->BreakTo;
+      loop_ = &around;
     }
-    std::vector<std::int32_t>().swap(p_->Targets);
-    for (std::uint32_t at : next_loops_) code[at].Loop->Next = &code[at];
+    Block(b->Block, false);
+    At(Emit(opJump)).To = b->Placeholder + 1;
+    CloseChunk();
+    b->Start = u_->Code.data();
+    b->Placeholder->Label = Execute(nullptr)[opJump];
+    b->Placeholder->To = b->Start;
+    b->Home->Ops[b->At] = opJump;
+    b->Home = nullptr;
+    std::vector<const Command*>().swap(b->Open);
   }
 
  private:
   struct Loop {
     std::vector<std::uint32_t> breaks;
-    std::size_t open;  // how many commands were under way, the loop's own included
+    std::vector<LazyBlock*> lazy;  // blocks in it left to compile: they need its break path
+    std::size_t open = 0;          // how many commands were under way, the loop's own included
+    const Ins* path = nullptr;     // around a block compiled on its own: the break path, made
   };
 
-  std::uint32_t Here() const { return static_cast<std::uint32_t>(p_->Code.size()); }
+  void OpenChunk() {
+    p_->Chunks.push_back(std::make_unique<Chunk>());
+    u_ = p_->Chunks.back().get();
+  }
+
+  // Jumps become addresses: the chunk does not move after this.
+  void CloseChunk() {
+    std::vector<Ins>& code = u_->Code;
+    code.shrink_to_fit();
+    u_->Ops.shrink_to_fit();
+    u_->Owners.shrink_to_fit();
+    const void* const* labels = Execute(nullptr);
+    for (std::size_t i = 0; i < code.size(); ++i) {
+      code[i].Label = labels[u_->Ops[i]];
+      if (targets_[i] >= 0) code[i].To = &code[static_cast<std::size_t>(targets_[i])];
+    }
+    std::vector<std::int32_t>().swap(targets_);
+    for (std::uint32_t at : next_loops_) code[at].Loop->Next = &code[at];
+    for (LazyBlock* b : made_) {
+      b->Placeholder = &code[b->At];
+      if (b->BreakIndex >= 0) b->BreakTo = &code[static_cast<std::size_t>(b->BreakIndex)];
+    }
+    p_->ByStart.emplace(code.data(), u_);
+  }
+
+  std::uint32_t Here() const { return static_cast<std::uint32_t>(u_->Code.size()); }
   std::uint32_t Emit(Op op) {
-    p_->Code.emplace_back();
-    p_->Ops.push_back(op);
-    p_->Targets.push_back(-1);
-    if (p_->Owners.empty() || p_->Owners.back().second != current_) p_->Owners.emplace_back(Here() - 1, current_);
+    u_->Code.emplace_back();
+    u_->Ops.push_back(op);
+    targets_.push_back(-1);
+    if (u_->Owners.empty() || u_->Owners.back().second != current_) u_->Owners.emplace_back(Here() - 1, current_);
     return Here() - 1;
   }
-  Ins& At(std::uint32_t i) { return p_->Code[i]; }
-  void Patch(std::uint32_t jump, std::uint32_t to) { p_->Targets[jump] = static_cast<std::int32_t>(to); }
+  Ins& At(std::uint32_t i) { return u_->Code[i]; }
+  void Patch(std::uint32_t jump, std::uint32_t to) { targets_[jump] = static_cast<std::int32_t>(to); }
   std::uint32_t EmitJump(Op op, std::uint32_t to) {
     const std::uint32_t at = Emit(op);
     Patch(at, to);
@@ -308,10 +381,48 @@ class Compiler {
 
   // ---- Commands ----
 
-  void Block(Routine* block) {
+  // A block of more than LazyBlockCommands commands waits for its first entry, unless it is
+  // the one being compiled.
+  void Block(Routine* block, bool may_wait = true) {
+    if (may_wait && block != nullptr && CountCommands(block, LazyBlockCommands) > LazyBlockCommands) {
+      Defer(block);
+      return;
+    }
     if (budget_) Emit(opBudget);
     if (block == nullptr) return;
     for (Command* c = block->Commands->First; c != nullptr; c = c->Next) Command_(c);
+  }
+
+  // The commands of the block and of every block nested in it, counted up to limit + 1.
+  static std::size_t CountCommands(const Routine* block, std::size_t limit) {
+    std::size_t n = 0;
+    for (const Command* c = block->Commands->First; c != nullptr && n <= limit; c = c->Next) {
+      ++n;
+      if (const RoutineList* blocks = BlocksOf(c))
+        for (const Routine* r = blocks->First; r != nullptr && n <= limit; r = r->Next) n += CountCommands(r, limit - n);
+    }
+    return n;
+  }
+
+  // The placeholder of a block compiled when it is first entered. A loop around it makes its
+  // break path, as a break may be in the block.
+  void Defer(Routine* block) {
+    p_->Lazy.push_back(std::make_unique<LazyBlock>());
+    LazyBlock* b = p_->Lazy.back().get();
+    b->Program = p_;
+    b->Block = block;
+    b->Current = current_;
+    if (hooks_) b->Open = open_;
+    if (loop_ != nullptr) {
+      b->InLoop = true;
+      b->LoopOpen = loop_->open;
+      if (loop_->path != nullptr) b->BreakTo = loop_->path;
+      else loop_->lazy.push_back(b);
+    }
+    b->Home = u_;
+    b->At = Emit(opLazyBlock);
+    At(b->At).Lazy = b;
+    made_.push_back(b);
   }
 
   void Command_(Command* c) {
@@ -457,12 +568,13 @@ class Compiler {
   // With hooks on, the loop's leaving is told before the flag is cleared, on both paths.
   template <class Path>
   void CloseLoop(Loop& loop, std::vector<std::uint32_t> exits, Path path) {
-    if (!loop.breaks.empty()) {
+    if (!loop.breaks.empty() || !loop.lazy.empty()) {
       exits.push_back(EmitJump(opJump, 0));
       const std::uint32_t brk = Here();
       path();
       if (!hooks_) Emit(opClearBreak);
       for (std::uint32_t at : loop.breaks) Patch(at, brk);
+      for (LazyBlock* b : loop.lazy) b->BreakIndex = static_cast<std::int32_t>(brk);
     }
     for (std::uint32_t at : exits) Patch(at, Here());
     if (hooks_) {
@@ -567,32 +679,55 @@ class Compiler {
       current_ = open_.back();
     }
     const std::uint32_t at = Emit(opSetBreak);
-    if (loop_ != nullptr) loop_->breaks.push_back(at);
-    else outer_breaks_.push_back(at);
+    if (loop_ == nullptr && p_->End != nullptr) At(at).To = p_->End;
+    else if (loop_ == nullptr) outer_breaks_.push_back(at);
+    else if (loop_->path != nullptr) At(at).To = loop_->path;
+    else loop_->breaks.push_back(at);
   }
 
   CompiledProgram* p_;
+  Chunk* u_ = nullptr;  // the chunk being compiled
   bool hooks_;
-  bool budget_ = false;
+  bool budget_;
   bool in_chain_ = false;  // compiling a chain's right operand: x is in use
   const Command* current_ = nullptr;
   Loop* loop_ = nullptr;
   std::vector<const Command*> open_;
   std::vector<std::uint32_t> outer_breaks_;
   std::vector<std::uint32_t> next_loops_;  // each counted loop's ForNext instruction
+  std::vector<std::int32_t> targets_;      // a jump's destination index in the chunk, or -1
+  std::vector<LazyBlock*> made_;           // the placeholders of the chunk
 };
+
+// Compiles the block at its first entry; returns where its code starts.
+const Ins* EnterLazy(LazyBlock* b) {
+  if (b->Start == nullptr) Compiler(b->Program).Lazy(b);
+  return b->Start;
+}
 
 // The stop of an operation. It has the instruction, should a report ever need its command.
 [[gnu::cold, gnu::noinline, noreturn]] void StopAt(const Ins*, int status) { FatalRuntime(status); }
 
+// The chunk that holds the instruction, or null.
+const Chunk* ChunkOf(const CompiledProgram* p, const Ins* ip) {
+  if (p == nullptr || ip == nullptr || p->Chunks.empty()) return nullptr;
+  const Chunk* c = p->Chunks.front().get();  // the program's own, where most of a run is
+  if (c->Code.empty() || ip < c->Code.data() || ip >= c->Code.data() + c->Code.size()) {
+    auto it = p->ByStart.upper_bound(ip);
+    if (it == p->ByStart.begin()) return nullptr;
+    c = std::prev(it)->second;
+    if (ip >= c->Code.data() + c->Code.size()) return nullptr;
+  }
+  return c;
+}
+
 const Command* OwnerOf(const Ins* ip) {
-  const CompiledProgram* p = Last.get();
-  if (p == nullptr || ip == nullptr || p->Code.empty() || ip < p->Code.data() || ip >= p->Code.data() + p->Code.size())
-    return nullptr;
-  const auto at = static_cast<std::uint32_t>(ip - p->Code.data());
-  auto it = std::upper_bound(p->Owners.begin(), p->Owners.end(), at,
+  const Chunk* c = ChunkOf(Last.get(), ip);
+  if (c == nullptr) return nullptr;
+  const auto at = static_cast<std::uint32_t>(ip - c->Code.data());
+  auto it = std::upper_bound(c->Owners.begin(), c->Owners.end(), at,
                              [](std::uint32_t i, const auto& run) { return i < run.first; });
-  return it == p->Owners.begin() ? nullptr : std::prev(it)->second;
+  return it == c->Owners.begin() ? nullptr : std::prev(it)->second;
 }
 
 #pragma GCC diagnostic push
@@ -746,6 +881,7 @@ L_HookTest: HookTest(OwnerOf(ip), *ip->BA != 0); ALG_NEXT_AFTER_CALL;
 L_HookBreak: BreakFlag = true; HookBreak(OwnerOf(ip)); ALG_NEXT_AFTER_CALL;
 L_HookLoopLeft: HookLoopLeft(OwnerOf(ip)); ALG_NEXT_AFTER_CALL;
 L_HookEnd: HookEnd(OwnerOf(ip)); ALG_NEXT_AFTER_CALL;
+L_LazyBlock: ip = EnterLazy(ip->Lazy); x = 0.0; goto* ip->Label;
 L_End: return nullptr;
 #undef stop
 #undef ALG_NEXT
@@ -761,8 +897,10 @@ CompiledProgram* CompileProgram(Routine* root) {
   Last = std::make_unique<CompiledProgram>();
   Last->Root = root;
   Last->Hooked = HooksOn;
-  Compiler compiler(Last.get(), HooksOn);
-  compiler.Program(root);
+#if defined(ALG_FUZZ)
+  Last->Budgeted = StepBudget >= 0;
+#endif
+  Compiler(Last.get()).Program(root);
   return Last.get();
 }
 
@@ -772,7 +910,7 @@ void RunCompiled(const CompiledProgram* program) {
   BreakFlag = false;
   HookRunStarted(program->Root);
   if (program->Hooked != HooksOn) program = CompileProgram(program->Root);
-  Execute(program->Code.data());
+  Execute(program->Chunks.front()->Code.data());
   if (HooksOn) HookRunEnded();
 }
 
@@ -780,19 +918,33 @@ void RunProgramFast(Routine* root) { RunCompiled(CompileProgram(root)); }
 
 std::size_t UnexpectedShapes() { return Unexpected; }
 
-std::string ListProgram(const CompiledProgram* program) {
+std::string ListProgram(CompiledProgram* program) {
+  // Every block is compiled first, the ones found in blocks compiled here too.
+  for (std::size_t i = 0; i < program->Lazy.size(); ++i) EnterLazy(program->Lazy[i].get());
+  // The chunks are numbered on, in the order they were compiled.
+  std::map<const Chunk*, std::size_t> first;
+  std::size_t count = 0;
+  for (const auto& chunk : program->Chunks) {
+    first[chunk.get()] = count;
+    count += chunk->Code.size();
+  }
+  const auto index = [&](const Ins* ip) -> std::ptrdiff_t {
+    const Chunk* c = ChunkOf(program, ip);
+    return c == nullptr ? -1 : static_cast<std::ptrdiff_t>(first[c]) + (ip - c->Code.data());
+  };
   std::string out;
-  for (std::size_t i = 0; i < program->Code.size(); ++i) {
-    char line[96];
-    const OpInfo& info = kOps[program->Ops[i]];
-    int n = std::snprintf(line, sizeof line, "%zu %s", i, info.Name);
-    if (std::strchr(info.Operands, 't') != nullptr)
-      n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), " -> %td",
-                         program->Code[i].To - program->Code.data());
-    if (const Command* c = OwnerOf(&program->Code[i]))
-      std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), " (line %d)", static_cast<int>(c->Line));
-    out += line;
-    out += '\n';
+  for (const auto& chunk : program->Chunks) {
+    for (std::size_t i = 0; i < chunk->Code.size(); ++i) {
+      char line[96];
+      const OpInfo& info = kOps[chunk->Ops[i]];
+      int n = std::snprintf(line, sizeof line, "%zu %s", first[chunk.get()] + i, info.Name);
+      if (std::strchr(info.Operands, 't') != nullptr)
+        n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), " -> %td", index(chunk->Code[i].To));
+      if (const Command* c = OwnerOf(&chunk->Code[i]))
+        std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), " (line %d)", static_cast<int>(c->Line));
+      out += line;
+      out += '\n';
+    }
   }
   return out;
 }

@@ -39,6 +39,16 @@ struct TwinStop {
 // Prepared: the compiled form, the form the programs run.
 enum class TwinMode { Walk, Prepared };
 
+// While it lives, the compiled form compiles a block of more than `commands` commands at its
+// first entry (0: every block that has commands).
+struct LazyBlocksForTest {
+  explicit LazyBlocksForTest(std::size_t commands) : saved(LazyBlockCommands) { LazyBlockCommands = commands; }
+  ~LazyBlocksForTest() { LazyBlockCommands = saved; }
+  LazyBlocksForTest(const LazyBlocksForTest&) = delete;
+  LazyBlocksForTest& operator=(const LazyBlocksForTest&) = delete;
+  std::size_t saved;
+};
+
 struct TwinRecord {
   bool accepted = false;   // the parse accepted the program
   bool prepared = true;    // the compiled form met no shape the checker never lets through (Prepared mode)

@@ -36,8 +36,23 @@ class PreparedTest : public ::testing::Test {
                   const std::string& label, std::int64_t channel = kChannelClosed) {
     TwinRecord walk = TwinRun(source, typed, dialect, TwinMode::Walk, -1, channel);
     TwinRecord fast = TwinRun(source, typed, dialect, TwinMode::Prepared, -1, channel);
+    // And with every block compiled at its first entry, into code of its own.
+    TwinRecord waiting;
+    {
+      const LazyBlocksForTest every(0);
+      waiting = TwinRun(source, typed, dialect, TwinMode::Prepared, -1, channel);
+    }
     EXPECT_TRUE(walk.events == fast.events) << label << ": the event channels differ\n"
                                             << walk.events << "\n----\n" << fast.events;
+    EXPECT_TRUE(walk.events == waiting.events) << label << ": the event channels differ (blocks compiled on entry)\n"
+                                               << walk.events << "\n----\n" << waiting.events;
+    EXPECT_EQ(walk.accepted, waiting.accepted) << label;
+    if (walk.accepted) {
+      EXPECT_EQ(walk.status, waiting.status) << label << " (blocks compiled on entry)";
+      EXPECT_EQ(walk.output, waiting.output) << label << " (blocks compiled on entry)";
+      EXPECT_TRUE(walk.values == waiting.values) << label << ": final values differ (blocks compiled on entry)";
+      EXPECT_TRUE(walk.dump == waiting.dump) << label << ": the dumps differ (blocks compiled on entry)";
+    }
     if (walk.accepted && channel != kChannelClosed) {
       EXPECT_NE(walk.events.find("\"execucao\""), std::string::npos) << label << ": no run on the channel";
     }
@@ -133,6 +148,15 @@ TEST_F(PreparedTest, OwnShortcutsRunAlikeBothWays) {
       "A <- 1\nPARA B DE 1 ATE 2000\nA <- A * 2 + 1\nFIM_PARA\n",
       "PARA B DE 3 ATE 0\nA <- A + 1 / (B - 1)\nFIM_PARA\n",
       "PARA B DE 9 ATE 1 PASSO 2\nA <- A - B * B\nFIM_PARA\nESCREVA A, \" \", B\n",
+      // Breaks from blocks nested in blocks (each compiled at its first entry in the runs
+      // that compile every block so): outside every loop, out of a counted loop (its index
+      // stepped once more), and to an outer loop after an inner loop broke.
+      "A <- 1\nSE A > 0 ENTAO\nESCREVA \"a\"\nSE A = 1 ENTAO\nINTERROMPA\nFIM_SE\nESCREVA \"nunca\"\nFIM_SE\n"
+      "ESCREVA \"nunca\"\n",
+      "PARA A DE 1 ATE 9\nSE A > 2 ENTAO\nSE A > 3 ENTAO\nB <- B + A\nINTERROMPA\nFIM_SE\nFIM_SE\nFIM_PARA\n"
+      "ESCREVA A, \" \", B\n",
+      "ENQUANTO A < 9\nA <- A + 1\nSE A > 1 ENTAO\nREPITA\nB <- B + 1\nSE B > 3 ENTAO\nINTERROMPA\nFIM_SE\n"
+      "ATE_QUE B > 100\nSE B > 6 ENTAO\nINTERROMPA\nFIM_SE\nFIM_SE\nFIM_ENQUANTO\nESCREVA A, \" \", B\n",
   };
   int accepted = 0;
   for (const std::string& body : bodies) {
@@ -218,6 +242,36 @@ TEST_F(PreparedTest, TheListingShowsTheCompiledForms) {
             "19 WriteNum (line 14)\n"
             "20 WriteLine (line 14)\n"
             "21 End\n");
+}
+
+// A block compiled at its first entry is a placeholder that becomes a jump to the block's
+// own code, which ends with a jump back to what follows the placeholder; a loop around it
+// has its break path, where a break in a block compiled later jumps. The listing compiles
+// every block first and numbers their code after the program's.
+TEST_F(PreparedTest, TheListingShowsBlocksCompiledAtTheirFirstEntry) {
+  const std::string source =
+      "ALGORITMO T\nDECLARE\nA NUMERICO\nFIM_DECLARE\nENQUANTO A < 3\nA <- A + 1\nSE A = 2 ENTAO\n"
+      "INTERROMPA\nFIM_SE\nFIM_ENQUANTO\nESCREVA A\nFIM_ALGORITMO.\n";
+  const LazyBlocksForTest every(0);
+  TwinRecord run = TwinRun(source, "", kFullDialect, TwinMode::Prepared);
+  ASSERT_TRUE(run.accepted);
+  EXPECT_EQ(run.output, "2\n");
+  EXPECT_EQ(ListProgram(CompileProgram(ProgramRoot)),
+            "0 JumpUnlessLt -> 6 (line 5)\n"
+            "1 Jump -> 9 (line 5)\n"
+            "2 JumpIfLt -> 1 (line 5)\n"
+            "3 Jump -> 6 (line 5)\n"
+            "4 NumLt (line 5)\n"
+            "5 ClearBreak (line 5)\n"
+            "6 WriteNum (line 11)\n"
+            "7 WriteLine (line 11)\n"
+            "8 End\n"
+            "9 NumAdd (line 6)\n"
+            "10 JumpUnlessEq -> 12 (line 7)\n"
+            "11 Jump -> 13 (line 7)\n"
+            "12 Jump -> 2 (line 5)\n"
+            "13 SetBreak -> 4 (line 8)\n"
+            "14 Jump -> 12 (line 7)\n");
 }
 
 }  // namespace

@@ -28,6 +28,13 @@ void RunAll(const Dialect& dialect, bool lite, bool hooked) {
     if (std::getenv("GEN_TRACE") != nullptr) std::fprintf(stderr, "%s\n", p.label.c_str());
     TwinRecord walk = TwinRun(p.source, "", dialect, TwinMode::Walk, -1, hooked ? 100000000 : kChannelClosed);
     TwinRecord fast = TwinRun(p.source, "", dialect, TwinMode::Prepared, -1, hooked ? 100000000 : kChannelClosed);
+    // Once more with every block compiled at its first entry, into code of its own: the
+    // programs are small, so by default their blocks are compiled in place.
+    TwinRecord waiting;
+    {
+      const LazyBlocksForTest every(0);
+      waiting = TwinRun(p.source, "", dialect, TwinMode::Prepared, -1, hooked ? 100000000 : kChannelClosed);
+    }
     // Every generated program is well typed: a rejection is a fault of the generator.
     ASSERT_TRUE(walk.accepted) << p.label << "\n" << p.source << walk.output;
     ASSERT_TRUE(fast.accepted) << p.label;
@@ -40,18 +47,23 @@ void RunAll(const Dialect& dialect, bool lite, bool hooked) {
     // The hooked runs report steps: every program carries out some commands.
     if (hooked && walk.events.find("\"evento\":\"passo\"") == std::string::npos)
       ADD_FAILURE() << p.label << ": no step reported\n" << walk.events;
-    const bool same = walk.status == fast.status && walk.output == fast.output && walk.values == fast.values &&
-                      walk.dump == fast.dump && walk.events == fast.events;
-    if (!same && ++differing <= 5) {
-      ADD_FAILURE() << p.label << (lite ? " (lite)" : "") << "\nstatus " << walk.status << " / " << fast.status
-                    << "\nwalk output:\n" << walk.output << "\ncompiled output:\n" << fast.output
-                    << (walk.values == fast.values ? "" : "\nfinal values differ")
-                    << (walk.dump == fast.dump ? "" : "\ndumps differ")
-                    << (walk.events == fast.events ? "" : "\nevents differ:\n" + walk.events + "\n---\n" + fast.events)
-                    << "\nsource:\n" << p.source;
+    for (const TwinRecord* run : {&fast, &waiting}) {
+      const TwinRecord& f = *run;
+      const bool same = walk.status == f.status && walk.output == f.output && walk.values == f.values &&
+                        walk.dump == f.dump && walk.events == f.events;
+      if (!same && ++differing <= 5) {
+        ADD_FAILURE() << p.label << (lite ? " (lite)" : "")
+                      << (run == &waiting ? " (every block compiled at its first entry)" : "") << "\nstatus "
+                      << walk.status << " / " << f.status << "\nwalk output:\n" << walk.output
+                      << "\ncompiled output:\n" << f.output
+                      << (walk.values == f.values ? "" : "\nfinal values differ")
+                      << (walk.dump == f.dump ? "" : "\ndumps differ")
+                      << (walk.events == f.events ? "" : "\nevents differ:\n" + walk.events + "\n---\n" + f.events)
+                      << "\nsource:\n" << p.source;
+      }
     }
   }
-  EXPECT_EQ(differing, 0) << "programs whose two runs differ";
+  EXPECT_EQ(differing, 0) << "compiled runs that differ from the walk";
   // The value sets are chosen so that runs also stop: by a division by zero and an overflow.
   EXPECT_GT(statuses[200], 0);
   EXPECT_GT(statuses[205], 0);
