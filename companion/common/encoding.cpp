@@ -4,7 +4,6 @@
 #include "platform/cp850_table.h"
 
 namespace enc {
-namespace {
 
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
@@ -23,6 +22,9 @@ void AppendUtf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
+
+namespace {
+
 
 // Decodes one UTF-8 character at text[i]. Returns its length (0 when the text ends inside a
 // character that may still be completed, -1 when the bytes are not valid UTF-8).

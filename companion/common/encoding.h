@@ -11,6 +11,8 @@ namespace enc {
 // Each cp850 byte becomes its UTF-8 character; control bytes (the backspace after a "?" of a
 // prompt, CR, LF, byte 26) pass through unchanged.
 std::string Cp850ToUtf8(std::string_view cp850);
+// Appends the character cp (a Unicode code point) in UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);
 
 // Converts UTF-8 to cp850. A character the code page lacks, and every byte that is not part of
 // valid UTF-8, becomes "?"; the 1-based line of each such character is appended to `bad_lines`
