@@ -144,6 +144,7 @@ class Compiler {
   // Jumps become addresses: the chunk does not move after this.
   void CloseChunk() {
     std::vector<Ins>& code = u_->Code;
+    ThreadJumps();
     const void* const* labels = Execute(nullptr);
     for (std::size_t i = 0; i < code.size(); ++i) {
       code[i].Label = labels[u_->Ops[i]];
@@ -156,6 +157,19 @@ class Compiler {
       if (b->BreakIndex >= 0) b->BreakTo = &code[static_cast<std::size_t>(b->BreakIndex)];
     }
     p_->ByStart.emplace(code.data(), u_);
+  }
+
+  // A jump to a jump goes straight to where the second leads (the end of a SENAO inside a SE
+  // that ends a loop's body, say). The chain is followed a few steps only: an empty endless
+  // loop is a jump to itself.
+  void ThreadJumps() {
+    for (std::size_t i = 0; i < targets_.size(); ++i) {
+      for (int step = 0; step < 4 && targets_[i] >= 0; ++step) {
+        const auto t = static_cast<std::size_t>(targets_[i]);
+        if (u_->Ops[t] != opJump || targets_[t] < 0 || t == i) break;
+        targets_[i] = targets_[t];
+      }
+    }
   }
 
   std::uint32_t Here() const { return static_cast<std::uint32_t>(u_->Code.size()); }
