@@ -1,7 +1,8 @@
 // Accepted programs run with fuzzed console input and a bounded number of steps, once by the
-// tree walk and once by the prepared form: the bytes up to the first NUL are the source, the
-// rest is what is typed. The two runs must write the same output, end the same way, leave
-// every variable with the same value and write the same dump.
+// tree walk and twice by the compiled form (as programs run, and with every block compiled at
+// its first entry): the bytes up to the first NUL are the source, the rest is what is typed.
+// The runs must write the same output, end the same way, leave every variable with the same
+// value and write the same dump.
 #include <cstring>
 #include <string>
 
@@ -27,6 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TwinRecord fast = TwinRun(source, typed, *d, TwinMode::Prepared, 20000);
     if (!fast.accepted || !fast.prepared || fast.status != walk.status || fast.output != walk.output ||
         fast.values != walk.values || fast.dump != walk.dump)
+      __builtin_trap();
+    // Once more with every block compiled at its first entry, into code of its own.
+    TwinRecord waiting;
+    {
+      const LazyBlocksForTest every(0);
+      waiting = TwinRun(source, typed, *d, TwinMode::Prepared, 20000);
+    }
+    if (!waiting.accepted || !waiting.prepared || waiting.status != walk.status || waiting.output != walk.output ||
+        waiting.values != walk.values || waiting.dump != walk.dump)
       __builtin_trap();
   }
   FatalExitHook = ThrowStop;

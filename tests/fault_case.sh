@@ -58,6 +58,31 @@ case $fault in
     grep -q '^{"evento":"erro_execucao","numero":203,' events || { echo "no heap report on the channel"; exit 1; }
     case $(tail -n 1 events) in '{"evento":"fim","status":203,'*) ;; *) echo "the channel does not end with fim 203"; exit 1;; esac
     ;;
+  heap_exhausted_running)
+    # A block too big for the memory left is compiled when it is first entered: the run stops
+    # there with the heap report, after what it wrote before. The same program with the block
+    # never entered runs to its end in the same memory: a block that never runs costs nothing.
+    big_block() {
+      printf 'ALGORITMO\nDECLARE\nA, B, C NUMERICO\nOK LOGICO\nFIM_DECLARE\nESCREVA "antes"\nSE %s ENTAO\n' "$1"
+      yes 'A <- (B + 1) * 2 - C / 3' | head -n 40000
+      printf 'FIM_SE\nESCREVA "depois"\nFIM_ALGORITMO.\n'
+    }
+    big_block OK > skipped.alg
+    big_block "NAO OK" > p.alg
+    out=$(ulimit -v 22528; printf 'skipped.alg\n' | "$prog" 2>err)
+    expect "exit status with the block never entered" "$?" 0
+    case $out in *$'antes\ndepois\n'*) ;; *) echo "the run did not end: ${out: -200}"; exit 1;; esac
+    rm -f PROG.DMP
+    out=$(ulimit -v 22528; printf 'p.alg\n' | "$prog" 2>err)
+    expect "exit status" "$?" 203
+    case $out in *$'Executando...\nantes\nRuntime error 203 at 0x00000000') ;; *) echo "no heap report after the first line in: ${out: -200}"; exit 1;; esac
+    [ -e PROG.DMP ] && { echo "PROG.DMP written after heap exhaustion"; exit 1; }
+    out2=$(ulimit -v 22528; printf 'p.alg\n' | ALGEXEC_EVENTOS=3 ALGEXEC_PASSOS=10 "$prog" 2>err 3>events)
+    expect "exit status with the channel" "$?" 203
+    [ "$out2" = "$out" ] || { echo "the screen differs with the channel"; exit 1; }
+    grep -q '^{"evento":"erro_execucao","numero":203,' events || { echo "no heap report on the channel"; exit 1; }
+    case $(tail -n 1 events) in '{"evento":"fim","status":203,'*) ;; *) echo "the channel does not end with fim 203"; exit 1;; esac
+    ;;
   deep_expression)
     # About 1,000,000 nodes in one left-deep chain, through string literals that span lines:
     # checked, evaluated and dumped without a crash.

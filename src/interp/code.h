@@ -1,7 +1,8 @@
-// The compiled form of an accepted program: the checked tree translated once into one flat
-// array of instructions over operand addresses, run by one dispatch loop. It runs with the same
-// evaluation order, the same stops and the same final values of every variable as the tree
-// walk of exec.cpp and eval.cpp, the plain reference that the tests compare it with.
+// The compiled form of an accepted program: the checked tree translated into flat arrays of
+// instructions over operand addresses (the program's, and one for each big block, compiled
+// when it is first entered), run by one dispatch loop. It runs with the same evaluation
+// order, the same stops and the same final values of every variable as the tree walk of
+// exec.cpp and eval.cpp, the plain reference that the tests compare it with.
 //
 // Operands are addresses: a variable is read and written in place, a constant from its holder
 // (nothing writes those), an operator's intermediate result in the node's own result slot (the

@@ -2,7 +2,10 @@
 // that runs it. Every command of both dialects becomes instructions: conditions that compare
 // numbers become compare-and-branch, a loop's test is repeated after its body so that the
 // body jumps back while it holds, a loop break is a jump to its loop's break path, and the
-// last operation of an assignment writes the variable itself.
+// last operation of an assignment writes the variable itself. A big block waits for its first
+// entry: in its place stands one instruction that compiles it then, into a chunk of its own,
+// with the context it would have had in place (the commands under way, its loop's break
+// path), so that it runs exactly as it would have.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -141,9 +144,6 @@ class Compiler {
   // Jumps become addresses: the chunk does not move after this.
   void CloseChunk() {
     std::vector<Ins>& code = u_->Code;
-    code.shrink_to_fit();
-    u_->Ops.shrink_to_fit();
-    u_->Owners.shrink_to_fit();
     const void* const* labels = Execute(nullptr);
     for (std::size_t i = 0; i < code.size(); ++i) {
       code[i].Label = labels[u_->Ops[i]];

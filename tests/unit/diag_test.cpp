@@ -11,6 +11,7 @@
 #include "diag/diag.h"
 #include "diag/scan.h"
 #include "diag/texts.h"
+#include "lexer/keywords.h"
 
 namespace {
 
@@ -24,6 +25,22 @@ TEST(DiagScan, KeywordsFollowTheDialect) {
   for (const Case& c : cases) {
     EXPECT_EQ(diag::IsKeyword(c.word, diag::Dialect::Full), c.full) << c.word;
     EXPECT_EQ(diag::IsKeyword(c.word, diag::Dialect::Lite), c.lite) << c.word;
+  }
+}
+
+// The explanations keep their own list of reserved words: it must hold every word that each
+// interpreter reserves, and no word that the reduced one leaves free.
+TEST(DiagScan, KeywordsAreTheInterpretersOwn) {
+  auto reserved = [](const KeywordTable& t, std::string_view w) {
+    for (int i = 0; i < t.Count; ++i)
+      if (w == t.Entries[i].Word) return true;
+    return false;
+  };
+  ASSERT_GT(kFullKeywords.Count, kLiteKeywords.Count);
+  for (int i = 0; i < kFullKeywords.Count; ++i) {
+    const std::string_view w = kFullKeywords.Entries[i].Word;
+    EXPECT_TRUE(diag::IsKeyword(w, diag::Dialect::Full)) << w;
+    EXPECT_EQ(diag::IsKeyword(w, diag::Dialect::Lite), reserved(kLiteKeywords, w)) << w;
   }
 }
 
