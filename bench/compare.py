@@ -320,6 +320,19 @@ def median_time(cmd, d, infile, runs):
     return statistics.median(times)
 
 
+def interleaved_medians(cmds, d, runs):
+    """Medians of runs taken in turns (one of each program, then again), so that a change of
+    the machine's speed during the measurement (clock, other work) falls on all of them alike."""
+    times = {k: [] for k in cmds}
+    for _ in range(runs):
+        for k, (cmd, infile) in cmds.items():
+            with open(os.path.join(d, infile), "rb") as fin:
+                t0 = time.perf_counter()
+                subprocess.run(cmd, cwd=d, stdin=fin, stdout=subprocess.DEVNULL)
+                times[k].append(time.perf_counter() - t0)
+    return {k: statistics.median(v) for k, v in times.items()}
+
+
 def peak_rss_kb(cmd, d, infile):
     with open(os.path.join(d, infile), "rb") as fin:
         p = subprocess.run(["/usr/bin/time", "-f", "%M"] + cmd, cwd=d, stdin=fin,
@@ -339,7 +352,7 @@ def table(args):
         for k, o in outs.items():
             if o != outs["algexec"]:
                 print(f"  {name}: {k} prints other bytes than algexec", file=sys.stderr)
-        med = {k: median_time(c, d, f, args.runs) for k, (c, f) in cmds.items()}
+        med = interleaved_medians(cmds, d, args.runs)
         rows.append((name, med))
         print(f"{name:28} {med['algexec']:9.3f} {med['lua']:9.3f} {med['c++']:9.3f} {med['python']:9.3f} "
               f"{med['algexec'] / med['lua']:8.2f} {med['algexec'] / med['c++']:8.2f}")

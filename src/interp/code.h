@@ -33,10 +33,11 @@
   X(AccSubTo, "b", "x = x - b")                                                          \
   X(AccMulTo, "b", "x = x * b")                                                          \
   X(AccDivTo, "b", "x = x / b")                                                          \
-  X(AccAddOut, "d b", "d = x + b: the chain ends")                                       \
-  X(AccSubOut, "d b", "d = x - b")                                                       \
-  X(AccMulOut, "d b", "d = x * b")                                                       \
-  X(AccDivOut, "d b", "d = x / b")                                                       \
+  X(AccAddOut, "d b", "x = x + b, d = x: the chain ends")                                \
+  X(AccSubOut, "d b", "x = x - b, d = x")                                                \
+  X(AccMulOut, "d b", "x = x * b, d = x")                                                \
+  X(AccDivOut, "d b", "x = x / b, d = x")                                                \
+  X(AccLoad, "a", "x = a: a counted loop's variable carried in the register")            \
   X(NumNeg, "d a", "d = -a")                                                             \
   X(NumMov, "d a", "d = a (numbers)")                                                    \
   X(NumEq, "d a b", "byte d = a = b (numbers)")                                          \

@@ -622,8 +622,11 @@ class Compiler {
       const std::uint32_t start = Emit(opForStart);
       At(start).Loop = l;
       exits.push_back(start);
+      AssignCommand* carried = Carried(c, body);
+      if (carried != nullptr) At(Emit(opAccLoad)).A = &carried->Destination->RealValue;
       const std::uint32_t top = Here();
-      Block(body);
+      if (carried != nullptr) CarriedBody(carried);
+      else Block(body);
       next_loops_.push_back(EmitJump(opForNextUp, top));
       At(next_loops_.back()).Loop = l;
     } else {
@@ -643,6 +646,43 @@ class Compiler {
     loop_ = outer;
     // The step is applied also after the pass that broke.
     CloseLoop(loop, exits, [&] { At(Emit(opForStep)).Loop = l; });
+  }
+
+  // A counted loop whose body is one number assignment V <- V op e1 op e2 ... (the operators
+  // of the left spine, V its leftmost operand, V not the index) keeps V in the register x from
+  // pass to pass: x is loaded once before the first pass, each pass's chain starts from x, and
+  // its end stores V and leaves it in x. Nothing else in the loop writes V, and its right
+  // operands, which may read V, find it stored; so the loop-carried value never waits on memory.
+  AssignCommand* Carried(const ForCommand* c, Routine* body) const {
+    if (hooks_ || body == nullptr) return nullptr;
+    Command* only = body->Commands->First;
+    if (only == nullptr || only->Next != nullptr || only->Kind != ckAssign) return nullptr;
+    auto* a = As<AssignCommand>(only);
+    const ValueRecord* d = a->Destination;
+    if (d == nullptr || d->VarType != vtReal || d == c->IndexVar || !IsArithmetic(a->Source)) return nullptr;
+    const Expression* leftmost = a->Source;
+    while (IsArithmetic(leftmost)) leftmost = leftmost->Left;
+    return leftmost->Kind == ekValue && Resolve(leftmost->Value) == d ? a : nullptr;
+  }
+
+  // The body of such a loop: the block's budget, then the chain from x (its right operands
+  // compiled without chains, as in Chain), ending in V.
+  void CarriedBody(AssignCommand* a) {
+    if (budget_) Emit(opBudget);
+    const Command* const outer = current_;
+    current_ = a;
+    std::vector<Expression*> spine;
+    for (Expression* n = a->Source; IsArithmetic(n); n = n->Left) spine.push_back(n);
+    in_chain_ = true;
+    for (std::size_t k = spine.size(); k-- > 0;) {
+      Expression* n = spine[k];
+      const double* b = Num(n->Right, false);
+      const std::uint32_t i = Emit(static_cast<Op>((k == 0 ? opAccAddOut : opAccAddTo) + (n->Kind - ekAdd)));
+      if (k == 0) At(i).D = &a->Destination->RealValue;
+      At(i).B = b;
+    }
+    in_chain_ = false;
+    current_ = outer;
   }
 
   // After a break the condition is still evaluated once, as the test follows every pass.
@@ -791,10 +831,11 @@ L_AccAddTo: x = arith::Add(x, *ip->B, stop); ALG_NEXT;
 L_AccSubTo: x = arith::Sub(x, *ip->B, stop); ALG_NEXT;
 L_AccMulTo: x = arith::Mul(x, *ip->B, stop); ALG_NEXT;
 L_AccDivTo: x = arith::Div(x, *ip->B, stop); ALG_NEXT;
-L_AccAddOut: *ip->D = arith::Add(x, *ip->B, stop); ALG_NEXT;
-L_AccSubOut: *ip->D = arith::Sub(x, *ip->B, stop); ALG_NEXT;
-L_AccMulOut: *ip->D = arith::Mul(x, *ip->B, stop); ALG_NEXT;
-L_AccDivOut: *ip->D = arith::Div(x, *ip->B, stop); ALG_NEXT;
+L_AccAddOut: x = arith::Add(x, *ip->B, stop); *ip->D = x; ALG_NEXT;
+L_AccSubOut: x = arith::Sub(x, *ip->B, stop); *ip->D = x; ALG_NEXT;
+L_AccMulOut: x = arith::Mul(x, *ip->B, stop); *ip->D = x; ALG_NEXT;
+L_AccDivOut: x = arith::Div(x, *ip->B, stop); *ip->D = x; ALG_NEXT;
+L_AccLoad: x = *ip->A; ALG_NEXT;
 L_NumNeg: *ip->D = arith::Neg(*ip->A); ALG_NEXT;
 L_NumMov: *ip->D = *ip->A; ALG_NEXT;
 L_NumEq: *ip->BD = *ip->A == *ip->B ? 1 : 0; ALG_NEXT;

@@ -148,6 +148,9 @@ TEST_F(PreparedTest, OwnShortcutsRunAlikeBothWays) {
       "A <- 1\nPARA B DE 1 ATE 2000\nA <- A * 2 + 1\nFIM_PARA\n",
       "PARA B DE 3 ATE 0\nA <- A + 1 / (B - 1)\nFIM_PARA\n",
       "PARA B DE 9 ATE 1 PASSO 2\nA <- A - B * B\nFIM_PARA\nESCREVA A, \" \", B\n",
+      // Not carried: the index itself accumulated, and a body of two commands.
+      "PARA B DE 1 ATE 20\nB <- B * 2 + 1\nFIM_PARA\nESCREVA B\n",
+      "PARA B DE 1 ATE 9\nA <- A + B * 2\nA <- A - 1\nFIM_PARA\nESCREVA A\n",
       // Breaks from blocks nested in blocks (each compiled at its first entry in the runs
       // that compile every block so): outside every loop, out of a counted loop (its index
       // stepped once more), and to an outer loop after an inner loop broke.
@@ -209,8 +212,9 @@ TEST_F(PreparedTest, WhileLoopsRunAlikeBothWays) {
 }
 
 // The listing of a compiled program shows the forms the compiler chose: a counted loop as a
-// start and one step-and-test per pass, a chain of operations in the register ending in the
-// variable, a number condition as one compare-and-branch, OU of two tests as one jump.
+// start and one step-and-test per pass, its one assignment's variable carried in the register
+// from pass to pass (loaded before the first, the chain starting from it and ending in it), a
+// number condition as one compare-and-branch, OU of two tests as one jump.
 TEST_F(PreparedTest, TheListingShowsTheCompiledForms) {
   const std::string source =
       "ALGORITMO T\nDECLARE\nS, I NUMERICO\nFIM_DECLARE\nPARA I DE 1 ATE 10\nS <- S + I * 2 - 1\n"
@@ -220,28 +224,29 @@ TEST_F(PreparedTest, TheListingShowsTheCompiledForms) {
   // The break's path evaluates the condition once more (for what it may stop), then clears
   // the flag; the loop's test follows its body as a jump back.
   EXPECT_EQ(ListProgram(CompileProgram(ProgramRoot)),
-            "0 ForStart -> 5 (line 5)\n"
-            "1 NumMul (line 6)\n"
-            "2 AccAdd (line 6)\n"
-            "3 AccSubOut (line 6)\n"
-            "4 ForNextUp -> 1 (line 5)\n"
-            "5 NumGt (line 8)\n"
-            "6 NumLt (line 8)\n"
-            "7 JumpUnlessOr -> 19 (line 8)\n"
-            "8 NumSub (line 9)\n"
-            "9 JumpUnlessEq -> 11 (line 10)\n"
-            "10 SetBreak -> 15 (line 11)\n"
-            "11 NumGt (line 8)\n"
-            "12 NumLt (line 8)\n"
-            "13 JumpIfOr -> 8 (line 8)\n"
-            "14 Jump -> 19 (line 8)\n"
-            "15 NumGt (line 8)\n"
-            "16 NumLt (line 8)\n"
-            "17 BoolOr (line 8)\n"
-            "18 ClearBreak (line 8)\n"
-            "19 WriteNum (line 14)\n"
-            "20 WriteLine (line 14)\n"
-            "21 End\n");
+            "0 ForStart -> 6 (line 5)\n"
+            "1 AccLoad (line 5)\n"
+            "2 NumMul (line 6)\n"
+            "3 AccAddTo (line 6)\n"
+            "4 AccSubOut (line 6)\n"
+            "5 ForNextUp -> 2 (line 5)\n"
+            "6 NumGt (line 8)\n"
+            "7 NumLt (line 8)\n"
+            "8 JumpUnlessOr -> 20 (line 8)\n"
+            "9 NumSub (line 9)\n"
+            "10 JumpUnlessEq -> 12 (line 10)\n"
+            "11 SetBreak -> 16 (line 11)\n"
+            "12 NumGt (line 8)\n"
+            "13 NumLt (line 8)\n"
+            "14 JumpIfOr -> 9 (line 8)\n"
+            "15 Jump -> 20 (line 8)\n"
+            "16 NumGt (line 8)\n"
+            "17 NumLt (line 8)\n"
+            "18 BoolOr (line 8)\n"
+            "19 ClearBreak (line 8)\n"
+            "20 WriteNum (line 14)\n"
+            "21 WriteLine (line 14)\n"
+            "22 End\n");
 }
 
 // A block compiled at its first entry is a placeholder that becomes a jump to the block's
