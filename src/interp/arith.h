@@ -13,9 +13,12 @@
 namespace arith {
 
 // A result that left the double range although both operands were inside it stops the run.
+// result - result is 0 for every finite result and not a number for an infinity: the test is
+// one subtraction and one comparison, with no constant to load.
 template <class Stop>
 [[gnu::always_inline]] inline double Checked(double result, double a, double b, Stop stop) {
-  if (std::isinf(result)) [[unlikely]] {
+  const double spread = result - result;
+  if (spread != spread) [[unlikely]] {
     if (std::isfinite(a) && std::isfinite(b)) stop(reFloatOverflow);
   }
   return result;
