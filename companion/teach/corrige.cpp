@@ -336,7 +336,8 @@ std::string RuntimeDetail(const std::string& out, const Seen& seen, int status) 
 
 double CaseSeconds(const Options& o, const Case& c) { return c.Settings.Seconds > 0 ? c.Settings.Seconds : o.Seconds; }
 
-// The program's own output: after "Executando..." and before the dump's lines or a report.
+// The program's own output: the part of standard output between the two offsets the channel
+// gave (where the run began and where the dump or a report began).
 std::string OwnOutput(const std::string& out, const Seen& seen) { return out.substr(seen.Begin, seen.End - seen.Begin); }
 
 // Judges one run against its case.
