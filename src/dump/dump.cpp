@@ -139,19 +139,17 @@ const Routine* Body(const Command* c) {
 void DumpCommand(const Command* c, Level l) {
   Level d = Deeper(l);
   Line(l, "Comando");
+  Line(l, "->Tipo: ", CommandDumpLabel(c->Kind));
   switch (c->Kind) {
-    case ckBreak:
-      Line(l, "->Tipo: Quebra de loop");
+    case ckBreak:  // the label alone
       break;
     case ckWhile:
-      Line(l, "->Tipo: Enquanto");
       Line(l, "->Condição de permanência"_cp850);
       DumpExpression(As<WhileCommand>(c)->Condition, d);
       Line(l, "->Corpo");
       DumpRoutine(Body(c), d);
       break;
     case ckRepeat:
-      Line(l, "->Tipo: Repetição"_cp850);
       Line(l, "->Condição de saída"_cp850);
       if (const Expression* e = As<RepeatCommand>(c)->Condition; e != nullptr) DumpExpression(e, d);
       else Line(l, "    Nenhuma");
@@ -160,7 +158,6 @@ void DumpCommand(const Command* c, Level l) {
       break;
     case ckIf: {
       const auto* i = As<IfCommand>(c);
-      Line(l, "->Tipo: Se");
       Line(l, "->Condição"_cp850);
       DumpExpression(i->Condition, d);
       Line(l, "->Corpo do se");
@@ -171,7 +168,6 @@ void DumpCommand(const Command* c, Level l) {
     }
     case ckAssign: {
       const auto* a = As<AssignCommand>(c);
-      Line(l, "->Tipo: Atribuição"_cp850);
       Line(l, "->Origem");
       DumpExpression(a->Source, d);
       Line(l, "->Destino");
@@ -180,7 +176,6 @@ void DumpCommand(const Command* c, Level l) {
     }
     case ckFor: {
       const auto* f = As<ForCommand>(c);
-      Line(l, "->Tipo: Para");
       Line(l, "->Valor inicial");
       DumpExpression(f->InitialValue, d);
       Line(l, "->Valor final");
@@ -194,11 +189,9 @@ void DumpCommand(const Command* c, Level l) {
       break;
     }
     case ckWrite:
-      Line(l, "->Tipo: Escrita");
       for (const Variable* v = As<WriteCommand>(c)->Items->First; v != nullptr; v = v->Next) DumpVariable(v, d);
       break;
     case ckRead:
-      Line(l, "->Tipo: Leitura");
       for (const Variable* v = As<ReadCommand>(c)->Items->First; v != nullptr; v = v->Next)
         DumpVariable(v->Target, d);
       break;

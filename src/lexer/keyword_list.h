@@ -39,6 +39,29 @@ static_assert(KeywordsSorted(kAllKeywords));
 static_assert(KeywordsShort(kAllKeywords));
 static_assert(KeywordsLettersOnly(kAllKeywords));
 
+// The words of the command list (each command's word and closers) are reserved words.
+constexpr bool IsReservedWord(std::string_view word) {
+  for (const KeywordEntry& e : kAllKeywords)
+    if (word == e.Word) return true;
+  return false;
+}
+constexpr bool CommandWordsReserved() {
+#define ALG_CHECK_WORDS(kind, code, record, trace, event, word, closers, label, flags, fields) \
+  if (!WordsReserved(word) || !WordsReserved(closers)) return false;
+  constexpr auto WordsReserved = [](std::string_view words) {
+    while (!words.empty()) {
+      std::size_t end = words.find(' ');
+      if (!IsReservedWord(words.substr(0, end))) return false;
+      words = end == std::string_view::npos ? std::string_view{} : words.substr(end + 1);
+    }
+    return true;
+  };
+  ALG_COMMANDS(ALG_CHECK_WORDS, ALG_COMMAND_NO_FIELDS)
+#undef ALG_CHECK_WORDS
+  return true;
+}
+static_assert(CommandWordsReserved(), "a command's word or closer is not a reserved word");
+
 // The list without the given words, in the same order.
 template <std::size_t N, std::size_t K>
 constexpr auto KeywordsWithout(const std::array<KeywordEntry, N>& all, const std::string_view (&dropped)[K]) {

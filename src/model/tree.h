@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <string_view>
+
+#include "platform/cp850.h"
 #include "platform/shortstring.h"
 
 struct Routine;
@@ -47,32 +50,51 @@ enum ExprKind : std::int32_t {
 };
 
 // Every command kind, written once with the fields of its record in order:
-// X(kind, code, record, trace name, step-event name, fields), each field F(type, name).
-// The code is what the dump writes. Each kind is its own record type (below), reached through
-// As<Record>; its size, and whether it runs blocks (a field Blocks, the list of the blocks it
-// runs), come from the record itself (CommandBytes, HasBlocks, BlocksOf), never known by a reader.
+// X(kind, code, record, trace name, step-event name, word, closers, dump label, flags, fields),
+// each field F(type, name).
+// - The code is what the dump writes; the dump label is its `->Tipo:` line (UTF-8 here, written
+//   in code page 850 by CommandDumpLabel).
+// - The word is the reserved word that begins the command (none for an assignment); the closers
+//   are the words that end its block, separated by blanks, the plain form's first (a repeat loop
+//   ends with FIM_REPITA or with ATE_QUE and its exit condition). Both are checked against the
+//   keyword table where the lexer is built, and the front ends' lists are generated from them.
+// - The flags: cfWrites for a command that writes to the console, cfLineAlone for one whose word
+//   stands alone on its line (nothing follows it there).
+// Each kind is its own record type (below), reached through As<Record>; its size, and whether
+// it runs blocks (a field Blocks, the list of the blocks it runs), come from the record itself
+// (CommandBytes, HasBlocks, BlocksOf), never known by a reader.
 #define ALG_COMMANDS(X, F)                                                                    \
-  X(ckRead, 1, ReadCommand, "read", "leia", F(VarList*, Items))                               \
-  X(ckWrite, 2, WriteCommand, "write", "escreva", F(VarList*, Items))                         \
-  X(ckFor, 3, ForCommand, "for", "para",                                                      \
+  X(ckRead, 1, ReadCommand, "read", "leia", "LEIA", "", "Leitura", cfNone,                    \
+    F(VarList*, Items))                                                                       \
+  X(ckWrite, 2, WriteCommand, "write", "escreva", "ESCREVA", "", "Escrita", cfWrites,         \
+    F(VarList*, Items))                                                                       \
+  X(ckFor, 3, ForCommand, "for", "para", "PARA", "FIM_PARA", "Para", cfNone,                  \
     F(Expression*, InitialValue) F(Expression*, FinalValue) F(Expression*, Step)              \
         F(ValueRecord*, IndexVar) F(RoutineList*, Blocks))                                    \
-  X(ckAssign, 4, AssignCommand, "assign", "atribuicao",                                       \
+  X(ckAssign, 4, AssignCommand, "assign", "atribuicao", "", "", "Atribuição", cfNone,         \
     F(ValueRecord*, Destination) F(Expression*, Source))                                      \
-  X(ckIf, 5, IfCommand, "if", "se",                                                           \
+  X(ckIf, 5, IfCommand, "if", "se", "SE", "FIM_SE", "Se", cfNone,                             \
     F(Expression*, Condition) F(RoutineList*, Blocks) F(Routine*, ThenBlock)                  \
         F(Routine*, ElseBlock))                                                               \
-  X(ckRepeat, 6, RepeatCommand, "repeat", "repita",                                           \
-    F(Expression*, Condition) F(RoutineList*, Blocks))                                        \
-  X(ckWhile, 7, WhileCommand, "while", "enquanto",                                            \
-    F(Expression*, Condition) F(RoutineList*, Blocks))                                        \
-  X(ckBreak, 8, BreakCommand, "break", "interrompa", )
+  X(ckRepeat, 6, RepeatCommand, "repeat", "repita", "REPITA", "FIM_REPITA ATE_QUE",           \
+    "Repetição", cfLineAlone, F(Expression*, Condition) F(RoutineList*, Blocks))              \
+  X(ckWhile, 7, WhileCommand, "while", "enquanto", "ENQUANTO", "FIM_ENQUANTO", "Enquanto",    \
+    cfNone, F(Expression*, Condition) F(RoutineList*, Blocks))                                \
+  X(ckBreak, 8, BreakCommand, "break", "interrompa", "INTERROMPA", "", "Quebra de loop",      \
+    cfLineAlone, )
+
+// The flags of a command kind (the row's flags, joined with |).
+enum CommandFlags : unsigned {
+  cfNone = 0,
+  cfWrites = 1,     // writes to the console
+  cfLineAlone = 2,  // its word stands alone on its line
+};
 
 // For the lists that need only the kinds.
 #define ALG_COMMAND_NO_FIELDS(type, name)
 
 enum CommandKind : std::int32_t {
-#define ALG_COMMAND_ENUM(kind, code, record, trace, event, fields) kind = code,
+#define ALG_COMMAND_ENUM(kind, code, record, trace, event, word, closers, label, flags, fields) kind = code,
   ALG_COMMANDS(ALG_COMMAND_ENUM, ALG_COMMAND_NO_FIELDS)
 #undef ALG_COMMAND_ENUM
 };
@@ -196,7 +218,7 @@ struct Command {
 // the kind in the checked builds. With 64-bit pointers: break 16 bytes, read and write 24,
 // assignment and the loops with a condition 32, conditional 48, counted loop 56.
 #define ALG_COMMAND_FIELD(type, name) type name = nullptr;
-#define ALG_COMMAND_RECORD(kind, code, record, trace, event, fields) \
+#define ALG_COMMAND_RECORD(kind, code, record, trace, event, word, closers, label, flags, fields) \
   struct record : Command {                                          \
     static constexpr CommandKind kKind = kind;                       \
     fields                                                           \
@@ -231,7 +253,7 @@ inline constexpr bool kRecordHasBlocks = requires(Record r) { r.Blocks; };
 // The bytes of a command of each kind: its record's size.
 constexpr std::size_t CommandBytes(CommandKind kind) {
   switch (kind) {
-#define ALG_COMMAND_BYTES(kind, code, record, trace, event, fields) \
+#define ALG_COMMAND_BYTES(kind, code, record, trace, event, word, closers, label, flags, fields) \
   case kind: return sizeof(record);
     ALG_COMMANDS(ALG_COMMAND_BYTES, ALG_COMMAND_NO_FIELDS)
 #undef ALG_COMMAND_BYTES
@@ -241,7 +263,7 @@ constexpr std::size_t CommandBytes(CommandKind kind) {
 // Whether the command runs blocks, listed in its Blocks.
 constexpr bool HasBlocks(CommandKind kind) {
   switch (kind) {
-#define ALG_COMMAND_BLOCKS(kind, code, record, trace, event, fields) \
+#define ALG_COMMAND_BLOCKS(kind, code, record, trace, event, word, closers, label, flags, fields) \
   case kind: return kRecordHasBlocks<record>;
     ALG_COMMANDS(ALG_COMMAND_BLOCKS, ALG_COMMAND_NO_FIELDS)
 #undef ALG_COMMAND_BLOCKS
@@ -253,7 +275,7 @@ constexpr bool HasBlocks(CommandKind kind) {
 template <class Visit>
 inline decltype(auto) VisitCommand(const Command* c, Visit&& visit) {
   switch (c->Kind) {
-#define ALG_COMMAND_VISIT(kind, code, record, trace, event, fields) \
+#define ALG_COMMAND_VISIT(kind, code, record, trace, event, word, closers, label, flags, fields) \
   case kind: return visit(As<record>(c));
     ALG_COMMANDS(ALG_COMMAND_VISIT, ALG_COMMAND_NO_FIELDS)
 #undef ALG_COMMAND_VISIT
@@ -279,7 +301,7 @@ inline Expression* ConditionOf(const Command* c) {
 // The kind's name in the execution trace and in the step events.
 constexpr const char* CommandTraceName(CommandKind kind) {
   switch (kind) {
-#define ALG_COMMAND_TRACE(kind, code, record, trace, event, fields) \
+#define ALG_COMMAND_TRACE(kind, code, record, trace, event, word, closers, label, flags, fields) \
   case kind: return trace;
     ALG_COMMANDS(ALG_COMMAND_TRACE, ALG_COMMAND_NO_FIELDS)
 #undef ALG_COMMAND_TRACE
@@ -288,12 +310,67 @@ constexpr const char* CommandTraceName(CommandKind kind) {
 }
 constexpr const char* CommandEventName(CommandKind kind) {
   switch (kind) {
-#define ALG_COMMAND_EVENT(kind, code, record, trace, event, fields) \
+#define ALG_COMMAND_EVENT(kind, code, record, trace, event, word, closers, label, flags, fields) \
   case kind: return event;
     ALG_COMMANDS(ALG_COMMAND_EVENT, ALG_COMMAND_NO_FIELDS)
 #undef ALG_COMMAND_EVENT
   }
   return "?";
+}
+
+// The word that begins the command ("" for an assignment), the words that close its block
+// (blank-separated, "" for none), and its flags.
+constexpr std::string_view CommandWord(CommandKind kind) {
+  switch (kind) {
+#define ALG_COMMAND_WORD(kind, code, record, trace, event, word, closers, label, flags, fields) \
+  case kind: return word;
+    ALG_COMMANDS(ALG_COMMAND_WORD, ALG_COMMAND_NO_FIELDS)
+#undef ALG_COMMAND_WORD
+  }
+  return {};
+}
+constexpr std::string_view CommandClosers(CommandKind kind) {
+  switch (kind) {
+#define ALG_COMMAND_CLOSERS(kind, code, record, trace, event, word, closers, label, flags, fields) \
+  case kind: return closers;
+    ALG_COMMANDS(ALG_COMMAND_CLOSERS, ALG_COMMAND_NO_FIELDS)
+#undef ALG_COMMAND_CLOSERS
+  }
+  return {};
+}
+constexpr unsigned CommandFlagsOf(CommandKind kind) {
+  switch (kind) {
+#define ALG_COMMAND_FLAGS(kind, code, record, trace, event, word, closers, label, flags, fields) \
+  case kind: return flags;
+    ALG_COMMANDS(ALG_COMMAND_FLAGS, ALG_COMMAND_NO_FIELDS)
+#undef ALG_COMMAND_FLAGS
+  }
+  return cfNone;
+}
+// The dump's `->Tipo:` label, in code page 850 (UTF-8 in the row) and in UTF-8 as the row has it.
+namespace command_label {
+#define ALG_COMMAND_LABEL(kind, code, record, trace, event, word, closers, label, flags, fields) \
+  inline constexpr auto kind = cp850::Convert(label);
+ALG_COMMANDS(ALG_COMMAND_LABEL, ALG_COMMAND_NO_FIELDS)
+#undef ALG_COMMAND_LABEL
+}  // namespace command_label
+constexpr std::string_view CommandDumpLabel(CommandKind kind) {
+  switch (kind) {
+#define ALG_COMMAND_LABEL(kind, code, record, trace, event, word, closers, label, flags, fields) \
+  case kind: return command_label::kind.view();
+    ALG_COMMANDS(ALG_COMMAND_LABEL, ALG_COMMAND_NO_FIELDS)
+#undef ALG_COMMAND_LABEL
+  }
+  return {};
+}
+constexpr std::string_view CommandDumpLabelUtf8(CommandKind kind) {
+  switch (kind) {
+#define ALG_COMMAND_LABEL(kind, code, record, trace, event, word, closers, label, flags, fields) \
+  case kind: return label;
+    ALG_COMMANDS(ALG_COMMAND_LABEL, ALG_COMMAND_NO_FIELDS)
+#undef ALG_COMMAND_LABEL
+  }
+  return {};
 }
 
 // ---- Construction ----------------------------------------------------------------------
