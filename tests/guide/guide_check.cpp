@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "common/encoding.h"
+#include "base/encoding.h"
 
 namespace fs = std::filesystem;
 
