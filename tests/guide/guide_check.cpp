@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "common/encoding.h"
+#include "base/encoding.h"
 
 namespace fs = std::filesystem;
 

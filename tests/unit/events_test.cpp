@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/encoding.h"
-#include "common/events.h"
+#include "base/encoding.h"
+#include "base/events.h"
 #include "common/messages.h"
 #include "platform/events.h"
 #include "platform/messages.h"
