@@ -141,16 +141,11 @@ constexpr OutlineMember kOutlineMembers[] = {
     {"Condition", "condicao"}, {"IndexVar", "indice"}, {"InitialValue", "de"}, {"FinalValue", "ate"},
     {"Step", "passo"},         {"ThenBlock", "entao"}, {"ElseBlock", "senao"}, {"Blocks", "corpo"},
 };
-static_assert([] {
-  for (const OutlineMember& m : kOutlineMembers)
-    if (!IsCommandField(m.field)) return false;
-  return true;
-}(), "a field of the table is no command's");
+static_assert(RowsNameFields(kOutlineMembers), "a field of the table is no command's");
 
 const char* MemberOf(std::string_view field) {
-  for (const OutlineMember& m : kOutlineMembers)
-    if (m.field == field) return m.member;
-  return nullptr;
+  const OutlineMember* m = FieldRow(kOutlineMembers, field);
+  return m != nullptr ? m->member : nullptr;
 }
 
 // One command of the "programa" event, with the blocks it holds: its fields in the order of
@@ -257,8 +252,7 @@ void HookDone(const Command* c) {
   if (!Stepping() || !TakeStep()) return;
   StepBegin(c, c);
   StoredByFields(c);
-  const unsigned flags = CommandFlagsOf(c->Kind);
-  if ((flags & cfReads) != 0) {
+  if ((CommandFlagsOf(c->Kind) & cfReads) != 0) {
     events::Key("leu");
     events::Raw("[");
     for (std::size_t i = 0; i < events::LinesRead.size(); ++i) {

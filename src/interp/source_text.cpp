@@ -172,15 +172,10 @@ struct WordBefore {
 constexpr WordBefore kWordsBefore[] = {
     {"Source", " <- "}, {"InitialValue", " DE "}, {"FinalValue", " ATE "}, {"Step", " PASSO "},
 };
-static_assert([] {
-  for (const WordBefore& w : kWordsBefore)
-    if (!IsCommandField(w.field)) return false;
-  return true;
-}(), "a field of the table is no command's");
+static_assert(RowsNameFields(kWordsBefore), "a field of the table is no command's");
 
 std::string_view Before(std::string_view field, const std::string& text) {
-  for (const WordBefore& w : kWordsBefore)
-    if (w.field == field) return w.before;
+  if (const WordBefore* w = FieldRow(kWordsBefore, field); w != nullptr) return w->before;
   return text.empty() ? "" : " ";
 }
 

@@ -316,6 +316,21 @@ constexpr bool IsCommandField(std::string_view name) {
 #undef ALG_COMMAND_FIELD_IS
   return false;
 }
+// A reader's table of what it does with some fields, a row a field, the field's name in the
+// row's member `field`: the row of a field (none when the table has no row for it), and
+// whether every row names a field of some kind (for a static_assert beside the table).
+template <class Row, std::size_t N>
+constexpr const Row* FieldRow(const Row (&rows)[N], std::string_view field) {
+  for (const Row& row : rows)
+    if (row.field == field) return &row;
+  return nullptr;
+}
+template <class Row, std::size_t N>
+constexpr bool RowsNameFields(const Row (&rows)[N]) {
+  for (const Row& row : rows)
+    if (!IsCommandField(row.field)) return false;
+  return true;
+}
 
 // The blocks the command runs; none for a kind without blocks.
 inline RoutineList* BlocksOf(const Command* c) {
