@@ -419,10 +419,10 @@ RunRecord Judge(const Options& o, const Case& c, const teach::RunResult& r) {
     return x;
   }
   if (r.WallTimedOut) {
-    // Not the program's CPU time: it waited (or the machine was swamped) past the backstop.
+    // Not the program's CPU time: it waited without working past the backstop.
     x.Label = kWallLabel;
-    x.Detail = "passou de " + teach::ShowNumber(teach::WallBackstop(CaseSeconds(o, c))) +
-               " s no relógio sem gastar os " + teach::ShowNumber(CaseSeconds(o, c)) + " s de CPU do limite";
+    x.Detail = "ficou mais de " + teach::ShowNumber(teach::WallBackstop(CaseSeconds(o, c))) +
+               " s parado, sem usar a CPU (o limite é de " + teach::ShowNumber(CaseSeconds(o, c)) + " s de CPU)";
     return x;
   }
   if (r.TimedOut) {

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -176,6 +177,9 @@ std::string BaseName(const std::string& path) {
 
 namespace {
 
+// However busy the machine, a run ends within this many times its backstop.
+constexpr double kWallCeiling = 10;
+
 // The interpreter's standard output: a pseudo-terminal in raw mode (no line-end translation, no
 // echo, no signal characters), or a pipe. Both ends close on exec.
 bool OpenOutput(int& reader, int& writer) {
@@ -304,8 +308,22 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
   r.Started = true;
   using Clock = std::chrono::steady_clock;
   const double wall = limits.WallSeconds > 0 ? limits.WallSeconds : WallBackstop(limits.Seconds);
-  const auto deadline =
-      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wall));
+  const auto started = Clock::now();
+  // A run that works but waits for a busy machine is not stopped by the clock: the time it
+  // spent waiting to run is left out (when the system tells it), up to a ceiling far above.
+  const std::string sched_path = "/proc/" + std::to_string(pid) + "/schedstat";
+  auto queued = [&] {
+    char text[96];
+    int fd = open(sched_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0.0;
+    ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0) return 0.0;
+    text[n] = '\0';
+    unsigned long long run_ns = 0, wait_ns = 0;
+    if (std::sscanf(text, "%llu %llu", &run_ns, &wait_ns) != 2) return 0.0;
+    return static_cast<double>(wait_ns) / 1e9;
+  };
   clockid_t cpu_clock;
   const bool have_clock = clock_getcpuclockid(pid, &cpu_clock) == 0;
   auto cpu_used = [&] {
@@ -336,7 +354,9 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
       r.TimedOut = true;
       break;
     }
-    auto wall_left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+    const double idle = elapsed - (limits.Seconds - cpu_left) - queued();
+    auto wall_left = static_cast<long long>(std::min(wall - idle, kWallCeiling * wall - elapsed) * 1000);
     if (wall_left <= 0) {
       r.WallTimedOut = true;
       break;
@@ -399,7 +419,7 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
   return r;
 }
 
-double WallBackstop(double cpu_seconds) { return 10 * cpu_seconds + 5; }
+double WallBackstop(double cpu_seconds) { return 10 * cpu_seconds + 2; }
 
 // Runs `dot` on the source; 0 done, 3 dot is missing, 1 dot failed (its message on stderr).
 int RunDot(const std::string& source, const std::string& format, const std::string& output) {

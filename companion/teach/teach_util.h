@@ -25,7 +25,8 @@ std::string BaseName(const std::string& path);
 
 // ---- Running an interpreter ----
 // The time limit is the run's CPU time, so that a verdict does not depend on how busy the
-// machine is; the wall clock only stops a run that waits without working, at several times it.
+// machine is; the wall clock only stops a run that waits without working (its time spent
+// waiting for a processor left out), at several times the limit.
 struct RunLimits {
   double Seconds = 5.0;                    // CPU time (user and system) of the interpreter
   double WallSeconds = 0;                  // the wall-clock backstop; 0: WallBackstop(Seconds)
@@ -40,7 +41,8 @@ struct RunResult {
   // At most one of the three: the output limit first (counted in bytes, whatever timer fired),
   // then the CPU time, then the wall clock.
   bool TimedOut = false;      // its CPU time passed the limit
-  bool WallTimedOut = false;  // the wall-clock backstop stopped it before its CPU time ran out
+  bool WallTimedOut = false;  // it waited without working (neither running nor waiting to run)
+                              // past the backstop, before its CPU time ran out
   bool OutputExceeded = false;
   double CpuSeconds = 0;      // the CPU time it used, from its resource usage
   int ExitStatus = -1;    // when it exited
