@@ -8,6 +8,7 @@
 #include "diag/diag.h"
 #include "diag/scan.h"
 #include "diag/texts.h"
+#include "diag/words.h"
 
 namespace diag {
 namespace {
@@ -63,22 +64,15 @@ const Foreign* FindForeign(std::string_view up) {
   return nullptr;
 }
 
-std::string CloserOf(std::string_view opener) {
-  if (opener == "SE") return "FIM_SE";
-  if (opener == "ENQUANTO") return "FIM_ENQUANTO";
-  if (opener == "PARA") return "FIM_PARA";
-  if (opener == "REPITA") return "FIM_REPITA";
-  if (opener == "DECLARE") return "FIM_DECLARE";
-  return {};
-}
-
-std::string OpenerOf(std::string_view closer) {
-  if (closer == "FIM_SE" || closer == "SENAO") return "SE";
-  if (closer == "FIM_ENQUANTO") return "ENQUANTO";
-  if (closer == "FIM_PARA") return "PARA";
-  if (closer == "FIM_REPITA" || closer == "ATE_QUE") return "REPITA";
-  if (closer == "FIM_DECLARE") return "DECLARE";
-  return {};
+// The type a declaration's type word gives: n numeric, t text, l logical, f file, ? none.
+char TypeOfWord(::Token code) {
+  switch (code) {
+    case NUMERICO: return 'n';
+    case LITERAL: return 't';
+    case LOGICO: return 'l';
+    case ARQUIVO: return 'f';
+    default: return '?';
+  }
 }
 
 std::string TypeName(char t) {
@@ -464,11 +458,8 @@ void Analysis::CollectDeclarations() {
     char type = '?';
     std::string word;
     if (j < tk.size() && tk[j].kind == Tk::Word && tk[j].keyword) {
-      word = tk[j].up;
-      if (word == "NUMERICO" || word == "REAL") type = 'n', word = "NUMERICO";
-      else if (word == "LITERAL") type = 't';
-      else if (word == "LOGICO") type = 'l';
-      else if (word == "ARQUIVO") type = 'f';
+      type = TypeOfWord(tk[j].code);
+      word = type == 'n' ? "NUMERICO" : tk[j].up;  // REAL is another spelling of NUMERICO
     }
     for (std::size_t n : names) decls_.push_back({tk[n].up, type, word, tk[n].line, tk[n].col, n});
   }
@@ -485,10 +476,7 @@ std::optional<std::size_t> Analysis::FindErrorToken() const {
       if (k == 0) return false;
       const Token& p = tk[k - 1];
       if (p.kind == Tk::Sym && p.text != ")" && p.text != ".") return true;
-      if (p.kind == Tk::Word && p.keyword && p.up != "FIM_SE" && p.up != "FIM_ENQUANTO" && p.up != "FIM_PARA" &&
-          p.up != "FIM_REPITA" && p.up != "FIM_DECLARE" && p.up != "INTERROMPA" && p.up != "REPITA" &&
-          p.up != "DECLARE" && p.up != "ENTAO" && p.up != "SENAO" && p.up != "ALGORITMO")
-        return true;
+      if (p.kind == Tk::Word && p.keyword && !EndsLine(p.up)) return true;
       return p.kind == Tk::Word && (k < 2 || tk[k - 2].kind == Tk::Newline) && !p.keyword;
     };
     std::optional<std::size_t> first;
@@ -522,10 +510,9 @@ std::vector<Open> Analysis::OpenBlocks(std::size_t upto) const {
     const Token& t = T(k);
     if (t.kind != Tk::Word || !t.keyword) continue;
     const std::string& w = t.up;
-    if (w == "SE" || w == "ENQUANTO" || w == "REPITA" || w == "PARA" || w == "DECLARE") {
+    if (OpensBlock(w)) {
       st.push_back({w, k, w == "SE" && k > 0 && Kw(k - 1, "SENAO")});
-    } else if (w == "FIM_SE" || w == "FIM_ENQUANTO" || w == "FIM_PARA" || w == "FIM_REPITA" || w == "ATE_QUE" ||
-               w == "FIM_DECLARE") {
+    } else if (!OpenerOf(w).empty() && w != "SENAO") {  // SENAO leaves its SE open
       if (!st.empty()) st.pop_back();
     }
   }
@@ -574,12 +561,8 @@ std::optional<Diagnosis> Analysis::Swallowed(std::size_t err) const {
     if (t.kind == Tk::Bad && t.unclosed_quote && k == err)
       return At("aspa_aberta", k, {{"linha", std::to_string(t.line)}}, Line(t.line) + "\"");
   }
-  for (const Comment& c : s_.comments) {
-    if (c.unterminated && c.line <= err_line) {
-      std::string opened = Line(c.line).substr(0, 0);
-      return Make("comentario_aberto", c.line, c.col, {{"linha", std::to_string(c.line)}});
-    }
-  }
+  if (s_.comment_open && s_.comment_line <= err_line)
+    return Make("comentario_aberto", s_.comment_line, s_.comment_col, {{"linha", std::to_string(s_.comment_line)}});
   return std::nullopt;
 }
 
@@ -635,7 +618,7 @@ std::optional<Diagnosis> Analysis::Structure(std::size_t err) const {
   std::vector<Open> open = OpenBlocks(err);
   auto open_params = [&](const Open& o) {
     Params p = {{"bloco", o.word}, {"linha", std::to_string(T(o.tok).line)},
-                {"fim", o.word == "REPITA" ? std::string("ATE_QUE (ou FIM_REPITA)") : CloserOf(o.word)}};
+                {"fim", o.word == "REPITA" ? std::string("ATE_QUE (ou FIM_REPITA)") : std::string(CloserOf(o.word))}};
     return p;
   };
   auto left_open = [&](const Open& o) -> Diagnosis {
@@ -698,17 +681,14 @@ std::optional<Diagnosis> Analysis::Structure(std::size_t err) const {
     while (k > 0 && T(k - 1).kind != Tk::Newline) --k;
     bool typed = false;  // a type on the line: it is a declaration, wrong in some other way
     for (std::size_t m = k; m < s_.tokens.size() && T(m).kind != Tk::Newline && T(m).kind != Tk::End; ++m)
-      if (Kw(m, "NUMERICO") || Kw(m, "REAL") || Kw(m, "LOGICO") || Kw(m, "LITERAL") || Kw(m, "ARQUIVO")) typed = true;
+      if (T(m).keyword && TypeOfWord(T(m).code) != '?') typed = true;
     const bool command = !typed && !Sym(k + 1, ",") &&
-                         ((T(k).kind == Tk::Word && !T(k).keyword && Sym(k + 1, "<-")) || Kw(k, "LEIA") ||
-                          Kw(k, "ESCREVA") || Kw(k, "SE") || Kw(k, "ENQUANTO") || Kw(k, "PARA") || Kw(k, "REPITA") ||
-                          Kw(k, "FIM_ALGORITMO"));
+                         ((T(k).kind == Tk::Word && !T(k).keyword && Sym(k + 1, "<-")) ||
+                          (T(k).keyword && IsCommandWord(T(k).up)) || Kw(k, "FIM_ALGORITMO"));
     if (command) return left_open(open.back());
   }
-  const bool closer = w == "FIM_SE" || w == "FIM_ENQUANTO" || w == "FIM_PARA" || w == "FIM_REPITA" ||
-                      w == "ATE_QUE" || w == "SENAO" || w == "FIM_DECLARE";
-  if (!closer) return std::nullopt;
-  const std::string opener = OpenerOf(w);
+  const std::string opener(OpenerOf(w));
+  if (opener.empty()) return std::nullopt;
   // Closing words begin a line; FIM_SE may follow ENTAO at once.
   if (!LineStart(err) && !(w == "FIM_SE" && Kw(err - 1, "ENTAO"))) {
     std::string head = Replace(t.line, t.col, static_cast<long>(CodePoints(Line(t.line)).size()) + 1, "");
@@ -734,7 +714,7 @@ std::optional<Diagnosis> Analysis::Structure(std::size_t err) const {
     if (!open.empty())
       return At("fecho_trocado", err, {{"palavra", w}, {"bloco", open.back().word},
                                        {"linha", std::to_string(T(open.back().tok).line)},
-                                       {"fim", CloserOf(open.back().word)}},
+                                       {"fim", std::string(CloserOf(open.back().word))}},
                 ReplaceToken(err, CloserOf(open.back().word)));
     return At("fecho_sobrando", err, {{"palavra", w}, {"bloco", opener}});
   }
@@ -963,10 +943,7 @@ std::optional<Diagnosis> Analysis::WordDiagnosis(std::size_t k, bool at_command)
                       (k > 0 && (Kw(k - 1, "PARA") || Sym(k - 1, "<-")));
     std::vector<Open> open = OpenBlocks(k);
     const bool in_declare = !open.empty() && open.back().word == "DECLARE";
-    static constexpr std::array<std::string_view, 18> kStructural = {
-        "FIM_DECLARE", "FIM_ALGORITMO", "FIM_SE", "FIM_ENQUANTO", "FIM_PARA", "FIM_REPITA", "ATE_QUE", "SENAO",
-        "DECLARE", "ALGORITMO", "LEIA", "ESCREVA", "SE", "ENQUANTO", "PARA", "REPITA", "INTERROMPA", "ENTAO"};
-    const bool structural = std::find(kStructural.begin(), kStructural.end(), up) != kStructural.end();
+    const bool structural = BeginsLine(up);
     if (in_declare && LineStart(k) && !structural) name_place = true;
     if (structural && !Sym(k + 1, "<-") && !Sym(k + 1, ",") && !(k > 0 && Sym(k - 1, ","))) name_place = false;
     if (IsUnusedKeyword(up) || name_place) {
@@ -980,13 +957,9 @@ std::optional<Diagnosis> Analysis::WordDiagnosis(std::size_t k, bool at_command)
   }
   // An ordinary word where a command begins: a command of another language, a misspelled keyword.
   if (at_command) {
-    static constexpr std::array<std::string_view, 14> kCommands = {
-        "ESCREVA", "LEIA", "SE", "SENAO", "FIM_SE", "ENQUANTO", "FIM_ENQUANTO", "PARA", "FIM_PARA",
-        "REPITA", "FIM_REPITA", "ATE_QUE", "INTERROMPA", "FIM_ALGORITMO"};
     std::string best;
     std::size_t best_d = 99;
-    for (std::string_view c : kCommands) {
-      if (d_ == Dialect::Lite && (c == "PARA" || c == "FIM_PARA" || c == "ENQUANTO" || c == "FIM_ENQUANTO")) continue;
+    for (std::string_view c : WordsAfterBreak(d_)) {
       std::size_t dist = Distance(up, c);
       std::string squeezed;
       for (char ch : std::string(c))
@@ -1431,8 +1404,8 @@ Diagnosis Analysis::Run() {
   }
   if (e_.evento != "erro_leitura") return Diagnosis{};
   if (e_.codigo == "comentario_nao_terminado") {
-    for (const Comment& c : s_.comments)
-      if (c.unterminated) return Make("comentario_aberto", c.line, c.col, {{"linha", std::to_string(c.line)}});
+    if (s_.comment_open)
+      return Make("comentario_aberto", s_.comment_line, s_.comment_col, {{"linha", std::to_string(s_.comment_line)}});
     return NotFound(std::nullopt);
   }
   std::optional<std::size_t> err = FindErrorToken();

@@ -2,13 +2,10 @@
 // ordinary identifiers; ENQUANTO and FIM_ENQUANTO stay reserved. The source is opened
 // before "Lendo...", the header actions enter the root, and the run ends with "Pronto.".
 #include "driver/dialect.h"
-#include "lexer/keyword_list.h"
+#include "lite/loop_words.h"
 #include "platform/cp850.h"
 
 namespace {
-
-constexpr std::string_view kLoopWords[] = {"ATE", "FIM_PARA", "PARA", "PASSO"};
-constexpr auto kWords = KeywordsWithout(kAllKeywords, kLoopWords);
 
 constexpr auto kExecuting = "Executando..."_cp850;
 constexpr auto kReading = "Lendo..."_cp850;
@@ -29,7 +26,7 @@ constexpr RunStep kSteps[] = {
 
 }  // namespace
 
-const KeywordTable kLiteKeywords = {kWords.data(), static_cast<int>(kWords.size())};
+const KeywordTable kLiteKeywords = {kLiteWords.data(), static_cast<int>(kLiteWords.size())};
 
 const Dialect kLiteDialect = {
     kLiteKeywords,

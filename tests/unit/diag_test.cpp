@@ -11,6 +11,7 @@
 #include "diag/diag.h"
 #include "diag/scan.h"
 #include "diag/texts.h"
+#include "diag/words.h"
 #include "lexer/keywords.h"
 
 namespace {
@@ -95,13 +96,16 @@ TEST(DiagEvent, ReadsTheChannelLines) {
   ASSERT_EQ(e.variaveis.size(), 2u);
   EXPECT_EQ(e.variaveis[1].valor, "a\"b\xC3\xA9");
 
-  diag::Event r;
-  ASSERT_TRUE(diag::ParseEvent("{\"evento\":\"erro_leitura\",\"codigo\":\"erro_de_sintaxe\",\"linha\":3,\"token\":\"\"}", r));
+  // One line, without its end, as the page gives it.
+  diag::Event r = diag::FirstError("{\"evento\":\"erro_leitura\",\"codigo\":\"erro_de_sintaxe\",\"linha\":3,\"token\":\"\"}");
+  EXPECT_EQ(r.evento, "erro_leitura");
+  EXPECT_EQ(r.linha, 3);
   EXPECT_TRUE(r.tem_token);
   EXPECT_TRUE(r.token.empty());
-  ASSERT_TRUE(diag::ParseEvent("{\"evento\":\"erro_leitura\",\"linha\":3}", r));
+  r = diag::FirstError("{\"evento\":\"erro_leitura\",\"linha\":3}");
+  EXPECT_EQ(r.evento, "erro_leitura");
   EXPECT_FALSE(r.tem_token);
-  for (const char* bad : {"", "{", "{}", "[1]", "{\"evento\":", "{\"evento\":\"x\""}) EXPECT_FALSE(diag::ParseEvent(bad, r)) << bad;
+  for (const char* bad : {"", "{", "{}", "[1]", "{\"evento\":", "{\"evento\":\"x\""}) EXPECT_TRUE(diag::FirstError(bad).evento.empty()) << bad;
   EXPECT_TRUE(diag::FirstError("nada\n{\"evento\":\"fim\"}\n").evento.empty());
 }
 
