@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "diag/words.h"
+#include "diag/vocabulary.h"
 #include "lexer/scan_text.h"
 
 namespace diag {

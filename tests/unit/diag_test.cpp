@@ -3,6 +3,7 @@
 // The causes themselves are measured on the corpus (tests/diagnostics).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -11,7 +12,7 @@
 #include "diag/diag.h"
 #include "diag/scan.h"
 #include "diag/texts.h"
-#include "diag/words.h"
+#include "diag/vocabulary.h"
 #include "lexer/keywords.h"
 
 namespace {
@@ -61,10 +62,14 @@ TEST(DiagScan, LinesAndTokensAsTheInterpreterCountsThem) {
 }
 
 TEST(DiagTexts, EveryCauseTheCodeNamesHasARow) {
-  std::ifstream in(ALG_DIAG_SOURCE);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string code = text.str();
+  std::string code;
+  for (const auto& file : std::filesystem::directory_iterator(ALG_DIAG_SOURCES)) {
+    if (file.path().extension() != ".cpp") continue;
+    std::ifstream in(file.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    code += text.str();
+  }
   ASSERT_FALSE(code.empty());
   std::regex named(R"re((?:At|Make|FindText)\("([a-z_]+)")re");
   std::set<std::string> seen;
