@@ -130,6 +130,14 @@ std::string Describe(const Expr& x, int i, const std::vector<Decl>& decls, const
 
 // ---- the analysis
 
+// An expression of a line, with what its command needs of it.
+struct ExprPart {
+  std::size_t from, to;  // tokens [from, to)
+  char need;             // 'l' logical, 'n' numeric, '=' same type as `target`, 0 anything
+  std::string where;     // SE, ENQUANTO, ATE_QUE, PARA, ESCREVA, <-
+  std::size_t target = 0;
+};
+
 class Analysis {
  public:
   Analysis(const Source& s, Dialect d, const Event& e) : s_(s), d_(d), e_(e) {
@@ -212,13 +220,40 @@ class Analysis {
   std::optional<Diagnosis> Swallowed(std::size_t err) const;
   std::optional<Diagnosis> Accents(std::size_t err) const;
   std::optional<Diagnosis> Structure(std::size_t err) const;
+  Params OpenParams(const Open& o) const;
+  Diagnosis LeftOpen(const Open& o, std::size_t err) const;
+  std::optional<Diagnosis> EndOfText(const std::vector<Open>& open, std::size_t err) const;
+  std::optional<Diagnosis> Dot(std::size_t err) const;
+  std::optional<Diagnosis> Declarations(std::size_t err, const std::vector<Open>& open) const;
+  std::optional<Diagnosis> Closer(std::size_t err, const std::vector<Open>& open) const;
   std::optional<Diagnosis> TokenShape(std::size_t err) const;
+  std::optional<Diagnosis> BadCharacter(std::size_t err) const;
+  std::optional<Diagnosis> AssignmentOrComparison(std::size_t err) const;
+  std::optional<Diagnosis> OtherLanguageSign(std::size_t err) const;
+  std::optional<Diagnosis> Increment(std::size_t err) const;
+  std::string RestOfLine(long line, long col) const;
+  long LineEndColumn(long line) const;
   std::optional<Diagnosis> LineEnd(std::size_t err) const;
   std::optional<Diagnosis> Words(std::size_t err) const;
+  std::optional<Diagnosis> CommandForm(std::size_t err) const;
+  std::optional<Diagnosis> ItemForm(std::size_t err) const;
+  std::optional<Diagnosis> LiteLoop(std::size_t err) const;
+  std::string Indent(long line) const;
   std::optional<Diagnosis> Unknown(std::size_t err) const;
   std::optional<Diagnosis> Types(std::size_t err) const;
+  template <class Stop>
+  std::size_t Until(std::size_t from, std::size_t end, Stop stop) const;
+  std::size_t ForParts(std::size_t k, std::size_t b, std::vector<ExprPart>& parts) const;
+  std::vector<ExprPart> ExpressionsOf(std::size_t a, std::size_t b) const;
+  std::string PartWith(long line, const ExprPart& p, const std::string& expr) const;
+  std::optional<Diagnosis> OperationIssue(long line, const ExprPart& p, const Expr& x, const Expr& usual, int uroot) const;
+  std::optional<Diagnosis> WrongType(long line, const ExprPart& p, const Expr& x, int root) const;
   std::optional<Diagnosis> RunTime() const;
   std::optional<Diagnosis> WordDiagnosis(std::size_t k, bool at_command) const;
+  std::optional<Diagnosis> ForeignWord(std::size_t k, bool at_command, const Foreign& f) const;
+  std::optional<Diagnosis> ReservedWordMeant(std::size_t k, bool at_command) const;
+  std::optional<Diagnosis> ReservedAsName(std::size_t k) const;
+  std::optional<Diagnosis> MisspeltCommand(std::size_t k) const;
   Diagnosis NotFound(std::optional<std::size_t> err) const;
 
   const Source& s_;

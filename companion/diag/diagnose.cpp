@@ -115,25 +115,13 @@ Diagnosis Diagnose(std::string_view source, Dialect dialect, const Event& event)
   return a.Run();
 }
 
-std::vector<Diagnosis> Warnings(std::string_view source) {
-  std::vector<Diagnosis> out;
-  // The lines, cheaply: a large source is not scanned.
-  Source s;
-  if (source.size() > kAnalysedMax) {
-    std::size_t i = 0;
-    while (i < source.size()) {
-      std::size_t j = source.find_first_of("\r\n", i);
-      if (j == std::string_view::npos) j = source.size();
-      s.lines.emplace_back(source.substr(i, j - i));
-      if (j < source.size() && source[j] == '\r' && j + 1 < source.size() && source[j + 1] == '\n') ++j;
-      i = j + 1;
-    }
-  } else {
-    s = Scan(source, Dialect::Full);
-  }
-  for (std::size_t n = 0; n < s.lines.size(); ++n) {
-    if (s.lines[n].size() <= 255) continue;
-    std::vector<std::string> cps = CodePoints(s.lines[n]);
+namespace {
+
+// The lines over 255 characters: the interpreter reads only the first 255.
+void LongLines(const std::vector<std::string>& lines, std::vector<Diagnosis>& out) {
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    if (lines[n].size() <= 255) continue;
+    std::vector<std::string> cps = CodePoints(lines[n]);
     if (cps.size() <= 255) continue;
     Diagnosis d;
     d.found = true;
@@ -141,7 +129,7 @@ std::vector<Diagnosis> Warnings(std::string_view source) {
     d.code = "linha_longa";
     d.line = static_cast<long>(n + 1);
     d.column = 256;
-    d.source_line = s.lines[n];
+    d.source_line = lines[n];
     std::string lost;
     for (std::size_t i = 255; i < cps.size() && i < 275; ++i) lost += cps[i];
     if (const TextRow* row = FindText("linha_longa"); row != nullptr) {
@@ -151,6 +139,10 @@ std::vector<Diagnosis> Warnings(std::string_view source) {
     }
     out.push_back(std::move(d));
   }
+}
+
+// The sizes of LITERAL over 255: a text keeps at most 255 characters, and the size wraps.
+void LargeLiterals(const Source& s, std::vector<Diagnosis>& out) {
   const auto& tk = s.tokens;
   for (std::size_t k = 0; k + 3 < tk.size(); ++k) {
     if (!(tk[k].kind == Tk::Word && tk[k].up == "LITERAL" && tk[k + 1].text == "[" && tk[k + 2].kind == Tk::Int))
@@ -180,6 +172,17 @@ std::vector<Diagnosis> Warnings(std::string_view source) {
     d.fixed_line = fixed;
     out.push_back(std::move(d));
   }
+}
+
+}  // namespace
+
+std::vector<Diagnosis> Warnings(std::string_view source) {
+  Source s;
+  if (source.size() > kAnalysedMax) s.lines = Lines(source);  // the lines, cheaply: a large source is not scanned
+  else s = Scan(source, Dialect::Full);
+  std::vector<Diagnosis> out;
+  LongLines(s.lines, out);
+  LargeLiterals(s, out);
   std::sort(out.begin(), out.end(), [](const Diagnosis& x, const Diagnosis& y) { return x.line < y.line; });
   return out;
 }

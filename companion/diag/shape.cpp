@@ -54,56 +54,68 @@ std::optional<Diagnosis> Analysis::Accents(std::size_t err) const {
   return Make("acento_nome", line, T(bad).col, p, fixed);
 }
 
+// The characters of line `line` after column `col`, the blanks before them left out.
+std::string Analysis::RestOfLine(long line, long col) const {
+  const std::vector<std::string> cps = CodePoints(Line(line));
+  std::string rest;
+  for (std::size_t i = static_cast<std::size_t>(col); i < cps.size(); ++i) rest += cps[i];
+  while (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+  return rest;
+}
+
+// The end of line `line`, as a column past its last character.
+long Analysis::LineEndColumn(long line) const { return static_cast<long>(CodePoints(Line(line)).size()) + 1; }
+
 // Operators and signs of other languages, decimal commas, quotes of word processors.
 std::optional<Diagnosis> Analysis::TokenShape(std::size_t err) const {
+  if (T(err).kind == Tk::Bad) return BadCharacter(err);
+  if (T(err).kind != Tk::Sym) return std::nullopt;
+  if (auto d = AssignmentOrComparison(err)) return d;
+  return OtherLanguageSign(err);
+}
+
+// A character that is no sign of the language: quotes of a word processor, #, !=, %, && ...
+std::optional<Diagnosis> Analysis::BadCharacter(std::size_t err) const {
+  const Token& t = T(err);
+  const Token& next = T(err + 1);
+  const long line = t.line;
+  const std::string& c = t.text;
+  auto curly = [](std::string_view q) {
+    return q == "\xE2\x80\x9C" || q == "\xE2\x80\x9D" || q == "\xE2\x80\x9E" || q == "\xC2\xAB" || q == "\xC2\xBB" ||
+           q == "\xE2\x80\x98" || q == "\xE2\x80\x99";
+  };
+  if (curly(c)) {
+    std::string fixed;
+    for (const std::string& cp : CodePoints(Line(line))) fixed += curly(cp) ? std::string("\"") : cp;
+    return At("aspas_curvas", err, {{"aspa", c}}, fixed);
+  }
+  if (c == "'") {
+    std::string fixed = Line(line);
+    std::replace(fixed.begin(), fixed.end(), '\'', '"');
+    return At("aspas_simples", err, {}, fixed);
+  }
+  if (c == "#")
+    return At("comentario_cerquilha", err, {}, Replace(line, t.col, LineEndColumn(line), "{ " + RestOfLine(line, t.col) + " }"));
+  if (c == "!" && Sym(err + 1, "=") && next.glued) return At("diferente", err, {}, Replace(line, t.col, next.end_col + 1, "<>"));
+  if (c == "%") return At("operador_resto", err, {});
+  if (c == "&" || c == "|") return At("operador_logico", err, {{"sinal", c}, {"certo", c == "&" ? "E" : "OU"}});
+  if (c == "}") return At("chave_sobrando", err, {});
+  if (c == "\"") return std::nullopt;
+  if (!PlainLetter(c).empty()) return std::nullopt;
+  return At("caractere_estranho", err, {{"sinal", c}}, std::string());
+}
+
+// := and = for an assignment, = after PARA I, =>, =<, == and the like.
+std::optional<Diagnosis> Analysis::AssignmentOrComparison(std::size_t err) const {
   const Token& t = T(err);
   const Token& next = T(err + 1);
   const bool has_prev = err > 0;
   const Token& prev = T(has_prev ? err - 1 : 0);
   const long line = t.line;
-  if (t.kind == Tk::Bad) {
-    const std::string& c = t.text;
-    if (c == "\xE2\x80\x9C" || c == "\xE2\x80\x9D" || c == "\xE2\x80\x9E" || c == "\xC2\xAB" || c == "\xC2\xBB" ||
-        c == "\xE2\x80\x98" || c == "\xE2\x80\x99") {
-      std::string fixed;
-      for (const std::string& cp : CodePoints(Line(line))) {
-        if (cp == "\xE2\x80\x9C" || cp == "\xE2\x80\x9D" || cp == "\xE2\x80\x9E" || cp == "\xC2\xAB" ||
-            cp == "\xC2\xBB")
-          fixed += '"';
-        else if (cp == "\xE2\x80\x98" || cp == "\xE2\x80\x99")
-          fixed += '"';
-        else
-          fixed += cp;
-      }
-      return At("aspas_curvas", err, {{"aspa", c}}, fixed);
-    }
-    if (c == "'") {
-      std::string fixed = Line(line);
-      std::replace(fixed.begin(), fixed.end(), '\'', '"');
-      return At("aspas_simples", err, {}, fixed);
-    }
-    if (c == "#") {
-      std::vector<std::string> cps = CodePoints(Line(line));
-      std::string rest;
-      for (std::size_t i = static_cast<std::size_t>(t.col); i < cps.size(); ++i) rest += cps[i];
-      while (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
-      return At("comentario_cerquilha", err, {},
-                Replace(line, t.col, static_cast<long>(cps.size()) + 1, "{ " + rest + " }"));
-    }
-    if (c == "!" && Sym(err + 1, "=") && next.glued) return At("diferente", err, {}, Replace(line, t.col, next.end_col + 1, "<>"));
-    if (c == "%") return At("operador_resto", err, {});
-    if (c == "&" || c == "|") return At("operador_logico", err, {{"sinal", c}, {"certo", c == "&" ? "E" : "OU"}});
-    if (c == "}") return At("chave_sobrando", err, {});
-    if (c == "\"") return std::nullopt;
-    if (!PlainLetter(c).empty()) return std::nullopt;
-    return At("caractere_estranho", err, {{"sinal", c}}, std::string());
-  }
-  if (t.kind != Tk::Sym) return std::nullopt;
   const std::string& s = t.text;
   if (s == ":" && Sym(err + 1, "=") && next.glued)
     return At("atribuicao_igual", err, {{"sinal", ":="}}, Replace(line, t.col, next.end_col + 1, "<-"));
-  if (s == ":" && has_prev)
-    return At("dois_pontos", err, {}, Replace(line, prev.end_col + 1, t.end_col + 1, ""));
+  if (s == ":" && has_prev) return At("dois_pontos", err, {}, Replace(line, prev.end_col + 1, t.end_col + 1, ""));
   if (s == "=" && has_prev && prev.kind == Tk::Sym && prev.text == "=" && t.glued)
     return At("igual_duplo", err - 1, {}, Replace(line, prev.col, t.end_col + 1, "="));
   if (s == "=" && has_prev && prev.kind == Tk::Word && !prev.keyword && (LineStart(err - 1) || Kw(err - 2, "PARA"))) {
@@ -116,7 +128,59 @@ std::optional<Diagnosis> Analysis::TokenShape(std::size_t err) const {
   if (s == "=" && has_prev && prev.kind == Tk::Sym && (prev.text == "<=" || prev.text == ">=" || prev.text == "<>") &&
       t.glued)
     return At("igual_duplo", err - 1, {}, Replace(line, prev.col, t.end_col + 1, prev.text));
+  return std::nullopt;
+}
+
+// ** and ^, ++ and +=, // comments, a decimal comma, ;, -> and the like.
+std::optional<Diagnosis> Analysis::OtherLanguageSign(std::size_t err) const {
+  const Token& t = T(err);
+  const Token& next = T(err + 1);
+  const bool has_prev = err > 0;
+  const Token& prev = T(has_prev ? err - 1 : 0);
+  const long line = t.line;
+  const std::string& s = t.text;
   if (s == "**" || s == "^") return At("potencia", err, {{"sinal", s}});
+  if (auto d = Increment(err)) return d;
+  if (s == "/" && Sym(err + 1, "/") && next.glued)
+    return At("comentario_barras", err, {},
+              Replace(line, t.col, LineEndColumn(line), "{ " + RestOfLine(line, next.end_col) + " }"));
+  if (s == "/" && has_prev && prev.kind == Tk::Sym && prev.text == "/" && t.glued)
+    return At("comentario_barras", err - 1, {},
+              Replace(line, prev.col, LineEndColumn(line), "{ " + RestOfLine(line, t.end_col) + " }"));
+  if (s == "," && has_prev && (prev.kind == Tk::Int || prev.kind == Tk::Real) && next.kind == Tk::Int && t.glued &&
+      next.glued) {
+    std::string number = prev.text + "." + next.text;
+    return At("virgula_decimal", err, {{"escrito", prev.text + "," + next.text}, {"numero", number}},
+              Replace(line, prev.col, next.end_col + 1, number));
+  }
+  if (s == ";") {
+    if (next.kind == Tk::Newline || next.kind == Tk::End) return At("ponto_virgula", err, {}, ReplaceToken(err, ""));
+    return At("ponto_virgula_meio", err, {});
+  }
+  if (s == "->" && has_prev && prev.kind == Tk::Word && LineStart(err - 1))
+    return At("seta", err, {}, ReplaceToken(err, "<-"));
+  // <- inside a condition: the comparison with a negative number needs a blank.
+  if (s == "<-" && !(has_prev && prev.kind == Tk::Word && LineStart(err - 1))) {
+    std::size_t m = err;
+    while (m > 0 && T(m - 1).kind != Tk::Newline) --m;
+    if (Kw(m, "SE") || Kw(m, "ENQUANTO") || Kw(m, "ATE_QUE"))
+      return At("seta_na_condicao", err, {}, Replace(line, has_prev ? prev.end_col + 1 : t.col, t.end_col + 1, " < -"));
+  }
+  if (s == "[" || s == "]") {
+    if (has_prev && Kw(err - 1, "LITERAL")) return std::nullopt;
+    return At("colchete", err, {});
+  }
+  return std::nullopt;
+}
+
+// X++ and X += 2: what other languages write for an assignment.
+std::optional<Diagnosis> Analysis::Increment(std::size_t err) const {
+  const Token& t = T(err);
+  const Token& next = T(err + 1);
+  const bool has_prev = err > 0;
+  const Token& prev = T(has_prev ? err - 1 : 0);
+  const long line = t.line;
+  const std::string& s = t.text;
   if (s == "+" && Sym(err + 1, "+") && next.glued) {
     std::string name = has_prev && prev.kind == Tk::Word ? prev.text : "X";
     return At("mais_mais", err, {{"nome", Upper(name)}},
@@ -132,53 +196,9 @@ std::optional<Diagnosis> Analysis::TokenShape(std::size_t err) const {
   if ((s == "+" || s == "-" || s == "*" || s == "/") && Sym(err + 1, "=") && next.glued && has_prev &&
       prev.kind == Tk::Word) {
     // X += 2: the right side is the rest of the line.
-    std::vector<std::string> cps = CodePoints(Line(line));
-    std::string rest;
-    for (std::size_t i = static_cast<std::size_t>(next.end_col); i < cps.size(); ++i) rest += cps[i];
-    while (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
-    std::string name = prev.text;
+    const std::string& name = prev.text;
     return At("atribuicao_composta", err, {{"sinal", s + "="}, {"nome", Upper(name)}},
-              Replace(line, prev.col, static_cast<long>(cps.size()) + 1, name + " <- " + name + " " + s + " " + rest));
-  }
-  if (s == "/" && Sym(err + 1, "/") && next.glued) {
-    std::vector<std::string> cps = CodePoints(Line(line));
-    std::string rest;
-    for (std::size_t i = static_cast<std::size_t>(next.end_col); i < cps.size(); ++i) rest += cps[i];
-    while (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
-    return At("comentario_barras", err, {}, Replace(line, t.col, static_cast<long>(cps.size()) + 1, "{ " + rest + " }"));
-  }
-  if (s == "/" && has_prev && prev.kind == Tk::Sym && prev.text == "/" && t.glued) {
-    std::vector<std::string> cps = CodePoints(Line(line));
-    std::string rest;
-    for (std::size_t i = static_cast<std::size_t>(t.end_col); i < cps.size(); ++i) rest += cps[i];
-    while (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
-    return At("comentario_barras", err - 1, {},
-              Replace(line, prev.col, static_cast<long>(cps.size()) + 1, "{ " + rest + " }"));
-  }
-  if (s == "," && has_prev && (prev.kind == Tk::Int || prev.kind == Tk::Real) && next.kind == Tk::Int && t.glued &&
-      next.glued) {
-    std::string number = prev.text + "." + next.text;
-    return At("virgula_decimal", err, {{"escrito", prev.text + "," + next.text}, {"numero", number}},
-              Replace(line, prev.col, next.end_col + 1, number));
-  }
-  if (s == ";") {
-    if (next.kind == Tk::Newline || next.kind == Tk::End)
-      return At("ponto_virgula", err, {}, ReplaceToken(err, ""));
-    return At("ponto_virgula_meio", err, {});
-  }
-  if (s == "->" && has_prev && prev.kind == Tk::Word && LineStart(err - 1))
-    return At("seta", err, {}, ReplaceToken(err, "<-"));
-  // <- inside a condition: the comparison with a negative number needs a blank.
-  if (s == "<-" && !(has_prev && prev.kind == Tk::Word && LineStart(err - 1))) {
-    std::size_t m = err;
-    while (m > 0 && T(m - 1).kind != Tk::Newline) --m;
-    if (Kw(m, "SE") || Kw(m, "ENQUANTO") || Kw(m, "ATE_QUE"))
-      return At("seta_na_condicao", err, {},
-                Replace(line, has_prev ? prev.end_col + 1 : t.col, t.end_col + 1, " < -"));
-  }
-  if (s == "[" || s == "]") {
-    if (has_prev && Kw(err - 1, "LITERAL")) return std::nullopt;
-    return At("colchete", err, {});
+              Replace(line, prev.col, LineEndColumn(line), name + " <- " + name + " " + s + " " + RestOfLine(line, next.end_col)));
   }
   return std::nullopt;
 }

@@ -111,92 +111,109 @@ std::optional<Diagnosis> Analysis::Swallowed(std::size_t err) const {
   return std::nullopt;
 }
 
+// What the texts of a block left open say of it.
+Params Analysis::OpenParams(const Open& o) const {
+  return {{"bloco", o.word},
+          {"linha", std::to_string(T(o.tok).line)},
+          {"fim", o.word == "REPITA" ? std::string("ATE_QUE (ou FIM_REPITA)") : std::string(CloserOf(o.word))}};
+}
+
+// The block `o` was never closed (an SE written after a SENAO is SENAO SE, a form of other
+// languages).
+Diagnosis Analysis::LeftOpen(const Open& o, std::size_t err) const {
+  if (o.after_senao) {
+    std::size_t senao = o.tok - 1;
+    return At("senao_se", senao, {{"linha", std::to_string(T(senao).line)}});
+  }
+  if (o.word == "DECLARE") return At("declare_aberto", o.tok, OpenParams(o));
+  if (o.word == "SE")
+    for (std::size_t k = o.tok + 1; k + 1 < err; ++k)
+      if (Kw(k, "SENAO") && Kw(k + 1, "SE")) return At("senao_se", k, {{"linha", std::to_string(T(k).line)}});
+  return At("bloco_aberto", o.tok, OpenParams(o));
+}
+
 std::optional<Diagnosis> Analysis::Structure(std::size_t err) const {
   const Token& t = T(err);
   std::vector<Open> open = OpenBlocks(err);
-  auto open_params = [&](const Open& o) {
-    Params p = {{"bloco", o.word}, {"linha", std::to_string(T(o.tok).line)},
-                {"fim", o.word == "REPITA" ? std::string("ATE_QUE (ou FIM_REPITA)") : std::string(CloserOf(o.word))}};
-    return p;
-  };
-  auto left_open = [&](const Open& o) -> Diagnosis {
-    if (o.after_senao) {
-      std::size_t senao = o.tok - 1;
-      return At("senao_se", senao, {{"linha", std::to_string(T(senao).line)}});
-    }
-    if (o.word == "DECLARE") return At("declare_aberto", o.tok, open_params(o));
-    if (o.word == "SE")
-      for (std::size_t k = o.tok + 1; k + 1 < err; ++k)
-        if (Kw(k, "SENAO") && Kw(k + 1, "SE")) return At("senao_se", k, {{"linha", std::to_string(T(k).line)}});
-    return At("bloco_aberto", o.tok, open_params(o));
-  };
-  const bool is_word = t.kind == Tk::Word && t.keyword;
-  const std::string w = is_word ? t.up : std::string();
-
+  const std::string w = t.kind == Tk::Word && t.keyword ? t.up : std::string();
   // The end of the program while a block is still open.
-  if (w == "FIM_ALGORITMO" && LineStart(err) && !open.empty()) return left_open(open.back());
-  if (t.kind == Tk::End) {
-    if (!open.empty()) return left_open(open.back());
-    // FIM_ALGORITMO present but without its dot.
-    for (std::size_t k = s_.tokens.size(); k-- > 0;)
-      if (Kw(k, "FIM_ALGORITMO")) {
-        if (!Sym(k + 1, ".")) return At("falta_ponto", k, {}, ReplaceToken(k, T(k).text + "."));
-        break;
-      }
-    return Make("falta_fim_algoritmo", static_cast<long>(s_.lines.size()), 0, {});
-  }
+  if (w == "FIM_ALGORITMO" && LineStart(err) && !open.empty()) return LeftOpen(open.back(), err);
+  if (t.kind == Tk::End) return EndOfText(open, err);
   if (t.kind == Tk::Newline && err > 0 && Kw(err - 1, "FIM_ALGORITMO"))
     return At("falta_ponto", err - 1, {}, ReplaceToken(err - 1, T(err - 1).text + "."));
-  if (Sym(err, "..") && err > 0 && Kw(err - 1, "FIM_ALGORITMO"))
-    return At("ponto_duplo", err, {}, ReplaceToken(err, "."));
-  if (Sym(err, ".") && !(err > 0 && Kw(err - 1, "FIM_ALGORITMO"))) {
-    if (err > 0 && T(err - 1).kind == Tk::Int && err + 1 < s_.tokens.size() && T(err + 1).kind == Tk::Int)
-      return std::nullopt;
-    if (err + 1 < s_.tokens.size() && T(err + 1).kind == Tk::Int && T(err + 1).glued)
-      return At("numero_ponto", err, {{"numero", "0." + T(err + 1).text}},
-                Replace(t.line, t.col, T(err + 1).end_col + 1, "0." + T(err + 1).text));
-    if (err > 0 && T(err - 1).kind == Tk::Int && t.glued)
-      return At("numero_ponto", err, {{"numero", T(err - 1).text}},
-                Replace(t.line, T(err - 1).col, t.end_col + 1, T(err - 1).text));
-    return At("ponto_fora", err, {}, ReplaceToken(err, ""));
-  }
+  if (Sym(err, "..") && err > 0 && Kw(err - 1, "FIM_ALGORITMO")) return At("ponto_duplo", err, {}, ReplaceToken(err, "."));
+  if (Sym(err, ".") && !(err > 0 && Kw(err - 1, "FIM_ALGORITMO"))) return Dot(err);
   // A first line that is not ALGORITMO.
-  if (err == 0 || (t.kind == Tk::Newline && err == 0)) {
+  if (err == 0) {
     if (t.kind == Tk::Newline) return Make("antes_algoritmo", 1, 1, {});
     if (!Kw(0, "ALGORITMO")) return At("falta_algoritmo", 0, {});
   }
   if (w == "ALGORITMO" && err > 0) return At("algoritmo_repetido", err, {});
-  if (w == "DECLARE" && !open.empty() && open.back().word != "DECLARE")
+  if (auto d = Declarations(err, open)) return d;
+  return Closer(err, open);
+}
+
+// The text ended: a block still open, FIM_ALGORITMO without its dot, or no FIM_ALGORITMO.
+std::optional<Diagnosis> Analysis::EndOfText(const std::vector<Open>& open, std::size_t err) const {
+  if (!open.empty()) return LeftOpen(open.back(), err);
+  for (std::size_t k = s_.tokens.size(); k-- > 0;)
+    if (Kw(k, "FIM_ALGORITMO")) {
+      if (!Sym(k + 1, ".")) return At("falta_ponto", k, {}, ReplaceToken(k, T(k).text + "."));
+      break;
+    }
+  return Make("falta_fim_algoritmo", static_cast<long>(s_.lines.size()), 0, {});
+}
+
+// A dot that ends no FIM_ALGORITMO: a number written .5 or 5., or a dot at the end of a command.
+std::optional<Diagnosis> Analysis::Dot(std::size_t err) const {
+  const Token& t = T(err);
+  const bool int_after = err + 1 < s_.tokens.size() && T(err + 1).kind == Tk::Int;
+  if (err > 0 && T(err - 1).kind == Tk::Int && int_after) return std::nullopt;
+  if (int_after && T(err + 1).glued)
+    return At("numero_ponto", err, {{"numero", "0." + T(err + 1).text}},
+              Replace(t.line, t.col, T(err + 1).end_col + 1, "0." + T(err + 1).text));
+  if (err > 0 && T(err - 1).kind == Tk::Int && t.glued)
+    return At("numero_ponto", err, {{"numero", T(err - 1).text}}, Replace(t.line, T(err - 1).col, t.end_col + 1, T(err - 1).text));
+  return At("ponto_fora", err, {}, ReplaceToken(err, ""));
+}
+
+// The declarations: DECLARE inside a block or not alone on its line, an empty DECLARE, and a
+// command inside the DECLARE block (the block was not closed).
+std::optional<Diagnosis> Analysis::Declarations(std::size_t err, const std::vector<Open>& open) const {
+  const Token& t = T(err);
+  const std::string w = t.kind == Tk::Word && t.keyword ? t.up : std::string();
+  const bool in_declare = !open.empty() && open.back().word == "DECLARE";
+  if (w == "DECLARE" && !open.empty() && !in_declare)
     return At("declare_no_bloco", err, {{"bloco", open.back().word}, {"linha", std::to_string(T(open.back().tok).line)}});
   if (w == "DECLARE" && !LineStart(err)) return At("declare_linha", err, {});
-  if (w == "FIM_DECLARE" && err > 0 && T(err - 1).kind == Tk::Newline && !open.empty() &&
-      open.back().word == "DECLARE" && T(err - 2).kind != Tk::Newline && Kw(err - 2, "DECLARE"))
+  if (w == "FIM_DECLARE" && err > 0 && T(err - 1).kind == Tk::Newline && in_declare && T(err - 2).kind != Tk::Newline &&
+      Kw(err - 2, "DECLARE"))
     return At("declare_vazio", err, {});
+  if (!in_declare) return std::nullopt;
+  std::size_t k = err;
+  while (k > 0 && T(k - 1).kind != Tk::Newline) --k;
+  bool typed = false;  // a type on the line: it is a declaration, wrong in some other way
+  for (std::size_t m = k; m < s_.tokens.size() && T(m).kind != Tk::Newline && T(m).kind != Tk::End; ++m)
+    if (T(m).keyword && TypeOfWord(T(m).code) != '?') typed = true;
+  const bool command = !typed && !Sym(k + 1, ",") &&
+                       ((T(k).kind == Tk::Word && !T(k).keyword && Sym(k + 1, "<-")) ||
+                        (T(k).keyword && IsCommandWord(T(k).up)) || Kw(k, "FIM_ALGORITMO"));
+  if (command) return LeftOpen(open.back(), err);
+  return std::nullopt;
+}
 
-  // A command inside a DECLARE block: the block was not closed.
-  if (!open.empty() && open.back().word == "DECLARE") {
-    std::size_t k = err;
-    while (k > 0 && T(k - 1).kind != Tk::Newline) --k;
-    bool typed = false;  // a type on the line: it is a declaration, wrong in some other way
-    for (std::size_t m = k; m < s_.tokens.size() && T(m).kind != Tk::Newline && T(m).kind != Tk::End; ++m)
-      if (T(m).keyword && TypeOfWord(T(m).code) != '?') typed = true;
-    const bool command = !typed && !Sym(k + 1, ",") &&
-                         ((T(k).kind == Tk::Word && !T(k).keyword && Sym(k + 1, "<-")) ||
-                          (T(k).keyword && IsCommandWord(T(k).up)) || Kw(k, "FIM_ALGORITMO"));
-    if (command) return left_open(open.back());
-  }
+// A word that closes a block: not at the start of its line, without its block, closing another
+// block than the one open, or a second SENAO.
+std::optional<Diagnosis> Analysis::Closer(std::size_t err, const std::vector<Open>& open) const {
+  const Token& t = T(err);
+  const std::string w = t.kind == Tk::Word && t.keyword ? t.up : std::string();
   const std::string opener(OpenerOf(w));
   if (opener.empty()) return std::nullopt;
   // Closing words begin a line; FIM_SE may follow ENTAO at once.
   if (!LineStart(err) && !(w == "FIM_SE" && Kw(err - 1, "ENTAO"))) {
-    std::string head = Replace(t.line, t.col, static_cast<long>(CodePoints(Line(t.line)).size()) + 1, "");
+    std::string head = Replace(t.line, t.col, LineEndColumn(t.line), "");
     while (!head.empty() && (head.back() == ' ' || head.back() == '\t')) head.pop_back();
-    std::string indent;
-    for (char c : Line(t.line)) {
-      if (c != ' ' && c != '\t') break;
-      indent += c;
-    }
-    return At("fecho_mesma_linha", err, {{"palavra", w}}, head + "\n" + indent + t.text);
+    return At("fecho_mesma_linha", err, {{"palavra", w}}, head + "\n" + Indent(t.line) + t.text);
   }
   std::size_t match = open.size();
   for (std::size_t i = open.size(); i-- > 0;)
@@ -206,17 +223,16 @@ std::optional<Diagnosis> Analysis::Structure(std::size_t err) const {
     }
   if (match == open.size()) {
     if (w == "ATE_QUE" && !open.empty() && open.back().word == "ENQUANTO")
-      return At("ate_que_enquanto", err, open_params(open.back()));
+      return At("ate_que_enquanto", err, OpenParams(open.back()));
     if (w == "ATE_QUE") return At("ate_que_sem_repita", err, {});
     if (w == "SENAO") return At("senao_sem_se", err, {});
-    if (!open.empty())
-      return At("fecho_trocado", err, {{"palavra", w}, {"bloco", open.back().word},
-                                       {"linha", std::to_string(T(open.back().tok).line)},
-                                       {"fim", std::string(CloserOf(open.back().word))}},
-                ReplaceToken(err, CloserOf(open.back().word)));
-    return At("fecho_sobrando", err, {{"palavra", w}, {"bloco", opener}});
+    if (open.empty()) return At("fecho_sobrando", err, {{"palavra", w}, {"bloco", opener}});
+    const std::string closer(CloserOf(open.back().word));
+    return At("fecho_trocado", err,
+              {{"palavra", w}, {"bloco", open.back().word}, {"linha", std::to_string(T(open.back().tok).line)}, {"fim", closer}},
+              ReplaceToken(err, closer));
   }
-  if (match + 1 < open.size()) return left_open(open.back());
+  if (match + 1 < open.size()) return LeftOpen(open.back(), err);
   if (w == "SENAO") {
     // The SE on top already had its SENAO.
     for (std::size_t k = open.back().tok; k < err; ++k)

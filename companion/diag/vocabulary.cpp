@@ -76,6 +76,10 @@ bool BeginsLine(std::string_view upper) {
   return Holds(kFullProgramStartWords, upper) || Holds(kFullLineStartWords, upper);
 }
 
+bool MissingFromLite(std::string_view upper) {
+  return Holds(kFullLineStartWords, upper) && !Holds(kLiteLineStartWords, upper);
+}
+
 bool EndsLine(std::string_view upper) { return Holds(kFullLineEndWords, upper); }
 
 const std::vector<std::string_view>& WordsAfterBreak(Dialect dialect) {

@@ -19,6 +19,8 @@ bool IsUnusedKeyword(std::string_view upper);
 bool BeginsLine(std::string_view upper);
 // A word after which the full language takes a line break.
 bool EndsLine(std::string_view upper);
+// A word that begins a line of the full language and of no line of the reduced one (its loops).
+bool MissingFromLite(std::string_view upper);
 // The words that can begin a line after a line break in the dialect, in token order.
 const std::vector<std::string_view>& WordsAfterBreak(Dialect dialect);
 // The word that begins a command (LEIA, SE, INTERROMPA...).

@@ -81,199 +81,123 @@ std::string Analysis::Nearest(std::string_view up, std::size_t before) const {
 std::optional<Diagnosis> Analysis::WordDiagnosis(std::size_t k, bool at_command) const {
   const Token& t = T(k);
   if (t.kind != Tk::Word) return std::nullopt;
-  const std::string& up = t.up;
-  if (const Foreign* f = FindForeign(up); f != nullptr && !(t.keyword)) {
-    if (Declared(up, k) != nullptr) return std::nullopt;
-    const std::string_view code = f->code;
-    const bool line_start = LineStart(k);
-    const bool after_operand = k > 0 && !LineStart(k) &&
-                               (T(k - 1).kind == Tk::Word || T(k - 1).kind == Tk::Int || T(k - 1).kind == Tk::Real ||
-                                Sym(k - 1, ")"));
-    const bool after_names = k > 0 && T(k - 1).kind == Tk::Word && !T(k - 1).keyword && !line_start;
-    if ((code == "palavra_inicio" || code == "palavra_fim" || code == "palavra_var") && !line_start) return std::nullopt;
-    if ((code == "palavra_comando" || code == "palavra_fecho" || code == "palavra_senao_se") && !at_command)
-      return std::nullopt;
-    if (code == "palavra_tipo" && !after_names) return std::nullopt;
-    if ((code == "operador_resto" || code == "operador_divisao") && !after_operand) return std::nullopt;
-    if (code == "palavra_faca") {
-      std::size_t m = k;
-      while (m > 0 && T(m - 1).kind != Tk::Newline) --m;
-      if (!Kw(m, "ENQUANTO") && !Kw(m, "PARA") && !(T(m).kind == Tk::Word && T(m).up == "PARA")) return std::nullopt;
-    }
-    std::string fixed;
-    if (!f->ours.empty()) fixed = ReplaceToken(k, f->ours);
-    if (f->code == "palavra_inicio") fixed.clear();
-    if (f->code == "palavra_faca") fixed = ReplaceToken(k, "");
-    if (f->code == "palavra_fim") {
-      std::size_t e = k + 1;
-      fixed = Replace(t.line, t.col, Sym(e, ".") ? T(e).end_col + 1 : t.end_col + 1, "FIM_ALGORITMO.");
-    }
-    if (f->code == "palavra_logico") {
-      bool truth = up == "VERDADEIRO" || up == "TRUE";
-      fixed = ReplaceToken(k, truth ? "1 = 1" : "1 = 0");
-      return At("palavra_logico", k, {{"palavra", up}, {"expr", truth ? "1 = 1" : "1 = 0"}}, fixed);
-    }
-    return At(f->code, k, {{"palavra", up}, {"certa", std::string(f->ours)}}, fixed);
-  }
+  if (const Foreign* f = FindForeign(t.up); f != nullptr && !t.keyword) return ForeignWord(k, at_command, *f);
   if (t.keyword) {
-    if (up == "INTEIRO" || up == "BYTE" || up == "UBYTE" || up == "WORD" || up == "UWORD")
-      if (k > 0 && T(k - 1).kind == Tk::Word && !LineStart(k))
-        return At("tipo_inteiro", k, {{"palavra", up}}, ReplaceToken(k, "NUMERICO"));
-    if (up == "LETRA" && k > 0 && T(k - 1).kind == Tk::Word && !T(k - 1).keyword && !LineStart(k))
-      return At("palavra_tipo", k, {{"palavra", up}, {"certa", "LITERAL"}}, ReplaceToken(k, "LITERAL"));
-    if (up == "SENAO_SE") return At("palavra_senao_se", k, {{"palavra", up}});
-    if (up == "ATE" && LineStart(k) && T(k + 1).kind == Tk::Word && T(k + 1).up == "QUE")
-      return At("ate_sem_que", k, {}, Replace(t.line, t.col, T(k + 1).end_col + 1, AsWritten(t.text, "ATE_QUE")));
-    if (up == "ATE" && LineStart(k) && !Sym(k + 1, ",") && !Sym(k + 1, "<-") && !Kw(k + 1, "NUMERICO"))
-      return At("ate_sem_que", k, {}, ReplaceToken(k, "ATE_QUE"));
-    if (up == "PASSO" && LineStart(k)) return At("passo_linha", k, {});
-    if (up == "ENTAO" && !at_command) {
-      std::vector<Open> open = OpenBlocks(k);
-      (void)open;
-      return At("entao_sem_se", k, {});
-    }
-    if ((up == "ABS" || up == "TRUNCA" || up == "ARREDONDA" || up == "EXP" || up == "LN" || up == "LOG" ||
-         up == "SINAL" || up == "QUOCIENTE" || up == "RESTO") && Sym(k + 1, "("))
-      return At("funcao", k, {{"palavra", up}});
-    if (up == "FUNCAO" || up == "SUB_ROTINA" || up == "FIM_FUNCAO" || up == "FIM_SUBROTINA")
-      return At("sub_rotina", k, {{"palavra", up}});
-    if (up == "ESCRITA" || up == "LEITURA")
-      if (LineStart(k)) return At("palavra_comando", k, {{"palavra", up}, {"certa", up == "ESCRITA" ? "ESCREVA" : "LEIA"}},
-                                  ReplaceToken(k, up == "ESCRITA" ? "ESCREVA" : "LEIA"));
-    if (up == "RESTO" || up == "QUOCIENTE")
-      if (k > 0 && (T(k - 1).kind == Tk::Word || T(k - 1).kind == Tk::Int || T(k - 1).kind == Tk::Real ||
-                    Sym(k - 1, ")")) && !Kw(k - 1, "LEIA") && !Sym(k + 1, "<-") && !Sym(k + 1, ","))
-        return At("operador_resto", k, {});
-    // A reserved word where a name stands: in a declaration, before <-, in LEIA, as an operand.
-    bool name_place = Sym(k + 1, "<-") || Sym(k + 1, ",") || (k > 0 && (Sym(k - 1, ",") || Kw(k - 1, "LEIA"))) ||
-                      (k > 0 && (Kw(k - 1, "PARA") || Sym(k - 1, "<-")));
-    std::vector<Open> open = OpenBlocks(k);
-    const bool in_declare = !open.empty() && open.back().word == "DECLARE";
-    const bool structural = BeginsLine(up);
-    if (in_declare && LineStart(k) && !structural) name_place = true;
-    if (structural && !Sym(k + 1, "<-") && !Sym(k + 1, ",") && !(k > 0 && Sym(k - 1, ","))) name_place = false;
-    if (IsUnusedKeyword(up) || name_place) {
-      if (name_place || IsUnusedKeyword(up)) {
-        std::string other = up + "1";
-        return At(IsUnusedKeyword(up) ? "reservada_sem_uso" : "reservada_nome", k, {{"palavra", up}, {"outro", other}},
-                  name_place ? ReplaceToken(k, other) : std::string());
-      }
-    }
-    return std::nullopt;
+    if (auto d = ReservedWordMeant(k, at_command)) return d;
+    return ReservedAsName(k);
   }
   // An ordinary word where a command begins: a command of another language, a misspelled keyword.
-  if (at_command) {
-    std::string best;
-    std::size_t best_d = 99;
-    for (std::string_view c : WordsAfterBreak(d_)) {
-      std::size_t dist = Distance(up, c);
-      std::string squeezed;
-      for (char ch : std::string(c))
-        if (ch != '_') squeezed += ch;
-      if (squeezed == up) dist = 1;
-      if (dist < best_d) best_d = dist, best = std::string(c);
-    }
-    const std::size_t limit = up.size() <= 4 ? 1 : 2;
-    if (best_d <= limit && !Sym(k + 1, "<-") && Declared(up, k) == nullptr)
-      return At("comando_errado", k, {{"palavra", up}, {"certa", best}}, ReplaceToken(k, best));
+  if (at_command) return MisspeltCommand(k);
+  return std::nullopt;
+}
+
+// A word of another language or dialect, where it stands for what the learner meant by it.
+std::optional<Diagnosis> Analysis::ForeignWord(std::size_t k, bool at_command, const Foreign& f) const {
+  const Token& t = T(k);
+  const std::string& up = t.up;
+  if (Declared(up, k) != nullptr) return std::nullopt;
+  const std::string_view code = f.code;
+  const bool line_start = LineStart(k);
+  const bool after_operand = k > 0 && !LineStart(k) &&
+                             (T(k - 1).kind == Tk::Word || T(k - 1).kind == Tk::Int || T(k - 1).kind == Tk::Real ||
+                              Sym(k - 1, ")"));
+  const bool after_names = k > 0 && T(k - 1).kind == Tk::Word && !T(k - 1).keyword && !line_start;
+  if ((code == "palavra_inicio" || code == "palavra_fim" || code == "palavra_var") && !line_start) return std::nullopt;
+  if ((code == "palavra_comando" || code == "palavra_fecho" || code == "palavra_senao_se") && !at_command)
+    return std::nullopt;
+  if (code == "palavra_tipo" && !after_names) return std::nullopt;
+  if ((code == "operador_resto" || code == "operador_divisao") && !after_operand) return std::nullopt;
+  if (code == "palavra_faca") {
+    std::size_t m = k;
+    while (m > 0 && T(m - 1).kind != Tk::Newline) --m;
+    if (!Kw(m, "ENQUANTO") && !Kw(m, "PARA") && !(T(m).kind == Tk::Word && T(m).up == "PARA")) return std::nullopt;
   }
+  std::string fixed;
+  if (!f.ours.empty()) fixed = ReplaceToken(k, f.ours);
+  if (code == "palavra_inicio") fixed.clear();
+  if (code == "palavra_faca") fixed = ReplaceToken(k, "");
+  if (code == "palavra_fim") fixed = Replace(t.line, t.col, Sym(k + 1, ".") ? T(k + 1).end_col + 1 : t.end_col + 1, "FIM_ALGORITMO.");
+  if (code == "palavra_logico") {
+    const bool truth = up == "VERDADEIRO" || up == "TRUE";
+    fixed = ReplaceToken(k, truth ? "1 = 1" : "1 = 0");
+    return At("palavra_logico", k, {{"palavra", up}, {"expr", truth ? "1 = 1" : "1 = 0"}}, fixed);
+  }
+  return At(code, k, {{"palavra", up}, {"certa", std::string(f.ours)}}, fixed);
+}
+
+// A reserved word that means something to the learner: a type, a function or a command of
+// other dialects (INTEIRO, ABS, ESCRITA), ATE or PASSO on a line of their own, a stray ENTAO.
+std::optional<Diagnosis> Analysis::ReservedWordMeant(std::size_t k, bool at_command) const {
+  const Token& t = T(k);
+  const std::string& up = t.up;
+  const bool after_word = k > 0 && T(k - 1).kind == Tk::Word && !LineStart(k);
+  if ((up == "INTEIRO" || up == "BYTE" || up == "UBYTE" || up == "WORD" || up == "UWORD") && after_word)
+    return At("tipo_inteiro", k, {{"palavra", up}}, ReplaceToken(k, "NUMERICO"));
+  if (up == "LETRA" && after_word && !T(k - 1).keyword)
+    return At("palavra_tipo", k, {{"palavra", up}, {"certa", "LITERAL"}}, ReplaceToken(k, "LITERAL"));
+  if (up == "SENAO_SE") return At("palavra_senao_se", k, {{"palavra", up}});
+  if (up == "ATE" && LineStart(k) && T(k + 1).kind == Tk::Word && T(k + 1).up == "QUE")
+    return At("ate_sem_que", k, {}, Replace(t.line, t.col, T(k + 1).end_col + 1, AsWritten(t.text, "ATE_QUE")));
+  if (up == "ATE" && LineStart(k) && !Sym(k + 1, ",") && !Sym(k + 1, "<-") && !Kw(k + 1, "NUMERICO"))
+    return At("ate_sem_que", k, {}, ReplaceToken(k, "ATE_QUE"));
+  if (up == "PASSO" && LineStart(k)) return At("passo_linha", k, {});
+  if (up == "ENTAO" && !at_command) return At("entao_sem_se", k, {});
+  if ((up == "ABS" || up == "TRUNCA" || up == "ARREDONDA" || up == "EXP" || up == "LN" || up == "LOG" ||
+       up == "SINAL" || up == "QUOCIENTE" || up == "RESTO") && Sym(k + 1, "("))
+    return At("funcao", k, {{"palavra", up}});
+  if (up == "FUNCAO" || up == "SUB_ROTINA" || up == "FIM_FUNCAO" || up == "FIM_SUBROTINA")
+    return At("sub_rotina", k, {{"palavra", up}});
+  if ((up == "ESCRITA" || up == "LEITURA") && LineStart(k))
+    return At("palavra_comando", k, {{"palavra", up}, {"certa", up == "ESCRITA" ? "ESCREVA" : "LEIA"}},
+              ReplaceToken(k, up == "ESCRITA" ? "ESCREVA" : "LEIA"));
+  if ((up == "RESTO" || up == "QUOCIENTE") && k > 0 &&
+      (T(k - 1).kind == Tk::Word || T(k - 1).kind == Tk::Int || T(k - 1).kind == Tk::Real || Sym(k - 1, ")")) &&
+      !Kw(k - 1, "LEIA") && !Sym(k + 1, "<-") && !Sym(k + 1, ","))
+    return At("operador_resto", k, {});
+  return std::nullopt;
+}
+
+// A reserved word where a name stands (in a declaration, before <-, in LEIA, as an operand), or
+// one that no rule of the language uses.
+std::optional<Diagnosis> Analysis::ReservedAsName(std::size_t k) const {
+  const std::string& up = T(k).up;
+  bool name_place = Sym(k + 1, "<-") || Sym(k + 1, ",") || (k > 0 && (Sym(k - 1, ",") || Kw(k - 1, "LEIA"))) ||
+                    (k > 0 && (Kw(k - 1, "PARA") || Sym(k - 1, "<-")));
+  std::vector<Open> open = OpenBlocks(k);
+  const bool in_declare = !open.empty() && open.back().word == "DECLARE";
+  const bool structural = BeginsLine(up);
+  if (in_declare && LineStart(k) && !structural) name_place = true;
+  if (structural && !Sym(k + 1, "<-") && !Sym(k + 1, ",") && !(k > 0 && Sym(k - 1, ","))) name_place = false;
+  const bool unused = IsUnusedKeyword(up);
+  if (!unused && !name_place) return std::nullopt;
+  const std::string other = up + "1";
+  return At(unused ? "reservada_sem_uso" : "reservada_nome", k, {{"palavra", up}, {"outro", other}},
+            name_place ? ReplaceToken(k, other) : std::string());
+}
+
+// A word where a command begins that is near a word that begins a line (FIMSE, ESCRVA).
+std::optional<Diagnosis> Analysis::MisspeltCommand(std::size_t k) const {
+  const std::string& up = T(k).up;
+  std::string best;
+  std::size_t best_d = 99;
+  for (std::string_view c : WordsAfterBreak(d_)) {
+    std::size_t dist = Distance(up, c);
+    std::string squeezed;
+    for (char ch : c)
+      if (ch != '_') squeezed += ch;
+    if (squeezed == up) dist = 1;
+    if (dist < best_d) best_d = dist, best = std::string(c);
+  }
+  const std::size_t limit = up.size() <= 4 ? 1 : 2;
+  if (best_d <= limit && !Sym(k + 1, "<-") && Declared(up, k) == nullptr)
+    return At("comando_errado", k, {{"palavra", up}, {"certa", best}}, ReplaceToken(k, best));
   return std::nullopt;
 }
 
 std::optional<Diagnosis> Analysis::Words(std::size_t err) const {
-  const Token& t = T(err);
-  std::size_t first = err;
-  while (first > 0 && T(first - 1).kind != Tk::Newline) --first;
-  // FIM SE, FIM PARA: the closing word is one word with _.
-  if (err > 0 && T(err - 1).kind == Tk::Word && T(err - 1).up == "FIM" && t.kind == Tk::Word && t.glued == false &&
-      (t.up == "SE" || t.up == "PARA" || t.up == "ENQUANTO" || t.up == "REPITA" || t.up == "ALGORITMO" ||
-       t.up == "DECLARE")) {
-    const Token& f = T(err - 1);
-    const std::string word = "FIM_" + t.up;
-    std::string fixed = Replace(t.line, f.col, t.end_col + 1, AsWritten(f.text, word));
-    return At("palavra_fecho", err - 1, {{"palavra", f.up + " " + t.up}, {"certa", word}}, fixed);
-  }
-  // PARA I ATE 10: the start value is missing.
-  if (Kw(err, "ATE") && err >= 2 && T(err - 1).kind == Tk::Word && Kw(err - 2, "PARA"))
-    return At("para_sem_de", err, {});
-  // LEIA "Digite: ", X: the question is written by ESCREVA, LEIA takes only names.
-  if (err > 0 && Kw(err - 1, "LEIA") && t.kind == Tk::Str) {
-    std::string indent;
-    for (char c : Line(t.line)) {
-      if (c != ' ' && c != '\t') break;
-      indent += c;
-    }
-    std::string fixed;
-    if (Sym(err + 1, ",")) {
-      std::vector<std::string> cps = CodePoints(Line(t.line));
-      std::string rest;
-      for (std::size_t i = static_cast<std::size_t>(T(err + 1).end_col); i < cps.size(); ++i) rest += cps[i];
-      while (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
-      fixed = indent + AsWritten(T(err - 1).text, "ESCREVA") + " " + t.text + "\n" + indent + T(err - 1).text + " " + rest;
-    }
-    return At("leia_texto", err, {}, fixed);
-  }
-  // LEIA (X): the names of LEIA go without parentheses.
-  if (Sym(err, "(") && err > 0 && Kw(err - 1, "LEIA")) {
-    std::size_t close = err;
-    while (close < s_.tokens.size() && !Sym(close, ")") && T(close).kind != Tk::Newline) ++close;
-    std::string fixed;
-    if (Sym(close, ")")) {
-      std::string inner;
-      for (std::size_t m = err + 1; m < close; ++m) inner += (m > err + 1 && !T(m).glued ? " " : "") + T(m).text;
-      fixed = Replace(t.line, t.col, T(close).end_col + 1, (t.glued ? " " : "") + inner);
-    }
-    return At("leia_parenteses", err, {}, fixed);
-  }
-  // SE without ENTAO, with the command on the same line.
-  if (Kw(first, "SE") && err > first + 1 && LineStart(first)) {
-    bool then = false;
-    for (std::size_t m = first; m < err; ++m) then = then || Kw(m, "ENTAO");
-    if (!then && (t.kind == Tk::Word && t.keyword && (t.up == "ESCREVA" || t.up == "LEIA" || t.up == "SE")))
-      return At("falta_entao", err, {{"linha", std::to_string(t.line)}},
-                Replace(t.line, T(err - 1).end_col + 1, T(err - 1).end_col + 1, " " + AsWritten(T(first).text, "ENTAO")));
-  }
-  // A name that begins with a digit.
-  if (t.kind == Tk::Int && T(err + 1).kind == Tk::Word && T(err + 1).glued) {
-    std::vector<Open> open = OpenBlocks(err);
-    if ((!open.empty() && open.back().word == "DECLARE") || Sym(err + 2, "<-") || Kw(err - 1, "LEIA"))
-      return At("nome_numero", err, {{"nome", t.text + T(err + 1).up}});
-  }
-  // DECLARE X NUMERICO on one line.
-  if (err > 0 && Kw(err - 1, "DECLARE") && LineStart(err - 1) && t.kind != Tk::Newline) {
-    std::string indent = "  ";
-    std::string rest;
-    std::vector<std::string> cps = CodePoints(Line(t.line));
-    for (std::size_t i = static_cast<std::size_t>(t.col - 1); i < cps.size(); ++i) rest += cps[i];
-    return At("declare_linha", err - 1, {}, AsWritten(T(err - 1).text, "DECLARE") + "\n" + indent + rest);
-  }
-  // ALGORITMO CALCULO DE MEDIA: the name is one word.
-  if (Kw(first, "ALGORITMO") && first == 0 && err >= 2) {
-    std::string joined;
-    std::size_t m = first + 1;
-    for (; m < s_.tokens.size() && T(m).kind != Tk::Newline && T(m).kind != Tk::End; ++m)
-      joined += (joined.empty() ? "" : "_") + T(m).text;
-    return At("nome_algoritmo", err, {{"certo", Upper(joined)}},
-              Replace(t.line, T(first + 1).col, T(m - 1).end_col + 1, joined));
-  }
-  // Two items of ESCREVA or LEIA side by side, without the comma between them.
-  if ((Kw(first, "ESCREVA") || Kw(first, "LEIA")) && err > first + 1 && !t.glued) {
-    const Token& p = T(err - 1);
-    const bool ends = p.kind == Tk::Str || p.kind == Tk::Int || p.kind == Tk::Real || Sym(err - 1, ")") ||
-                      (p.kind == Tk::Word && !p.keyword);
-    const bool starts = t.kind == Tk::Str || t.kind == Tk::Int || t.kind == Tk::Real || Sym(err, "(") ||
-                        (t.kind == Tk::Word && !t.keyword);
-    if (ends && starts)
-      return At("falta_virgula", err, {{"comando", T(first).up}}, Replace(t.line, p.end_col + 1, p.end_col + 1, ","));
-  }
-  // The lite dialect has no ENQUANTO nor PARA.
-  if (d_ == Dialect::Lite && t.kind == Tk::Word) {
-    if (t.up == "ENQUANTO" || t.up == "FIM_ENQUANTO") return At("lite_sem_laco", err, {{"palavra", t.up}});
-    if (err > 0 && T(err - 1).kind == Tk::Word && (T(err - 1).up == "PARA" || T(err - 1).up == "FIM_PARA") &&
-        LineStart(err - 1))
-      return At("lite_sem_laco", err - 1, {{"palavra", T(err - 1).up}});
-    if ((t.up == "PARA" || t.up == "FIM_PARA") && LineStart(err)) return At("lite_sem_laco", err, {{"palavra", t.up}});
-  }
+  if (auto d = CommandForm(err)) return d;
+  if (auto d = ItemForm(err)) return d;
+  if (auto d = LiteLoop(err)) return d;
   if (auto d = WordDiagnosis(err, LineStart(err))) return d;
   // The word before: a command of another language is noticed at the token after it.
   if (err > 0 && T(err - 1).kind == Tk::Word) {
@@ -301,6 +225,111 @@ std::optional<Diagnosis> Analysis::Words(std::size_t err) const {
     while (k > 0 && T(k - 1).kind != Tk::Newline) --k;
     if (Kw(k, "ENQUANTO") || Kw(k, "PARA")) return At("entao_no_laco", err, {{"bloco", T(k).up}}, ReplaceToken(err, ""));
   }
+  return std::nullopt;
+}
+
+// The blanks that begin line `line`.
+std::string Analysis::Indent(long line) const {
+  std::string indent;
+  for (char c : Line(line)) {
+    if (c != ' ' && c != '\t') break;
+    indent += c;
+  }
+  return indent;
+}
+
+// A command written in the form of another language: FIM SE, PARA without DE, a question in
+// LEIA, LEIA (X), SE without ENTAO before the command on its line.
+std::optional<Diagnosis> Analysis::CommandForm(std::size_t err) const {
+  const Token& t = T(err);
+  std::size_t first = err;
+  while (first > 0 && T(first - 1).kind != Tk::Newline) --first;
+  // FIM SE, FIM PARA: the closing word is one word with _.
+  if (err > 0 && T(err - 1).kind == Tk::Word && T(err - 1).up == "FIM" && t.kind == Tk::Word && !t.glued &&
+      BeginsLine("FIM_" + t.up)) {
+    const Token& f = T(err - 1);
+    const std::string word = "FIM_" + t.up;
+    std::string fixed = Replace(t.line, f.col, t.end_col + 1, AsWritten(f.text, word));
+    return At("palavra_fecho", err - 1, {{"palavra", f.up + " " + t.up}, {"certa", word}}, fixed);
+  }
+  // PARA I ATE 10: the start value is missing.
+  if (Kw(err, "ATE") && err >= 2 && T(err - 1).kind == Tk::Word && Kw(err - 2, "PARA")) return At("para_sem_de", err, {});
+  // LEIA "Digite: ", X: the question is written by ESCREVA, LEIA takes only names.
+  if (err > 0 && Kw(err - 1, "LEIA") && t.kind == Tk::Str) {
+    const std::string indent = Indent(t.line);
+    std::string fixed;
+    if (Sym(err + 1, ","))
+      fixed = indent + AsWritten(T(err - 1).text, "ESCREVA") + " " + t.text + "\n" + indent + T(err - 1).text + " " +
+              RestOfLine(t.line, T(err + 1).end_col);
+    return At("leia_texto", err, {}, fixed);
+  }
+  // LEIA (X): the names of LEIA go without parentheses.
+  if (Sym(err, "(") && err > 0 && Kw(err - 1, "LEIA")) {
+    std::size_t close = err;
+    while (close < s_.tokens.size() && !Sym(close, ")") && T(close).kind != Tk::Newline) ++close;
+    std::string fixed;
+    if (Sym(close, ")")) {
+      std::string inner;
+      for (std::size_t m = err + 1; m < close; ++m) inner += (m > err + 1 && !T(m).glued ? " " : "") + T(m).text;
+      fixed = Replace(t.line, t.col, T(close).end_col + 1, (t.glued ? " " : "") + inner);
+    }
+    return At("leia_parenteses", err, {}, fixed);
+  }
+  // SE without ENTAO, with the command on the same line.
+  if (Kw(first, "SE") && err > first + 1 && LineStart(first)) {
+    bool then = false;
+    for (std::size_t m = first; m < err; ++m) then = then || Kw(m, "ENTAO");
+    if (!then && (t.kind == Tk::Word && t.keyword && (t.up == "ESCREVA" || t.up == "LEIA" || t.up == "SE")))
+      return At("falta_entao", err, {{"linha", std::to_string(t.line)}},
+                Replace(t.line, T(err - 1).end_col + 1, T(err - 1).end_col + 1, " " + AsWritten(T(first).text, "ENTAO")));
+  }
+  return std::nullopt;
+}
+
+// The names and items of a line: a name that begins with a digit, DECLARE with its names on its
+// line, the algorithm's name in several words, two items without the comma between them.
+std::optional<Diagnosis> Analysis::ItemForm(std::size_t err) const {
+  const Token& t = T(err);
+  std::size_t first = err;
+  while (first > 0 && T(first - 1).kind != Tk::Newline) --first;
+  if (t.kind == Tk::Int && T(err + 1).kind == Tk::Word && T(err + 1).glued) {
+    std::vector<Open> open = OpenBlocks(err);
+    if ((!open.empty() && open.back().word == "DECLARE") || Sym(err + 2, "<-") || Kw(err - 1, "LEIA"))
+      return At("nome_numero", err, {{"nome", t.text + T(err + 1).up}});
+  }
+  if (err > 0 && Kw(err - 1, "DECLARE") && LineStart(err - 1) && t.kind != Tk::Newline)
+    return At("declare_linha", err - 1, {}, AsWritten(T(err - 1).text, "DECLARE") + "\n  " + RestOfLine(t.line, t.col - 1));
+  // ALGORITMO CALCULO DE MEDIA: the name is one word.
+  if (Kw(first, "ALGORITMO") && first == 0 && err >= 2) {
+    std::string joined;
+    std::size_t m = first + 1;
+    for (; m < s_.tokens.size() && T(m).kind != Tk::Newline && T(m).kind != Tk::End; ++m)
+      joined += (joined.empty() ? "" : "_") + T(m).text;
+    return At("nome_algoritmo", err, {{"certo", Upper(joined)}}, Replace(t.line, T(first + 1).col, T(m - 1).end_col + 1, joined));
+  }
+  // Two items of ESCREVA or LEIA side by side, without the comma between them.
+  if ((Kw(first, "ESCREVA") || Kw(first, "LEIA")) && err > first + 1 && !t.glued) {
+    const Token& p = T(err - 1);
+    const bool ends = p.kind == Tk::Str || p.kind == Tk::Int || p.kind == Tk::Real || Sym(err - 1, ")") ||
+                      (p.kind == Tk::Word && !p.keyword);
+    const bool starts = t.kind == Tk::Str || t.kind == Tk::Int || t.kind == Tk::Real || Sym(err, "(") ||
+                        (t.kind == Tk::Word && !t.keyword);
+    if (ends && starts)
+      return At("falta_virgula", err, {{"comando", T(first).up}}, Replace(t.line, p.end_col + 1, p.end_col + 1, ","));
+  }
+  return std::nullopt;
+}
+
+// The reduced dialect has no ENQUANTO nor PARA: the words of the full language's lines that
+// its grammar lacks (ENQUANTO stays reserved, PARA is a name there).
+std::optional<Diagnosis> Analysis::LiteLoop(std::size_t err) const {
+  const Token& t = T(err);
+  if (d_ != Dialect::Lite || t.kind != Tk::Word) return std::nullopt;
+  if (MissingFromLite(t.up) && t.keyword) return At("lite_sem_laco", err, {{"palavra", t.up}});
+  const Token& prev = T(err > 0 ? err - 1 : 0);
+  if (err > 0 && prev.kind == Tk::Word && MissingFromLite(prev.up) && !IsKeyword(prev.up, d_) && LineStart(err - 1))
+    return At("lite_sem_laco", err - 1, {{"palavra", prev.up}});
+  if (MissingFromLite(t.up) && !t.keyword && LineStart(err)) return At("lite_sem_laco", err, {{"palavra", t.up}});
   return std::nullopt;
 }
 
