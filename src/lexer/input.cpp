@@ -59,6 +59,7 @@ void ReadLine() {
   if (Log != nullptr) [[unlikely]] {
     Log->LineStarts.push_back(Log->Read);
     Log->Read += static_cast<std::uint64_t>(n) + 1;
+    Log->Chars = Log->Read;
   }
   // The buffer is empty: the line feed goes at the bottom, the first character on top.
   PushBack[0] = '\n';

@@ -24,6 +24,7 @@ extern int LineLength;
 // the scanner reads. Null during a run: then nothing is noted and nothing is slower.
 struct ScanLog {
   std::uint64_t Read = 0;                 // characters handed to the push-back stack so far
+  std::uint64_t Chars = 0;                // of them, those of the text's lines (not the 0 of its end)
   std::vector<std::uint64_t> LineStarts;  // where each line read begins among them
   std::uint64_t LineBreakAt = 0;          // the line break matched last
   std::uint64_t EndAt = 0;                // where the end of the text (or a NUL) was read

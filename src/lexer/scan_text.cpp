@@ -81,6 +81,12 @@ ScannedText ScanText(std::string_view text, const KeywordTable& keywords) {
       at = log.LineBreakAt;
     } else if (t.Code == END_OF_INPUT) {
       at = log.EndAt;
+      if (at >= log.Chars) {  // past the last line
+        t.Line = log.LineStarts.size() + 1;
+        t.Column = 1;
+        out.Tokens.push_back(std::move(t));
+        break;
+      }
     } else {
       at = lex::ReadPosition(lex::PushBackTop) - yytext.len;
     }

@@ -21,8 +21,9 @@ struct ScannedToken {
 };
 
 struct ScannedText {
-  // Ends with END_OF_INPUT, placed where the text ended for the scanner (past the last line,
-  // or at a NUL); after a limit, with the match that reached it instead.
+  // Ends with END_OF_INPUT, placed where the text ended for the scanner: at a NUL, or at the
+  // first column of the line after the last (also for a Ctrl-Z where a line would begin);
+  // after a limit, with the match that reached it instead.
   std::vector<ScannedToken> Tokens;
   bool Limit = false;            // the scan ended at a scanner limit, as a run would
   std::string LimitMessage;      // its report ("yytext overflow")
