@@ -45,11 +45,11 @@ function readKeywords() {
   return words.sort();
 }
 
-// The words the reduced dialect does not reserve (its dialect file lists them).
+// The words the reduced dialect does not reserve (src/lite/loop_words.h lists them).
 function readLiteFreeWords() {
-  const text = fs.readFileSync(path.join(root, 'src', 'lite', 'dialect_lite.cpp'), 'utf8');
+  const text = fs.readFileSync(path.join(root, 'src', 'lite', 'loop_words.h'), 'utf8');
   const list = /kLoopWords\[\]\s*=\s*\{([^}]*)\}/.exec(text);
-  if (!list) throw new Error('dialect_lite.cpp: kLoopWords not found');
+  if (!list) throw new Error('loop_words.h: kLoopWords not found');
   return [...list[1].matchAll(/"([A-Z_]+)"/g)].map((m) => m[1]);
 }
 

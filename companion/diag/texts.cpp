@@ -1,11 +1,11 @@
 // The table of texts, the first error of the channel (read by the front ends' reader,
-// common/events.h), and writing an explanation for a terminal or for the page.
+// base/events.h), and writing an explanation for a terminal or for the page.
 #include "diag/texts.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "common/events.h"
+#include "base/events.h"
 #include "diag/diag.h"
 #include "diag/scan.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "grammar_words.h"
+#include "parser/grammar_words.h"
 #include "lexer/keyword_list.h"
 #include "lexer/scanner.h"
 #include "lite/loop_words.h"

@@ -1,5 +1,5 @@
 // The language's words as the interpreters have them: the reserved words of each dialect (the
-// keyword table), what the grammar does with them (grammar_words.h, generated from it by the
+// keyword table), what the grammar does with them (parser/grammar_words.h, generated from it by the
 // table generator) and the words of the commands and their blocks (the command list,
 // ALG_COMMANDS of src/model/tree.h).
 #pragma once

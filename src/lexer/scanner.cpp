@@ -26,8 +26,8 @@ std::int16_t MatchStack[kMatchStackSize];
 int MatchTop = 0;
 
 inline void RecordAccept(int rule, std::size_t length, int& top) {
-  if (rule > kMaxRuleNumber) FatalLex("too many rules");
-  if (top >= kMatchStackSize) FatalLex("match stack overflow");
+  if (rule > kMaxRuleNumber) FatalLex(msgTooManyRules);
+  if (top >= kMatchStackSize) FatalLex(msgMatchStackOverflow);
   AcceptPosition[rule] = static_cast<std::int16_t>(length);
   MatchStack[top++] = static_cast<std::int16_t>(rule);
 }
@@ -132,7 +132,7 @@ inline int ReadRun(const lex::AutomatonState* states, const LoopStates& loops) {
 Token StopAtLimit(std::size_t len, int pushed, int top) {
   lex::ScanLog& log = *lex::Log;
   log.Limit = true;
-  log.LimitMessage = "yytext overflow";
+  log.LimitMessage = MessageText(msgYytextOverflow);
   log.LimitAt = lex::ReadPosition(pushed) - len;
   log.LimitToken = top > 0 ? kFixedToken[MatchStack[top - 1]] : BAD_CHAR;
   lex::PushBackTop = pushed;
@@ -161,7 +161,7 @@ Token NextToken() {
         if (!state->Moves) break;
         if (len >= kYytextMax) {
           if (lex::Log != nullptr) [[unlikely]] return StopAtLimit(len, pushed, top);
-          FatalLex("yytext overflow");
+          FatalLex(msgYytextOverflow);
         }
         int c;
         if (pushed > 0) {
