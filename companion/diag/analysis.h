@@ -113,6 +113,7 @@ class Expr {
   int ParsePrefix();
   int ParseLevel(int min);
   int LevelAt(std::size_t k) const;
+  int AddOperator(const std::string& op, std::size_t tok, int l, int r, std::size_t from, std::size_t to);
 
   const Source& s_;
   const std::vector<Decl>& decls_;
@@ -129,6 +130,14 @@ class Expr {
 std::string Describe(const Expr& x, int i, const std::vector<Decl>& decls, const Source& s);
 
 // ---- the analysis
+
+// A token with the ones beside it.
+struct Neighbours {
+  const Token& t;
+  const Token& next;
+  const Token& prev;  // the first token when none is before
+  bool has_prev;
+};
 
 // An expression of a line, with what its command needs of it.
 struct ExprPart {
@@ -232,6 +241,7 @@ class Analysis {
   std::optional<Diagnosis> OtherLanguageSign(std::size_t err) const;
   std::optional<Diagnosis> Increment(std::size_t err) const;
   std::string RestOfLine(long line, long col) const;
+  Neighbours Around(std::size_t err) const;
   long LineEndColumn(long line) const;
   std::optional<Diagnosis> LineEnd(std::size_t err) const;
   std::optional<Diagnosis> Words(std::size_t err) const;

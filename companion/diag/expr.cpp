@@ -34,6 +34,20 @@ int Expr::LevelAt(std::size_t k) const {
   return prec_ == Prec::Language ? LanguageLevel(T(k).code) : UsualLevel(op);
 }
 
+// An operator node over `l` and `r` (-1 for a prefix operator), of the tokens [from, to), typed.
+int Expr::AddOperator(const std::string& op, std::size_t tok, int l, int r, std::size_t from, std::size_t to) {
+  Node n;
+  n.op = op;
+  n.tok = tok;
+  n.l = l;
+  n.r = r;
+  n.from = from;
+  n.to = to;
+  const int i = Add(n);
+  Type(i);
+  return i;
+}
+
 int Expr::PrefixLevel(std::string_view op) const {
   if (op == "NEG") return prec_ == Prec::Language ? kPrefixMinusLevel : 7;
   return prec_ == Prec::Language ? kNaoLevel : 3;  // NAO
@@ -96,15 +110,7 @@ int Expr::ParsePrefix() {
     ++pos_;
     int operand = ParseLevel(PrefixLevel(op));
     if (operand < 0) return -1;
-    Node n;
-    n.op = op;
-    n.tok = start;
-    n.l = operand;
-    n.from = start;
-    n.to = pos_;
-    int i = Add(n);
-    Type(i);
-    return i;
+    return AddOperator(op, start, operand, -1, start, pos_);
   }
   if (t.kind == Tk::Int || t.kind == Tk::Real || t.kind == Tk::Str || (t.kind == Tk::Word && !t.keyword)) {
     Node n;
@@ -129,15 +135,8 @@ int Expr::ParseLevel(int min) {
     ++pos_;
     int right = ParseLevel(lvl);
     if (right < 0) return -1;
-    Node n;
-    n.op = op;
-    n.tok = op_tok;
-    n.l = left;
-    n.r = right;
-    n.from = nodes_[static_cast<std::size_t>(left)].from;
-    n.to = nodes_[static_cast<std::size_t>(right)].to;
-    left = Add(n);
-    Type(left);
+    left = AddOperator(op, op_tok, left, right, nodes_[static_cast<std::size_t>(left)].from,
+                       nodes_[static_cast<std::size_t>(right)].to);
     if (lvl == kComparisonLevel && LevelAt(pos_) == kComparisonLevel) {
       if (issue_.kind == Issue::None) issue_ = {Issue::Chain, left};
       chain_tok_ = pos_;

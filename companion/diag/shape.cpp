@@ -54,6 +54,9 @@ std::optional<Diagnosis> Analysis::Accents(std::size_t err) const {
   return Make("acento_nome", line, T(bad).col, p, fixed);
 }
 
+// The token at `err` with its neighbours, as the checks of signs read them.
+Neighbours Analysis::Around(std::size_t err) const { return {T(err), T(err + 1), T(err > 0 ? err - 1 : 0), err > 0}; }
+
 // The characters of line `line` after column `col`, the blanks before them left out.
 std::string Analysis::RestOfLine(long line, long col) const {
   const std::vector<std::string> cps = CodePoints(Line(line));
@@ -107,10 +110,7 @@ std::optional<Diagnosis> Analysis::BadCharacter(std::size_t err) const {
 
 // := and = for an assignment, = after PARA I, =>, =<, == and the like.
 std::optional<Diagnosis> Analysis::AssignmentOrComparison(std::size_t err) const {
-  const Token& t = T(err);
-  const Token& next = T(err + 1);
-  const bool has_prev = err > 0;
-  const Token& prev = T(has_prev ? err - 1 : 0);
+  const auto [t, next, prev, has_prev] = Around(err);
   const long line = t.line;
   const std::string& s = t.text;
   if (s == ":" && Sym(err + 1, "=") && next.glued)
@@ -133,10 +133,7 @@ std::optional<Diagnosis> Analysis::AssignmentOrComparison(std::size_t err) const
 
 // ** and ^, ++ and +=, // comments, a decimal comma, ;, -> and the like.
 std::optional<Diagnosis> Analysis::OtherLanguageSign(std::size_t err) const {
-  const Token& t = T(err);
-  const Token& next = T(err + 1);
-  const bool has_prev = err > 0;
-  const Token& prev = T(has_prev ? err - 1 : 0);
+  const auto [t, next, prev, has_prev] = Around(err);
   const long line = t.line;
   const std::string& s = t.text;
   if (s == "**" || s == "^") return At("potencia", err, {{"sinal", s}});
@@ -175,10 +172,7 @@ std::optional<Diagnosis> Analysis::OtherLanguageSign(std::size_t err) const {
 
 // X++ and X += 2: what other languages write for an assignment.
 std::optional<Diagnosis> Analysis::Increment(std::size_t err) const {
-  const Token& t = T(err);
-  const Token& next = T(err + 1);
-  const bool has_prev = err > 0;
-  const Token& prev = T(has_prev ? err - 1 : 0);
+  const auto [t, next, prev, has_prev] = Around(err);
   const long line = t.line;
   const std::string& s = t.text;
   if (s == "+" && Sym(err + 1, "+") && next.glued) {
