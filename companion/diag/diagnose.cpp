@@ -66,7 +66,6 @@ Diagnosis Analysis::Run() {
     if (auto d = Words(k)) return *d;
     if (auto d = LineEnd(k)) return *d;
     // Two comparisons in a row, and the like: what the usual reading of the line would accept.
-    Event as_type = e_;
     if (auto d = Types(k)) return *d;
     return NotFound(err);
   }

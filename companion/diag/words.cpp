@@ -341,8 +341,7 @@ std::optional<Diagnosis> Analysis::Unknown(std::size_t err) const {
     std::size_t k = err;
     while (k > 0 && T(k - 1).kind != Tk::Newline) --k;
     for (; k <= err; ++k)
-      if (T(k).kind == Tk::Word && !T(k).keyword && Declared(T(k).up, k) == nullptr &&
-          !(k + 1 < s_.tokens.size() && false)) {
+      if (T(k).kind == Tk::Word && !T(k).keyword && Declared(T(k).up, k) == nullptr) {
         name = k;
         break;
       }
