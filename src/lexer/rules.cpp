@@ -141,7 +141,7 @@ void SkipComment() {
       ConsoleWrite(kUnterminatedComment.view());
       ConsoleWriteDecimal(LineNumber);
       ConsoleWriteChar('\n');
-      if (events::On) {
+      if (events::Channel.On) {
         // The event's message is the report line as written, without its line end.
         char text[sizeof kUnterminatedComment.bytes + kDecimalMax];
         const std::size_t head = kUnterminatedComment.size;

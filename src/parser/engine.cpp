@@ -121,7 +121,7 @@ void ReportError(std::string_view message) {
   ConsoleWrite(" em, ou antes de `");
   ConsoleWrite(yytext.view());
   ConsoleWrite("'.\n");
-  if (events::On) events::ReadingError({}, message, LineNumber, lex::TokenColumn(yytext.len), true, yytext.view(), at);
+  if (events::Channel.On) events::ReadingError({}, message, LineNumber, lex::TokenColumn(yytext.len), true, yytext.view(), at);
 }
 
 int yyparse() {

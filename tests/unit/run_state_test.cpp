@@ -10,7 +10,7 @@ namespace {
 
 // X is a number here and a logical value in kLogical, in a root list that the next run's
 // allocation puts at the same address: a variable index kept from the first run would hand
-// the second one the wrong X. The break outside every loop leaves BreakFlag set.
+// the second one the wrong X. The break outside every loop leaves Exec.Break set.
 const std::string kNumber =
     "ALGORITMO\nDECLARE\nX NUMERICO\nFIM_DECLARE\nX <- 7\nESCREVA X\nINTERROMPA\nFIM_ALGORITMO.\n";
 const std::string kLogical =
