@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/visible.h"
+#include "base/visible.h"
 #include "teach/teach_util.h"
 
 namespace board {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "common/encoding.h"
+#include "base/encoding.h"
 
 namespace dumptree {
 namespace {

@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "alg/session.h"
-#include "common/encoding.h"
+#include "base/encoding.h"
+#include "base/events.h"
 #include "common/explain.h"
 #include "common/interpreter.h"
 #include "common/messages.h"
-#include "common/events.h"
+#include "session/session.h"
 
 namespace rec {
 

@@ -372,7 +372,7 @@ TEST(ReportError, QuotesTheTokenOrNamesThePreviousLine) {
   for (const Case& c : cases) {
     yytext.assign(c.text);
     LineNumber = c.line;
-    EXPECT_EQ(CaptureStdout([] { ReportError("erro de sintaxe"); }), c.expected);
+    EXPECT_EQ(CaptureStdout([] { ReportError(msgErroDeSintaxe); }), c.expected);
   }
   yytext.clear();
   LineNumber = 0;
