@@ -48,4 +48,36 @@ TEST(RunState, EachProgramOfOneProcessRunsAsInAProcessOfItsOwn) {
   FatalExitHook = nullptr;
 }
 
+// A run stopped by a run-time error in step mode leaves its hooks on, its command under way,
+// its step ids and its compiled program behind (the stop skips the end of the run); BeginRun
+// forgets them with the rest of Run.
+TEST(RunState, BeginRunForgetsARunThatStopped) {
+  FatalExitHook = ThrowTwinStop;
+  const std::string stops =
+      "ALGORITMO\nDECLARE\nX NUMERICO\nFIM_DECLARE\nX <- 1\nSE X = 1 ENTAO\nX <- X / 0\nFIM_SE\nFIM_ALGORITMO.\n";
+  const TwinRecord stopped = TwinRun(stops, "", kFullDialect, TwinMode::Prepared, -1, 100);
+  ASSERT_TRUE(stopped.accepted);
+  ASSERT_NE(stopped.status, 0);
+  ASSERT_TRUE(Hooks.On);
+  ASSERT_EQ(Hooks.UnderWay.size(), 2u);  // the conditional and the assignment in it
+  ASSERT_FALSE(Hooks.Ids.empty());
+  ASSERT_NE(Compiled.Last, nullptr);
+
+  BeginRun(kFullDialect);
+  EXPECT_FALSE(Hooks.On);
+  EXPECT_TRUE(Hooks.UnderWay.empty());
+  EXPECT_TRUE(Hooks.Ids.empty());
+  EXPECT_EQ(Hooks.PendingBreak, nullptr);
+  EXPECT_EQ(Compiled.Last, nullptr);
+  EXPECT_EQ(Compiled.Unexpected, 0u);
+  EXPECT_FALSE(Exec.Break);
+  EXPECT_FALSE(events::Channel.On);
+  EXPECT_EQ(events::Channel.Fd, -1);
+  EXPECT_EQ(events::Channel.StepsLeft, -1);
+  EXPECT_EQ(events::Channel.StepsTaken, 0u);
+  EXPECT_EQ(events::Channel.Capturing, nullptr);
+  EXPECT_EQ(events::Channel.RuntimeContext, nullptr);
+  FatalExitHook = nullptr;
+}
+
 }  // namespace
