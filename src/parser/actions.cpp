@@ -23,11 +23,14 @@ VarType TypeOf(const Expression* e) {
 }
 
 // A command of the current routine; `first` is the value of the command's first token.
-template <class Record>
-Record* NewCommand(const SemanticValue& first) {
-  Record* c = AddCommand<Record>(CurrentRoutine->Commands);
+Command* NewCommand(CommandKind kind, const SemanticValue& first) {
+  Command* c = AddCommand(CurrentRoutine->Commands, kind);
   c->Line = first.Line;
   return c;
+}
+template <class Record>
+Record* NewCommand(const SemanticValue& first) {
+  return As<Record>(NewCommand(Record::kKind, first));
 }
 
 // A nameless record in no list whose value part is set by the caller.
@@ -139,7 +142,7 @@ void SetProgramName(const SemanticValue& name) { CurrentRoutine->Name.assign(nam
 
 // Each case names the rules that carry its action by their numbers in the full grammar
 // (full/grammar_full.cpp); v[k] is the value of the k-th symbol of the rule's right side.
-void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
+void RunAction(ActionId id, CommandKind kind, SemanticValue* v, SemanticValue& r) {
   switch (id) {
     case actNone:
       break;
@@ -207,9 +210,10 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
       r.TypeVal = vtString;
       break;
 
-    // command: rule 27
-    case actBreak:
-      NewCommand<BreakCommand>(v[1]);
+    // command: rule 27, and every command -> WORD of a command without operands: the rule
+    // names the kind it builds
+    case actPlainCommand:
+      NewCommand(kind, v[1]);
       break;
     // assignment: rule 28
     case actAssign: {

@@ -181,7 +181,7 @@ int yyparse() {
     std::fprintf(stderr, "state %d: reduce by rule %d: %s\n", state, -action, rule.Text);
 #endif
     Pending = prNone;
-    RunAction(rule.Action, &ValueStack[top - rule.Length], result);
+    RunAction(rule.Action, rule.Kind, &ValueStack[top - rule.Length], result);
     top -= rule.Length;
     state = rule.Lhs >= 0 && rule.Lhs < dense.nonterminals
                 ? dense.gotos[static_cast<std::size_t>(StateStack[top] * dense.nonterminals + rule.Lhs)]
