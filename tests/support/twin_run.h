@@ -175,7 +175,7 @@ inline void RunJob(void* p) {
     }
   } catch (const TwinStop& stop) {
     j->status = stop.status;
-    HooksOn = false;  // the stopped run never reached its end, which switches them off
+    Hooks.On = false;  // the stopped run never reached its end, which switches them off
   }
   if (j->mode == TwinMode::Prepared) j->record->prepared = UnexpectedShapes() == 0;
 }

@@ -48,9 +48,9 @@ TEST(RunState, EachProgramOfOneProcessRunsAsInAProcessOfItsOwn) {
   FatalExitHook = nullptr;
 }
 
-// A run stopped by a run-time error in step mode leaves its hooks on, its command under way,
-// its step ids and its compiled program behind (the stop skips the end of the run); BeginRun
-// forgets them with the rest of Run.
+// A run stopped by a run-time error in step mode leaves its commands under way, its step ids
+// and its compiled program behind (the stop skips the end of the run); BeginRun forgets them
+// with the rest of Run.
 TEST(RunState, BeginRunForgetsARunThatStopped) {
   FatalExitHook = ThrowTwinStop;
   const std::string stops =
@@ -58,7 +58,6 @@ TEST(RunState, BeginRunForgetsARunThatStopped) {
   const TwinRecord stopped = TwinRun(stops, "", kFullDialect, TwinMode::Prepared, -1, 100);
   ASSERT_TRUE(stopped.accepted);
   ASSERT_NE(stopped.status, 0);
-  ASSERT_TRUE(Hooks.On);
   ASSERT_EQ(Hooks.UnderWay.size(), 2u);  // the conditional and the assignment in it
   ASSERT_FALSE(Hooks.Ids.empty());
   ASSERT_NE(Compiled.Last, nullptr);
