@@ -11,7 +11,7 @@ import { commandOfCode, commandOfStep, kind } from './kinds.js';
 // step name). Code 0 stands for a kind that the table does not have: its name is kept beside
 // the step (otherKinds), so that it is shown as the channel gave it and never as another kind.
 export const KINDS = COMMANDS.reduce((list, c) => { list[c.code] = c.step; return list; }, []);
-const LOOPS = new Set(['enquanto', 'repita', 'para'].map((step) => kind(step).step));
+const LOOPS = new Set([kind('enquanto'), kind('repita'), kind('para')].map((c) => c.step));
 const BREAK = kind('interrompa');
 export const SNAPSHOT_EVERY = 1024;
 export const STEP_LIMIT = 2000000;        // steps recorded at most
