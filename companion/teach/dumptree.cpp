@@ -417,7 +417,8 @@ class Reader {
         while (ok() && Next(inner, "Variável ")) Variable(inner, d, "item " + std::to_string(++n), s);
         break;
       }
-      case language::ckBreak:  // the label alone
+      case language::ckBreak:
+      default:  // a kind without fields: the label alone
         break;
     }
   }

@@ -189,10 +189,8 @@ std::string CommandText(const Command* c) {
       if (!PlainStep(f)) s += " PASSO " + ExpressionText(f->Step);
       return s;
     }
-    case ckBreak:
-      return "INTERROMPA";
-    default:
-      return {};
+    default:  // a command of its word alone (INTERROMPA)
+      return std::string(CommandWord(c->Kind));
   }
 }
 

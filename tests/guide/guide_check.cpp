@@ -420,7 +420,7 @@ std::string KindWords(const language::Command& c, const std::string& joiner, con
   return out;
 }
 
-std::string GuideEntry(const language::Command& c) { return "  - " + KindWords(c, " ou ", "atribuição") + ": "; }
+std::string GuideEntry(const language::Command& c) { return "- " + KindWords(c, " ou ", "atribuição") + ": "; }
 std::string EventsEntry(const language::Command& c) {
   return "| `" + std::string(c.Step) + "` | " + KindWords(c, " or ", "assignment") + " | ";
 }
@@ -428,9 +428,9 @@ std::string EventsEntry(const language::Command& c) {
 const CommandSection kGuideCommands = {
     "<!-- comandos: início (gerado da tabela de comandos) -->",
     "<!-- comandos: fim -->",
-    {"- **Comandos**, um por linha, com as palavras que os começam e as que fecham o seu bloco:"},
+    {"**Comandos**, um por linha, com as palavras que os começam e as que fecham o seu bloco:", ""},
     GuideEntry,
-    "    ",
+    "  ",
     "(por escrever)",
     "(por escrever)",
 };

@@ -1,8 +1,9 @@
 // The language's description that alg_langgen writes for the front ends (generated/language.h,
 // generated/language.json) against the interpreter's own tables, and against its uses: the
 // scanner reads the operators' spellings as their tokens, the guide's priority table has the
-// operators' priorities, `alg arvore` reads the dump of every command kind, and the JSON that
-// the page is built from says what the header says.
+// operators' priorities, `alg arvore` reads the cases' dumps with every command kind, no front
+// end keeps a list of its own, and the JSON that the page is built from says what the header
+// says.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +19,6 @@
 #include <vector>
 
 #include "common/encoding.h"
-#include "dump/dump.h"
 #include "language.h"
 #include "lexer/keyword_list.h"
 #include "lexer/keywords.h"
@@ -179,31 +179,30 @@ TEST(Language, TheGuidesPriorityTableIsTheOperators) {
   EXPECT_EQ(rows, want);
 }
 
-// Every command kind in a dump of the interpreter is read back by `alg arvore` with its label.
-TEST(Language, ArvoreReadsTheDumpOfEveryCommandKind) {
-  const char* source =
-      "ALGORITMO TODOS\nDECLARE\nI NUMERICO\nFIM_DECLARE\nLEIA I\nI <- 1\nESCREVA I\n"
-      "SE I > 0 ENTAO\nI <- 2\nFIM_SE\nENQUANTO I > 5\nI <- 1\nFIM_ENQUANTO\n"
-      "REPITA\nINTERROMPA\nFIM_REPITA\nPARA I DE 1 ATE 2\nI <- I\nFIM_PARA\nFIM_ALGORITMO.\n";
-  ParseOutcome o = ParseText(source);
-  ASSERT_EQ(o.result, 0) << o.output;
-  std::string path = TempPath("language-dump");
-  DumpProgram(o.root, path);
-  const std::string dump = ReadFile(path);
-  std::remove(path.c_str());
+// The interpreter's dumps that the program cases keep (expected.dmp) are read back by
+// `alg arvore`'s reader, and together they hold every command kind's label: a new kind's
+// case (tests/programs/run/) brings its dump.
+TEST(Language, ArvoreReadsTheDumpsOfTheCasesWithEveryCommandLabel) {
+  namespace fs = std::filesystem;
   std::set<std::string> read;
-  std::string error;
-  dumptree::Outcome r = dumptree::Read(
-      dump,
-      [&](const dumptree::Record& node, std::string_view, std::size_t) {
-        if (node.What == dumptree::Kind::Command) read.insert(node.Title);
-        return true;
-      },
-      error);
-  ASSERT_EQ(r, dumptree::Outcome::Read) << error;
+  std::size_t dumps = 0;
+  for (const auto& e : fs::recursive_directory_iterator(ALG_SOURCE_DIR "/tests/programs")) {
+    if (!e.is_regular_file() || e.path().filename() != "expected.dmp") continue;
+    ++dumps;
+    std::string error;
+    dumptree::Outcome r = dumptree::Read(
+        ReadFile(e.path().string()),
+        [&](const dumptree::Record& node, std::string_view, std::size_t) {
+          if (node.What == dumptree::Kind::Command) read.insert(node.Title);
+          return true;
+        },
+        error);
+    EXPECT_EQ(r, dumptree::Outcome::Read) << e.path() << ": " << error;
+  }
   std::set<std::string> labels;
   for (const language::Command& c : language::kCommands) labels.insert(std::string(c.DumpLabel));
-  EXPECT_EQ(read, labels) << "the program above has one command of every kind";
+  EXPECT_EQ(read, labels);
+  EXPECT_GT(dumps, 50u);
 }
 
 // No front end keeps a list of its own of the language's words: no source of the companion or
