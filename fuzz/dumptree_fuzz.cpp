@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/visible.h"
+#include "base/visible.h"
 #include "teach/dumptree.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/encoding.h"
-#include "common/visible.h"
+#include "base/encoding.h"
+#include "base/visible.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);

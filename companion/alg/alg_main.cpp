@@ -14,15 +14,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "common/encoding.h"
-#include "common/events.h"
+#include "base/encoding.h"
+#include "base/events.h"
+#include "base/visible.h"
 #include "common/explain.h"
 #include "common/interpreter.h"
 #include "common/messages.h"
-#include "alg/session.h"
 #include "common/source_copy.h"
 #include "common/subcommands.h"
-#include "common/visible.h"
+#include "session/session.h"
 
 #ifndef ALG_VERSION
 #define ALG_VERSION "1.0"

@@ -5,9 +5,9 @@
 #include <csignal>
 #include <cstring>
 
-#include "common/encoding.h"
-#include "common/events.h"
-#include "common/visible.h"
+#include "base/encoding.h"
+#include "base/events.h"
+#include "base/visible.h"
 #include "diag/diag.h"
 
 namespace alg {

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/encoding.h"
+#include "base/encoding.h"
 
 namespace alg {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "common/encoding.h"
+#include "base/encoding.h"
 #include "diag/diag.h"
 #include "diag/scan.h"
 

@@ -15,9 +15,9 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "common/visible.h"
-#include "teach/dumptree.h"
+#include "base/visible.h"
 #include "common/subcommands.h"
+#include "teach/dumptree.h"
 #include "teach/teach_util.h"
 
 extern char** environ;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "common/visible.h"
-#include "language.h"
+#include "base/visible.h"
+#include "generated/language.h"
 #include "teach/teach_util.h"
 
 namespace board {

@@ -16,13 +16,13 @@
 #include <thread>
 #include <vector>
 
-#include "common/encoding.h"
-#include "common/events.h"
+#include "base/encoding.h"
+#include "base/events.h"
+#include "base/visible.h"
 #include "common/interpreter.h"
 #include "common/messages.h"
 #include "common/source_copy.h"
 #include "common/subcommands.h"
-#include "common/visible.h"
 #include "teach/grading.h"
 #include "teach/teach_util.h"
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
-#include "common/encoding.h"
-#include "language.h"
+#include "base/encoding.h"
+#include "generated/language.h"
 
 namespace dumptree {
 namespace {

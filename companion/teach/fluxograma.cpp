@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "common/encoding.h"
+#include "base/encoding.h"
+#include "base/visible.h"
 #include "common/interpreter.h"
 #include "common/source_copy.h"
-#include "language.h"
+#include "generated/language.h"
 #include "common/subcommands.h"
-#include "common/visible.h"
 #include "teach/fluxograma.h"
 #include "teach/recording.h"
 #include "teach/teach_util.h"

@@ -12,8 +12,8 @@
 #include <regex>
 #pragma GCC diagnostic pop
 
-#include "common/encoding.h"
-#include "common/visible.h"
+#include "base/encoding.h"
+#include "base/visible.h"
 #include "teach/teach_util.h"
 
 namespace teach {

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "alg/session.h"
-#include "common/encoding.h"
+#include "base/encoding.h"
 #include "common/explain.h"
 #include "common/subcommands.h"
+#include "session/session.h"
 #include "teach/board.h"
 #include "teach/recording.h"
 #include "teach/teach_util.h"

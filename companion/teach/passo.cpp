@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "alg/session.h"
-#include "common/encoding.h"
+#include "base/encoding.h"
+#include "base/visible.h"
 #include "common/explain.h"
 #include "common/subcommands.h"
-#include "common/visible.h"
+#include "session/session.h"
 #include "teach/board.h"
 #include "teach/recording.h"
 #include "teach/teach_util.h"

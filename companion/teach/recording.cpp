@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "alg/session.h"
-#include "common/encoding.h"
+#include "base/encoding.h"
+#include "base/events.h"
 #include "common/explain.h"
 #include "common/interpreter.h"
-#include "language.h"
+#include "generated/language.h"
 #include "common/messages.h"
-#include "common/events.h"
+#include "session/session.h"
 
 namespace rec {
 

@@ -53,7 +53,7 @@ Grammar Build() {
       /* 24 */ {ntCommand, {repeat_command}, actCopy},
       /* 25 */ {ntCommand, {while_command}, actCopy},
       /* 26 */ {ntCommand, {for_command}, actCopy},
-      /* 27 */ {ntCommand, {INTERROMPA}, actBreak},
+      /* 27 */ PlainCommand<ckBreak>(),  // command -> INTERROMPA
       /* 28 */ {ntAssignment, {IDENT, ASSIGN, expr}, actAssign},
       // Expressions
       /* 29 */ {ntExpr, {expr, PLUS, expr}, actAdd},

@@ -3,6 +3,8 @@
 #include "interp/hooks.h"
 
 #include <cstdio>
+#include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -94,14 +96,60 @@ void Written() {
 
 bool Stepping() { return events::StepsLeft >= 0; }
 
-const Routine* Body(const Command* c) {
-  const RoutineList* blocks = BlocksOf(c);
-  return blocks != nullptr ? blocks->First : nullptr;
+// Whether the command's step carries what it wrote (a command that writes, and one that reads,
+// whose prompts and messages are written) and what it read.
+bool Captures(const Command* c) { return (CommandFlagsOf(c->Kind) & (cfReads | cfWrites)) != 0; }
+
+// The step's "atribuiu": the variables the command's fields store, when there are any (a
+// variable of its own, as an assignment's destination; the items of a list of references, as
+// LEIA's; a list of expressions, as ESCREVA's, stores nothing).
+void StoredByFields(const Command* c) {
+  bool open = false;
+  auto stored = [&](const ValueRecord* v) {
+    if (open) {
+      events::Raw(",");
+    } else {
+      events::Key("atribuiu");
+      events::Raw("[");
+      open = true;
+    }
+    NameValue(v->NameView(), v, false);
+  };
+  ForEachField(c, [&](std::string_view, auto value) {
+    using Field = decltype(value);
+    if constexpr (std::is_same_v<Field, ValueRecord*>) {
+      if (value != nullptr) stored(value);
+    } else if constexpr (std::is_same_v<Field, VarList*>) {
+      if (value != nullptr)
+        for (const Variable* v = value->First; v != nullptr; v = v->Next)
+          if (v->VarType == vtReference) stored(v);
+    }
+  });
+  if (open) events::Raw("]");
 }
 
 void Commands(const char* key, const Routine* block);
 
-// One command of the "programa" event, with the blocks it holds.
+// The members of the outline that a command's fields give, by the field's name: its condition,
+// the bounds of a counted loop, its blocks. The other fields (the lists of LEIA and ESCREVA,
+// an assignment's two sides) are in its text alone.
+struct OutlineMember {
+  std::string_view field;
+  const char* member;
+};
+constexpr OutlineMember kOutlineMembers[] = {
+    {"Condition", "condicao"}, {"IndexVar", "indice"}, {"InitialValue", "de"}, {"FinalValue", "ate"},
+    {"Step", "passo"},         {"ThenBlock", "entao"}, {"ElseBlock", "senao"}, {"Blocks", "corpo"},
+};
+static_assert(RowsNameFields(kOutlineMembers), "a field of the table is no command's");
+
+const char* MemberOf(std::string_view field) {
+  const OutlineMember* m = FieldRow(kOutlineMembers, field);
+  return m != nullptr ? m->member : nullptr;
+}
+
+// One command of the "programa" event, with the blocks it holds: its fields in the order of
+// its record, each under its member.
 void Outline(const Command* c) {
   const std::int64_t id = static_cast<std::int64_t>(Ids.size()) + 1;
   Ids.emplace(c, id);
@@ -110,32 +158,26 @@ void Outline(const Command* c) {
   events::Member("linha", c->Line);
   events::Member("comando", KindName(c));
   events::Member("texto", CommandText(c));
-  switch (c->Kind) {
-    case ckIf: {
-      const auto* i = As<IfCommand>(c);
-      events::Member("condicao", ExpressionText(i->Condition));
-      Commands("entao", i->ThenBlock);
-      Commands("senao", i->ElseBlock);
-      break;
+  // A kind whose blocks have fields of their own (SE's two branches) shows them there; for
+  // the others the first block of their list is the body.
+  bool named_blocks = false;
+  ForEachField(c, [&](std::string_view, auto value) {
+    named_blocks = named_blocks || std::is_same_v<decltype(value), Routine*>;
+  });
+  ForEachField(c, [&](std::string_view name, auto value) {
+    using Field = decltype(value);
+    const char* member = MemberOf(name);
+    if (member == nullptr) return;
+    if constexpr (std::is_same_v<Field, Expression*>) {
+      if (FieldWritten(name, value)) events::Member(member, ExpressionText(value));
+    } else if constexpr (std::is_same_v<Field, ValueRecord*>) {
+      if (value != nullptr) events::Member(member, value->NameView());
+    } else if constexpr (std::is_same_v<Field, Routine*>) {
+      Commands(member, value);
+    } else if constexpr (std::is_same_v<Field, RoutineList*>) {
+      if (!named_blocks) Commands(member, value != nullptr ? value->First : nullptr);
     }
-    case ckWhile:
-    case ckRepeat:
-      if (const Expression* e = ConditionOf(c); e != nullptr) events::Member("condicao", ExpressionText(e));
-      Commands("corpo", Body(c));
-      break;
-    case ckFor: {
-      const auto* f = As<ForCommand>(c);
-      events::Member("indice", f->IndexVar->NameView());
-      events::Member("de", ExpressionText(f->InitialValue));
-      events::Member("ate", ExpressionText(f->FinalValue));
-      // A loop without PASSO holds the constant 1 as its step, as the parser made it.
-      if (!PlainStep(f)) events::Member("passo", ExpressionText(f->Step));
-      Commands("corpo", Body(c));
-      break;
-    }
-    default:
-      break;
-  }
+  });
   events::Raw("}");
 }
 
@@ -194,7 +236,7 @@ void HookStart(const Command* c) {
     std::fprintf(stderr, "exec: line %d: %s\n", static_cast<int>(c->Line), CommandTraceName(c->Kind));
   }
   UnderWay.push_back(c);
-  if (Stepping() && events::StepsLeft > 0 && (c->Kind == ckRead || c->Kind == ckWrite)) {
+  if (Stepping() && events::StepsLeft > 0 && Captures(c)) {
     events::Written.clear();
     events::LinesRead.clear();
     events::Capturing = events::On;
@@ -209,38 +251,18 @@ void HookDone(const Command* c) {
   events::Capturing = false;
   if (!Stepping() || !TakeStep()) return;
   StepBegin(c, c);
-  switch (c->Kind) {
-    case ckAssign: {
-      const ValueRecord* d = As<AssignCommand>(c)->Destination;
-      Assigned(d->NameView(), d);
-      break;
+  StoredByFields(c);
+  if ((CommandFlagsOf(c->Kind) & cfReads) != 0) {
+    events::Key("leu");
+    events::Raw("[");
+    for (std::size_t i = 0; i < events::LinesRead.size(); ++i) {
+      if (i > 0) events::Raw(",");
+      events::Text(events::LinesRead[i]);
     }
-    case ckRead: {
-      events::Key("atribuiu");
-      events::Raw("[");
-      const VarList* items = As<ReadCommand>(c)->Items;
-      for (const Variable* v = items->First; v != nullptr; v = v->Next) {
-        if (v != items->First) events::Raw(",");
-        NameValue(v->Name.view(), v, false);
-      }
-      events::Raw("]");
-      events::Key("leu");
-      events::Raw("[");
-      for (std::size_t i = 0; i < events::LinesRead.size(); ++i) {
-        if (i > 0) events::Raw(",");
-        events::Text(events::LinesRead[i]);
-      }
-      events::Raw("]");
-      events::LinesRead.clear();
-      Written();
-      break;
-    }
-    case ckWrite:
-      Written();
-      break;
-    default:
-      break;
+    events::Raw("]");
+    events::LinesRead.clear();
   }
+  if (Captures(c)) Written();
   StepEnd();
 }
 

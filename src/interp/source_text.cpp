@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "interp/interp.h"
 
@@ -148,50 +149,71 @@ void Add(const ValueRecord* v, std::vector<const ValueRecord*>& out) {
 
 std::string ExpressionText(const Expression* e) { return ExprText(e, kExprBudget); }
 
-bool PlainStep(const ForCommand* c) {
-  const Expression* step = c->Step;
-  return step->Kind == ekValue && step->Value != nullptr && step->Value->NameView().empty() &&
-         step->Value->VarType == vtReal && step->Value->RealValue == 1.0;
+static_assert(IsCommandField("Step") && IsCommandField("IndexVar"));
+
+bool FieldWritten(std::string_view name, const Expression* e) {
+  if (e == nullptr) return false;
+  // The loop's step: the parser gives a loop written without PASSO the constant 1.
+  if (name == "Step") {
+    const ValueRecord* v = e->Value;
+    return !(e->Kind == ekValue && v != nullptr && v->NameView().empty() && v->VarType == vtReal &&
+             v->RealValue == 1.0);
+  }
+  return true;
 }
 
+namespace {
+
+// The words the source writes before a field, where that is more than the blank after the
+// command's word or the field before (PARA i DE a ATE b PASSO c; a <- b).
+struct WordBefore {
+  std::string_view field, before;
+};
+constexpr WordBefore kWordsBefore[] = {
+    {"Source", " <- "}, {"InitialValue", " DE "}, {"FinalValue", " ATE "}, {"Step", " PASSO "},
+};
+static_assert(RowsNameFields(kWordsBefore), "a field of the table is no command's");
+
+std::string_view Before(std::string_view field, const std::string& text) {
+  if (const WordBefore* w = FieldRow(kWordsBefore, field); w != nullptr) return w->before;
+  return text.empty() ? "" : " ";
+}
+
+std::string ItemText(const Variable* v) {
+  return v->VarType == vtExpression ? ExpressionText(v->Expr) : std::string(v->Name.view());
+}
+
+}  // namespace
+
+// The command's word, then its fields as the source writes them: a list item by item, a
+// variable by its name, an expression as text; the blocks are not part of it.
 std::string CommandText(const Command* c) {
-  switch (c->Kind) {
-    case ckRead: {
-      std::string s = "LEIA ";
-      for (const Variable* v = As<ReadCommand>(c)->Items->First; v != nullptr; v = v->Next)
-        s += std::string(v->Name.view()) + (v->Next != nullptr ? ", " : "");
-      return s;
-    }
-    case ckWrite: {
-      std::string s = "ESCREVA ";
-      for (const Variable* v = As<WriteCommand>(c)->Items->First; v != nullptr; v = v->Next) {
-        s += v->VarType == vtExpression ? ExpressionText(v->Expr) : std::string(v->Name.view());
+  std::string s(CommandWord(c->Kind));
+  // A repeat loop with an exit condition stands at its ATE_QUE, the closer that takes the
+  // condition (the loop's line and its steps are its tests).
+  if (c->Kind == ckRepeat && ConditionOf(c) != nullptr) s = "ATE_QUE";
+  ForEachField(c, [&](std::string_view name, auto value) {
+    using Field = decltype(value);
+    if constexpr (std::is_same_v<Field, VarList*>) {
+      if (value == nullptr) return;
+      s += Before(name, s);
+      for (const Variable* v = value->First; v != nullptr; v = v->Next) {
+        s += ItemText(v);
         if (v->Next != nullptr) s += ", ";
       }
-      return s;
+    } else if constexpr (std::is_same_v<Field, ValueRecord*>) {
+      if (value == nullptr) return;
+      s += Before(name, s);
+      s += value->NameView();
+    } else if constexpr (std::is_same_v<Field, Expression*>) {
+      if (!FieldWritten(name, value)) return;
+      s += Before(name, s);
+      s += ExpressionText(value);
     }
-    case ckAssign: {
-      const auto* a = As<AssignCommand>(c);
-      return std::string(a->Destination->NameView()) + " <- " + ExpressionText(a->Source);
-    }
-    case ckIf:
-      return "SE " + ExpressionText(As<IfCommand>(c)->Condition) + " ENTAO";
-    case ckWhile:
-      return "ENQUANTO " + ExpressionText(As<WhileCommand>(c)->Condition);
-    case ckRepeat: {
-      const Expression* until = As<RepeatCommand>(c)->Condition;
-      return until != nullptr ? "ATE_QUE " + ExpressionText(until) : "REPITA";
-    }
-    case ckFor: {
-      const auto* f = As<ForCommand>(c);
-      std::string s = "PARA " + std::string(f->IndexVar->NameView()) + " DE " + ExpressionText(f->InitialValue) +
-                      " ATE " + ExpressionText(f->FinalValue);
-      if (!PlainStep(f)) s += " PASSO " + ExpressionText(f->Step);
-      return s;
-    }
-    default:  // a command of its word alone (INTERROMPA)
-      return std::string(CommandWord(c->Kind));
-  }
+  });
+  // The header of SE ends in the word after its condition.
+  if (c->Kind == ckIf) s += " ENTAO";
+  return s;
 }
 
 std::string ValueText(const ValueRecord* v) {
@@ -231,24 +253,20 @@ void VariablesRead(const Expression* e, std::vector<const ValueRecord*>& out) {
 
 std::vector<const ValueRecord*> VariablesRead(const Command* c) {
   std::vector<const ValueRecord*> out;
-  switch (c->Kind) {
-    case ckWrite:
-      for (const Variable* v = As<WriteCommand>(c)->Items->First; v != nullptr; v = v->Next)
+  ForEachField(c, [&](std::string_view name, auto value) {
+    using Field = decltype(value);
+    if constexpr (std::is_same_v<Field, VarList*>) {
+      // A list of expressions (ESCREVA's) reads them; a list of references (LEIA's) stores.
+      if (value == nullptr) return;
+      for (const Variable* v = value->First; v != nullptr; v = v->Next)
         if (v->VarType == vtExpression) VariablesRead(v->Expr, out);
-      break;
-    case ckAssign: VariablesRead(As<AssignCommand>(c)->Source, out); break;
-    case ckIf:
-    case ckWhile:
-    case ckRepeat: VariablesRead(ConditionOf(c), out); break;
-    case ckFor: {
-      const auto* f = As<ForCommand>(c);
-      Add(f->IndexVar, out);
-      VariablesRead(f->InitialValue, out);
-      VariablesRead(f->FinalValue, out);
-      VariablesRead(f->Step, out);
-      break;
+    } else if constexpr (std::is_same_v<Field, Expression*>) {
+      VariablesRead(value, out);
+    } else if constexpr (std::is_same_v<Field, ValueRecord*>) {
+      // A variable the command stores (an assignment's destination) is not read, but for the
+      // loop's index, which each pass steps.
+      if (name == "IndexVar") Add(value, out);
     }
-    default: break;
-  }
+  });
   return out;
 }

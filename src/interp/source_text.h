@@ -3,6 +3,7 @@
 // the console writes them. The texts are in code page 850, as the program's own.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/tree.h"
@@ -11,8 +12,10 @@
 // ATE_QUE). Long expressions are cut with "…" past about 120 characters each.
 std::string CommandText(const Command* c);
 std::string ExpressionText(const Expression* e);
-// Whether the loop's step is the constant 1 that the parser gives a loop written without PASSO.
-bool PlainStep(const ForCommand* c);
+// Whether the source writes a command's expression field: not when it is absent (a repeat
+// loop's condition without ATE_QUE), nor for a loop's step that is the constant 1 the parser
+// gives a loop written without PASSO.
+bool FieldWritten(std::string_view name, const Expression* e);
 // A value as ESCREVA writes it: numbers in the console's form, TRUE / FALSE, texts as they are.
 std::string ValueText(const ValueRecord* v);
 // "numerico", "literal" or "logico"; empty for any other type.

@@ -41,6 +41,6 @@ inline int ReadChar() {
 // Puts c back; it is read again first. The stack is fixed in size: when it is full the run
 // stops with "input buffer overflow".
 inline void UnreadChar(int c) {
-  if (lex::PushBackTop >= lex::kPushBackSize) FatalLex("input buffer overflow");
+  if (lex::PushBackTop >= lex::kPushBackSize) FatalLex(msgInputBufferOverflow);
   lex::PushBack[lex::PushBackTop++] = static_cast<unsigned char>(c);
 }

@@ -9,14 +9,12 @@
 #include "lexer/input.h"
 #include "lexer/scanner.h"
 #include "platform/console.h"
-#include "platform/cp850.h"
 #include "platform/decimal.h"
 #include "platform/events.h"
+#include "platform/messages.h"
 
 namespace lex {
 namespace {
-
-constexpr auto kUnterminatedComment = "fim-de-arquivo inesperado dentro de um comentário na linha "_cp850;
 
 // A literal's digits (with a point maybe) to the nearest double. strtod is
 // correctly rounded in every C library the programs are built with, and the programs never
@@ -137,18 +135,17 @@ void SkipComment() {
       // The source ended inside the comment. The NUL goes back, so the next match ends the
       // token stream there, also for a NUL byte inside a line.
       UnreadChar(0);
+      // The report line is the message, a space and the line number.
+      constexpr std::string_view message = MessageText(msgComentarioNaoTerminado);
+      char text[message.size() + 1 + kDecimalMax];
+      std::memcpy(text, message.data(), message.size());
+      text[message.size()] = ' ';
+      const std::size_t n = message.size() + 1 + WriteDecimal(text + message.size() + 1, LineNumber);
       const std::uint64_t at = ConsoleBytesWritten();
-      ConsoleWrite(kUnterminatedComment.view());
-      ConsoleWriteDecimal(LineNumber);
+      ConsoleWrite(std::string_view(text, n));
       ConsoleWriteChar('\n');
-      if (events::On) {
-        // The event's message is the report line as written, without its line end.
-        char text[sizeof kUnterminatedComment.bytes + kDecimalMax];
-        const std::size_t head = kUnterminatedComment.size;
-        std::memcpy(text, kUnterminatedComment.bytes, head);
-        const std::size_t n = head + WriteDecimal(text + head, LineNumber);
-        events::ReadingError("comentario_nao_terminado", std::string_view(text, n), LineNumber, 0, false, {}, at);
-      }
+      // The event's message is the report line as written, without its line end.
+      events::ReadingError(msgComentarioNaoTerminado, std::string_view(text, n), LineNumber, 0, false, {}, at);
       return;
     }
   }

@@ -1,13 +1,12 @@
 // The one append rule of every list of the tree.
 #pragma once
-#include <string_view>
-
 #include "platform/fatal.h"
+#include "platform/messages.h"
 
 // Appends a complete element. A list whose First is set but whose Last is not is
 // inconsistent: a fatal internal error with the message of the operation that found it.
 template <typename List, typename Elem>
-void AppendElement(List* list, Elem* e, std::string_view message) {
+void AppendElement(List* list, Elem* e, MessageId message) {
   if (list->First == nullptr) {
     list->First = e;
   } else if (list->Last != nullptr) {

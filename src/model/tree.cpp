@@ -10,7 +10,6 @@
 
 #include "model/append.h"
 #include "model/arena.h"
-#include "platform/cp850.h"
 #include "platform/fatal.h"
 
 Routine* ProgramRoot = nullptr;
@@ -71,7 +70,7 @@ Routine* AddRoutine(RoutineList* list, std::string_view name) {
   } else {
     InitRoutineLists(r);
   }
-  AppendElement(list, r, "Erro interno no procedimento AddRoutine"_cp850.view());
+  AppendElement(list, r, msgErroInternoAddroutine);
   return r;
 }
 
@@ -167,8 +166,8 @@ Command* AddCommand(CommandList* list, CommandKind kind) {
       c = NewRecord<BreakCommand>();
       break;
   }
-  if (c == nullptr) FatalInternal("Erro interno no procedimento AddCommand"_cp850.view());
-  AppendElement(list, c, "Erro interno no procedimento AddCommand"_cp850.view());
+  if (c == nullptr) FatalInternal(msgErroInternoAddcommand);
+  AppendElement(list, c, msgErroInternoAddcommand);
   return c;
 }
 

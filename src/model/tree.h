@@ -58,19 +58,24 @@ enum ExprKind : std::int32_t {
 //   are the words that end its block, separated by blanks, the plain form's first (a repeat loop
 //   ends with FIM_REPITA or with ATE_QUE and its exit condition). Both are checked against the
 //   keyword table where the lexer is built, and the front ends' lists are generated from them.
-// - The flags: cfWrites for a command that writes to the console, cfLineAlone for one whose word
-//   stands alone on its line (nothing follows it there).
+// - The flags: cfWrites for a command that writes to the console, cfReads for one that reads
+//   lines from it, cfLineAlone for one whose word stands alone on its line (nothing follows it
+//   there).
+// - The fields are in the order the command's text names them (PARA i DE a ATE b PASSO c;
+//   a <- b); a list of the blocks the command runs is named Blocks, its condition Condition.
 // Each kind is its own record type (below), reached through As<Record>; its size, and whether
 // it runs blocks (a field Blocks, the list of the blocks it runs), come from the record itself
-// (CommandBytes, HasBlocks, BlocksOf), never known by a reader.
+// (CommandBytes, HasBlocks, BlocksOf), never known by a reader. A reader that goes over every
+// field (the command's text, the channel's outline, the twin tests' fingerprint) walks them
+// with ForEachField, by each field's type and name, and needs no case for a new kind.
 #define ALG_COMMANDS(X, F)                                                                    \
-  X(ckRead, 1, ReadCommand, "read", "leia", "LEIA", "", "Leitura", cfNone,                    \
+  X(ckRead, 1, ReadCommand, "read", "leia", "LEIA", "", "Leitura", cfReads,                   \
     F(VarList*, Items))                                                                       \
   X(ckWrite, 2, WriteCommand, "write", "escreva", "ESCREVA", "", "Escrita", cfWrites,         \
     F(VarList*, Items))                                                                       \
   X(ckFor, 3, ForCommand, "for", "para", "PARA", "FIM_PARA", "Para", cfNone,                  \
-    F(Expression*, InitialValue) F(Expression*, FinalValue) F(Expression*, Step)              \
-        F(ValueRecord*, IndexVar) F(RoutineList*, Blocks))                                    \
+    F(ValueRecord*, IndexVar) F(Expression*, InitialValue) F(Expression*, FinalValue)         \
+        F(Expression*, Step) F(RoutineList*, Blocks))                                         \
   X(ckAssign, 4, AssignCommand, "assign", "atribuicao", "", "", "Atribuição", cfNone,         \
     F(ValueRecord*, Destination) F(Expression*, Source))                                      \
   X(ckIf, 5, IfCommand, "if", "se", "SE", "FIM_SE", "Se", cfNone,                             \
@@ -88,6 +93,7 @@ enum CommandFlags : unsigned {
   cfNone = 0,
   cfWrites = 1,     // writes to the console
   cfLineAlone = 2,  // its word stands alone on its line
+  cfReads = 4,      // reads lines from the console
 };
 
 // For the lists that need only the kinds.
@@ -281,6 +287,49 @@ inline decltype(auto) VisitCommand(const Command* c, Visit&& visit) {
 #undef ALG_COMMAND_VISIT
   }
   CommandKindFault(c, c->Kind);  // a kind no command has
+}
+
+// Calls visit(name, value) for each field of the command's own record, in the order of its
+// row: name is the field's name as the row writes it ("Condition"), value the field itself
+// (a VarList*, an Expression*, a ValueRecord*, a RoutineList* or a Routine*, absent ones
+// included). A kind without fields calls nothing.
+#define ALG_COMMAND_FIELD_VISIT(type, name) visit(std::string_view(#name), r->name);
+#define ALG_COMMAND_FIELDS_OF(kind, code, record, trace, event, word, closers, label, flags, fields) \
+  template <class Visit>                                                                          \
+  inline void ForEachFieldOf([[maybe_unused]] const record* r, [[maybe_unused]] Visit& visit) { \
+    fields                                                                                        \
+  }
+ALG_COMMANDS(ALG_COMMAND_FIELDS_OF, ALG_COMMAND_FIELD_VISIT)
+#undef ALG_COMMAND_FIELDS_OF
+#undef ALG_COMMAND_FIELD_VISIT
+template <class Visit>
+inline void ForEachField(const Command* c, Visit&& visit) {
+  VisitCommand(c, [&](const auto* r) { ForEachFieldOf(r, visit); });
+}
+// Whether some kind's record has a field of that name (for the readers' tables of fields).
+constexpr bool IsCommandField(std::string_view name) {
+#define ALG_COMMAND_FIELD_IS(type, field) || name == #field
+#define ALG_COMMAND_HAS_FIELD(kind, code, record, trace, event, word, closers, label, flags, fields) \
+  if (false fields) return true;
+  ALG_COMMANDS(ALG_COMMAND_HAS_FIELD, ALG_COMMAND_FIELD_IS)
+#undef ALG_COMMAND_HAS_FIELD
+#undef ALG_COMMAND_FIELD_IS
+  return false;
+}
+// A reader's table of what it does with some fields, a row a field, the field's name in the
+// row's member `field`: the row of a field (none when the table has no row for it), and
+// whether every row names a field of some kind (for a static_assert beside the table).
+template <class Row, std::size_t N>
+constexpr const Row* FieldRow(const Row (&rows)[N], std::string_view field) {
+  for (const Row& row : rows)
+    if (row.field == field) return &row;
+  return nullptr;
+}
+template <class Row, std::size_t N>
+constexpr bool RowsNameFields(const Row (&rows)[N]) {
+  for (const Row& row : rows)
+    if (!IsCommandField(row.field)) return false;
+  return true;
 }
 
 // The blocks the command runs; none for a kind without blocks.

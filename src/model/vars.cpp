@@ -5,7 +5,6 @@
 #include "model/append.h"
 #include "model/arena.h"
 #include "model/tree.h"
-#include "platform/cp850.h"
 
 std::int32_t TypeParam = 0;
 
@@ -145,7 +144,7 @@ Variable* AddVar(VarList* list, std::string_view name, VarType type) {
   v->Name.assign(name);
   v->VarType = type;
   InitValue(v);
-  AppendElement(list, v, "Erro interno no procedimento AddVar"_cp850.view());
+  AppendElement(list, v, msgErroInternoAddvar);
   if (list->Owner != nullptr) IndexFirstOfName(list, v);
   return v;
 }

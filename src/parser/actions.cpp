@@ -8,19 +8,12 @@
 #include "model/arena.h"
 #include "model/tree.h"
 #include "parser/engine.h"
-#include "platform/cp850.h"
 
 namespace {
 
 enum TypeCheck { tcOk = 0, tcMismatch = 1, tcInvalid = 2 };
 
-constexpr auto kUnknownIdent = "Identificador desconhecido"_cp850;
-constexpr auto kMismatch = "Tipos incompatíveis"_cp850;
-constexpr auto kInvalid = "Expressão inválida"_cp850;
-constexpr auto kNeedLogical = "A expressão precisa ser do tipo lógico"_cp850;
-constexpr auto kNeedNumeric = "A expressão precisa ser do tipo numérico"_cp850;
-
-void Report(std::string_view message) {
+void Report(MessageId message) {
   ReportError(message);
   AbortParse();
 }
@@ -30,11 +23,14 @@ VarType TypeOf(const Expression* e) {
 }
 
 // A command of the current routine; `first` is the value of the command's first token.
-template <class Record>
-Record* NewCommand(const SemanticValue& first) {
-  Record* c = AddCommand<Record>(CurrentRoutine->Commands);
+Command* NewCommand(CommandKind kind, const SemanticValue& first) {
+  Command* c = AddCommand(CurrentRoutine->Commands, kind);
   c->Line = first.Line;
   return c;
+}
+template <class Record>
+Record* NewCommand(const SemanticValue& first) {
+  return As<Record>(NewCommand(Record::kKind, first));
 }
 
 // A nameless record in no list whose value part is set by the caller.
@@ -106,10 +102,10 @@ TypeCheck ResolveExprType(Expression* e) {
 void CheckExpr(Expression* e) {
   switch (ResolveExprType(e)) {
     case tcMismatch:
-      Report(kMismatch);
+      Report(msgTiposIncompativeis);
       break;
     case tcInvalid:
-      Report(kInvalid);
+      Report(msgExpressaoInvalida);
       break;
     case tcOk:
       break;
@@ -133,11 +129,11 @@ void Prefix(ExprKind kind, SemanticValue* v, SemanticValue& r) {
 }
 
 void RequireLogical(const Expression* condition) {
-  if (TypeOf(condition) != vtBoolean) Report(kNeedLogical);
+  if (TypeOf(condition) != vtBoolean) Report(msgPrecisaTipoLogico);
 }
 
 void RequireNumeric(const Expression* e) {
-  if (TypeOf(e) != vtReal) Report(kNeedNumeric);
+  if (TypeOf(e) != vtReal) Report(msgPrecisaTipoNumerico);
 }
 
 void SetProgramName(const SemanticValue& name) { CurrentRoutine->Name.assign(name.StrVal.view()); }
@@ -146,7 +142,7 @@ void SetProgramName(const SemanticValue& name) { CurrentRoutine->Name.assign(nam
 
 // Each case names the rules that carry its action by their numbers in the full grammar
 // (full/grammar_full.cpp); v[k] is the value of the k-th symbol of the rule's right side.
-void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
+void RunAction(ActionId id, CommandKind kind, SemanticValue* v, SemanticValue& r) {
   switch (id) {
     case actNone:
       break;
@@ -214,17 +210,18 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
       r.TypeVal = vtString;
       break;
 
-    // command: rule 27
-    case actBreak:
-      NewCommand<BreakCommand>(v[1]);
+    // command: rule 27, and every command -> WORD of a command without operands: the rule
+    // names the kind it builds
+    case actPlainCommand:
+      NewCommand(kind, v[1]);
       break;
     // assignment: rule 28
     case actAssign: {
       auto* c = NewCommand<AssignCommand>(v[1]);
       c->Source = v[3].ExprVal;
       c->Destination = FindVar(CurrentRoutine->Vars, v[1].StrVal.view());
-      if (c->Destination == nullptr) Report(kUnknownIdent);
-      else if (c->Destination->VarType != TypeOf(c->Source)) Report(kMismatch);
+      if (c->Destination == nullptr) Report(msgIdentificadorDesconhecido);
+      else if (c->Destination->VarType != TypeOf(c->Source)) Report(msgTiposIncompativeis);
       break;
     }
 
@@ -270,7 +267,7 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
     // expr: rule 48 (the declared variable itself, shared)
     case actIdent:
       r.ExprVal = NewValueNode(FindVar(CurrentRoutine->Vars, v[1].StrVal.view()));
-      if (r.ExprVal->Value == nullptr) Report(kUnknownIdent);
+      if (r.ExprVal->Value == nullptr) Report(msgIdentificadorDesconhecido);
       break;
 
     // open_then_block: rule 49
@@ -304,7 +301,7 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
       r.CmdVal = c;
       AddVarNames(c->Items, v[2].StrVal.view(), vtReference);
       ResolveRefs(c->Items, CurrentRoutine->Vars);
-      if (TypeParam != 0) Report(kUnknownIdent);
+      if (TypeParam != 0) Report(msgIdentificadorDesconhecido);
       break;
     }
     // open_write: rule 63
@@ -364,9 +361,9 @@ void RunAction(ActionId id, SemanticValue* v, SemanticValue& r) {
     case actForHead: {
       auto* c = NewCommand<ForCommand>(v[1]);
       c->IndexVar = FindVar(CurrentRoutine->Vars, v[2].StrVal.view());
-      if (c->IndexVar == nullptr) Report(kUnknownIdent);
+      if (c->IndexVar == nullptr) Report(msgIdentificadorDesconhecido);
       // The loop stores numbers into its index: any other type would be damaged.
-      else if (c->IndexVar->VarType != vtReal) Report(kMismatch);
+      else if (c->IndexVar->VarType != vtReal) Report(msgTiposIncompativeis);
       c->InitialValue = v[4].ExprVal;
       RequireNumeric(c->InitialValue);
       c->FinalValue = v[6].ExprVal;

@@ -1,5 +1,5 @@
-// The semantic actions. The parse tables name each rule's action by its ActionId; RunAction
-// dispatches on it.
+// The semantic actions. The parse tables name each rule's action by its ActionId, and the
+// command kind of a rule that builds a command without operands; RunAction dispatches on them.
 #pragma once
 #include <cstdint>
 
@@ -22,7 +22,7 @@
   X(actTypeLogical) \
   X(actTypeString) \
   X(actTypeStringLength) \
-  X(actBreak) \
+  X(actPlainCommand) \
   X(actAssign) \
   X(actAdd) \
   X(actSub) \
@@ -72,6 +72,11 @@ enum ActionId : std::uint8_t {
   actCount
 };
 
-// Runs an action. base[k] is the value of the k-th symbol of the right side (k = 1..n);
-// base[0] is the entry below them, which for an empty rule is the symbol before the marker.
-void RunAction(ActionId id, SemanticValue* base, SemanticValue& result);
+// The kind of the rules that build no command of a kind they name (every rule but the ones of
+// actPlainCommand): no command has the code 0.
+inline constexpr CommandKind kNoCommand = CommandKind{0};
+
+// Runs an action. kind is the rule's command kind (actPlainCommand builds it). base[k] is the
+// value of the k-th symbol of the right side (k = 1..n); base[0] is the entry below them, which
+// for an empty rule is the symbol before the marker.
+void RunAction(ActionId id, CommandKind kind, SemanticValue* base, SemanticValue& result);

@@ -103,25 +103,26 @@ int FindGoto(const StateTable& st, int nonterminal) {
 void AcceptParse() { Pending = prAccept; }
 void AbortParse() { Pending = prAbort; }
 
-void ReportError(std::string_view message) {
+void ReportError(MessageId message) {
+  const std::string_view text = MessageText(message);
   const std::uint64_t at = ConsoleBytesWritten();
   ConsoleWrite("Erro na linha ");
   if (yytext.view() == "\n") {
     // The token was a line break: the error belongs to the line that it ended.
     ConsoleWriteDecimal(LineNumber - 1);
     ConsoleWrite(": ");
-    ConsoleWrite(message);
+    ConsoleWrite(text);
     ConsoleWrite(".\n");
-    events::ReadingError({}, message, LineNumber - 1, 0, false, {}, at);
+    events::ReadingError(message, text, LineNumber - 1, 0, false, {}, at);
     return;
   }
   ConsoleWriteDecimal(LineNumber);
   ConsoleWrite(": ");
-  ConsoleWrite(message);
+  ConsoleWrite(text);
   ConsoleWrite(" em, ou antes de `");
   ConsoleWrite(yytext.view());
   ConsoleWrite("'.\n");
-  if (events::On) events::ReadingError({}, message, LineNumber, lex::TokenColumn(yytext.len), true, yytext.view(), at);
+  if (events::On) events::ReadingError(message, text, LineNumber, lex::TokenColumn(yytext.len), true, yytext.view(), at);
 }
 
 int yyparse() {
@@ -134,7 +135,7 @@ int yyparse() {
   for (;;) {
     // Push the state and the value beside it.
     if (top + 1 >= kStackSize) {
-      ReportError("yyparse stack overflow");
+      ReportError(msgPilhaSintaticaCheia);
       return 1;
     }
     ++top;
@@ -156,7 +157,7 @@ int yyparse() {
         action = FindAction(st, lookahead, found);
       }
       if (!found) {
-        ReportError("erro de sintaxe");
+        ReportError(msgErroDeSintaxe);
         return 1;
       }
       if (action == 0) return 0;  // accept
@@ -180,7 +181,7 @@ int yyparse() {
     std::fprintf(stderr, "state %d: reduce by rule %d: %s\n", state, -action, rule.Text);
 #endif
     Pending = prNone;
-    RunAction(rule.Action, &ValueStack[top - rule.Length], result);
+    RunAction(rule.Action, rule.Kind, &ValueStack[top - rule.Length], result);
     top -= rule.Length;
     state = rule.Lhs >= 0 && rule.Lhs < dense.nonterminals
                 ? dense.gotos[static_cast<std::size_t>(StateStack[top] * dense.nonterminals + rule.Lhs)]
@@ -188,7 +189,7 @@ int yyparse() {
     if (Pending == prAccept) return 0;
     if (Pending == prAbort) return 1;
     if (state < 0) {  // tables without the goto: cannot happen with generated tables
-      ReportError("erro de sintaxe");
+      ReportError(msgErroDeSintaxe);
       return 1;
     }
     // The loop goes on by pushing the goto target with the result beside it.

@@ -84,7 +84,17 @@ struct Production {
   std::vector<Symbol> Rhs;
   ActionId Action;
   int Precedence = 0;  // an override of the level; 0: the level of the last terminal
+  CommandKind Kind = kNoCommand;  // the command that actPlainCommand builds
 };
+
+// command -> WORD for a command without operands: the word is the kind's own (its row of
+// ALG_COMMANDS), and the one action of all such rules builds the kind the rule names.
+template <CommandKind kind>
+Production PlainCommand() {
+  constexpr int word = TokenCodeOf(CommandWord(kind));
+  static_assert(word > 0, "a plain command needs a word of its own");
+  return {ntCommand, {word}, actPlainCommand, 0, kind};
+}
 
 enum class Assoc { Left, NonAssoc, Prefix };
 

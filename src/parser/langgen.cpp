@@ -29,7 +29,7 @@ struct CommandRow {
   std::string Kind, Record, Trace, Step, Word, DumpLabel;
   int Code;
   std::vector<std::string> Closers;
-  bool Writes, LineAlone;
+  bool Writes, Reads, LineAlone;
 };
 
 struct OperatorRow {
@@ -164,7 +164,7 @@ Description Describe() {
 
 #define ALG_COMMAND_ROW(kind, code, record, trace, event, word, closers, label, flags, fields)      \
   d.Commands.push_back({#kind, #record, trace, event, word, label, code, Words(closers),            \
-                        ((flags) & cfWrites) != 0, ((flags) & cfLineAlone) != 0});
+                        ((flags) & cfWrites) != 0, ((flags) & cfReads) != 0, ((flags) & cfLineAlone) != 0});
   ALG_COMMANDS(ALG_COMMAND_ROW, ALG_COMMAND_NO_FIELDS)
 #undef ALG_COMMAND_ROW
   std::sort(d.Commands.begin(), d.Commands.end(),
@@ -235,7 +235,8 @@ std::string WriteJson(const Description& d) {
     o << "    {\"kind\": " << Json(c.Kind) << ", \"code\": " << c.Code << ", \"record\": " << Json(c.Record)
       << ", \"trace\": " << Json(c.Trace) << ", \"step\": " << Json(c.Step) << ", \"word\": " << Json(c.Word)
       << ", \"closers\": " << JsonList(c.Closers) << ", \"dumpLabel\": " << Json(c.DumpLabel)
-      << ", \"writes\": " << (c.Writes ? "true" : "false") << ", \"lineAlone\": " << (c.LineAlone ? "true" : "false")
+      << ", \"writes\": " << (c.Writes ? "true" : "false") << ", \"reads\": " << (c.Reads ? "true" : "false")
+      << ", \"lineAlone\": " << (c.LineAlone ? "true" : "false")
       << "}" << (i + 1 < d.Commands.size() ? "," : "") << "\n";
   }
   o << "  ],\n  \"operators\": [\n";
@@ -294,16 +295,17 @@ std::string WriteHeader(const Description& d) {
   o << "inline constexpr std::size_t kMaxClosers = " << closers << ";\n\n"
     << "// A command kind: its step name (the channel's `comando`), the word that begins it (empty\n"
     << "// for an assignment), the words that close its block (the plain form's first; empty ones\n"
-    << "// pad the list), its `->Tipo:` label in PROG.DMP (UTF-8), whether it writes to the console\n"
-    << "// and whether its word stands alone on its line.\n"
+    << "// pad the list), its `->Tipo:` label in PROG.DMP (UTF-8), whether it writes to the console,\n"
+    << "// whether it reads lines from it and whether its word stands alone on its line.\n"
     << "struct Command {\n  Kind Code;\n  std::string_view Name, Record, Trace, Step, Word;\n"
     << "  std::array<std::string_view, kMaxClosers> Closers;\n  std::string_view DumpLabel;\n"
-    << "  bool Writes, LineAlone;\n};\n\n"
+    << "  bool Writes, Reads, LineAlone;\n};\n\n"
     << "// In ascending code.\ninline constexpr Command kCommands[] = {\n";
   for (const CommandRow& c : d.Commands) {
     o << "    {" << c.Kind << ", " << Cpp(c.Kind) << ", " << Cpp(c.Record) << ", " << Cpp(c.Trace) << ", "
       << Cpp(c.Step) << ", " << Cpp(c.Word) << ", " << CppList(c.Closers) << ", " << Cpp(c.DumpLabel) << ", "
-      << (c.Writes ? "true" : "false") << ", " << (c.LineAlone ? "true" : "false") << "},\n";
+      << (c.Writes ? "true" : "false") << ", " << (c.Reads ? "true" : "false") << ", "
+      << (c.LineAlone ? "true" : "false") << "},\n";
   }
   o << "};\n\n";
   o << "// The command of a step name or of a dump label; none for a name no command has.\n"

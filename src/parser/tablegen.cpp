@@ -17,6 +17,17 @@ constexpr const char* kActionNames[] = {
 #undef ALG_ACTION_NAME
 };
 
+// The enumerator of a command kind, as the tables name it.
+std::string KindName(CommandKind kind) {
+  switch (kind) {
+#define ALG_COMMAND_KIND_NAME(kind, code, record, trace, event, word, closers, label, flags, fields) \
+  case kind: return #kind;
+    ALG_COMMANDS(ALG_COMMAND_KIND_NAME, ALG_COMMAND_NO_FIELDS)
+#undef ALG_COMMAND_KIND_NAME
+  }
+  return "kNoCommand";
+}
+
 // A C++ string literal of a production text (plain ASCII names, no escapes needed).
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
@@ -37,9 +48,9 @@ std::string Generate(const Grammar& g, const LalrTables& t, const std::string& o
     << "// way, in ascending nonterminal number (enum Nonterminal of parser/grammar.h). A state\n"
     << "// with DefaultReduction -r reduces by rule r without reading a lookahead; its pairs\n"
     << "// are kept but never searched. kRules[r] gives rule r's right-side length, left-side\n"
-    << "// nonterminal, semantic action and text; kRules[0] is unused. State 0 is the start\n"
-    << "// state; state " << t.AcceptState << " is reached on " << kNonterminalNames[g.Start]
-    << " and accepts at END_OF_INPUT.\n"
+    << "// nonterminal, semantic action, the command kind that action builds and text;\n"
+    << "// kRules[0] is unused. State 0 is the start state; state " << t.AcceptState
+    << " is reached on " << kNonterminalNames[g.Start] << " and accepts at END_OF_INPUT.\n"
     << "#include \"parser/tables.h\"\n\nnamespace {\n\n";
 
   o << "constexpr ActionPair kActions[] = {\n";
@@ -73,11 +84,11 @@ std::string Generate(const Grammar& g, const LalrTables& t, const std::string& o
   }
   o << "};\n\n";
 
-  o << "constexpr RuleInfo kRules[] = {\n    {0, -1, actNone, \"\"},\n";
+  o << "constexpr RuleInfo kRules[] = {\n    {0, -1, actNone, kNoCommand, \"\"},\n";
   for (std::size_t r = 0; r < g.Rules.size(); ++r) {
     const Production& p = g.Rules[r];
     o << "    {" << p.Rhs.size() << ", " << p.Lhs << ", " << kActionNames[p.Action] << ", "
-      << Quoted(ProductionText(g, static_cast<int>(r + 1))) << "},  // " << r + 1 << "\n";
+      << KindName(p.Kind) << ", " << Quoted(ProductionText(g, static_cast<int>(r + 1))) << "},  // " << r + 1 << "\n";
   }
   o << "};\n\n}  // namespace\n\n";
   o << "const ParseTables " << object << " = {kStates, " << t.States.size() << ", kRules, "

@@ -6,7 +6,8 @@
 // and 0 for accept. DefaultReduction is 0 for none, else minus the number of the only rule
 // the state can reduce; a state with one is reduced without reading a lookahead. Per state
 // also an ordered list of goto pairs (nonterminal, target state). Per rule (numbered from 1):
-// the length of its right side, its left-side nonterminal and its semantic action.
+// the length of its right side, its left-side nonterminal, its semantic action and the command
+// kind that the action builds (kNoCommand but for the plain commands).
 #pragma once
 #include <cstdint>
 
@@ -34,6 +35,7 @@ struct RuleInfo {
   std::uint8_t Length;
   std::int16_t Lhs;
   ActionId Action;
+  CommandKind Kind;
   const char* Text;  // the production, for traces and tests
 };
 

@@ -15,3 +15,12 @@ inline std::string_view TokenName(int code) {
   }
   return "?";  // a code outside the list (338 is never produced)
 }
+
+// The code of the token the grammar writes as name; -1 for a name of no token.
+constexpr int TokenCodeOf(std::string_view name) {
+#define ALG_TOKEN_CODE(token, value) \
+  if (name == #token) return token;
+  ALG_TOKENS(ALG_TOKEN_CODE, ALG_TOKEN_CODE)
+#undef ALG_TOKEN_CODE
+  return -1;
+}

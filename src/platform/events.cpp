@@ -5,7 +5,6 @@
 #include <fcntl.h>
 
 #include "platform/console.h"
-#include "platform/cp850.h"
 #include "platform/cp850_table.h"
 #include "platform/decimal.h"
 #include "platform/exit_status.h"
@@ -53,39 +52,7 @@ bool WholeNumber(const char* text, std::int64_t& value) {
   return true;
 }
 
-// The row codes of data/mensagens.tsv for the messages that are reported by text alone.
-struct CodeRow {
-  std::string_view Text, Code;
-};
-constexpr auto kUnknownIdent = "Identificador desconhecido"_cp850;
-constexpr auto kMismatch = "Tipos incompatíveis"_cp850;
-constexpr auto kInvalid = "Expressão inválida"_cp850;
-constexpr auto kNeedLogical = "A expressão precisa ser do tipo lógico"_cp850;
-constexpr auto kNeedNumeric = "A expressão precisa ser do tipo numérico"_cp850;
-constexpr CodeRow kCodes[] = {
-    {"erro de sintaxe", "erro_de_sintaxe"},
-    {"yyparse stack overflow", "pilha_sintatica_cheia"},
-    {kUnknownIdent.view(), "identificador_desconhecido"},
-    {kMismatch.view(), "tipos_incompativeis"},
-    {kInvalid.view(), "expressao_invalida"},
-    {kNeedLogical.view(), "precisa_tipo_logico"},
-    {kNeedNumeric.view(), "precisa_tipo_numerico"},
-    {"input buffer overflow", "input_buffer_overflow"},
-    {"yytext overflow", "yytext_overflow"},
-    {"too many rules", "too_many_rules"},
-    {"match stack overflow", "match_stack_overflow"},
-    {"Erro interno no procedimento AddRoutine", "erro_interno_addroutine"},
-    {"Erro interno no procedimento AddCommand", "erro_interno_addcommand"},
-    {"Erro interno no procedimento AddVar", "erro_interno_addvar"},
-};
-
 }  // namespace
-
-std::string_view CodeOf(std::string_view message) {
-  for (const CodeRow& row : kCodes)
-    if (row.Text == message) return row.Code;
-  return "desconhecido";
-}
 
 void Open(std::string_view program) {
   std::int64_t fd = 0;
@@ -194,12 +161,12 @@ void Phase(std::string_view phase, std::string_view file) {
   Flush();
 }
 
-void ReadingError(std::string_view code, std::string_view message, std::uint64_t line, std::uint64_t column,
+void ReadingError(MessageId message, std::string_view text, std::uint64_t line, std::uint64_t column,
                   bool has_token, std::string_view token, std::uint64_t at) {
   if (!On) return;
   Begin("erro_leitura");
-  Member("codigo", code.empty() ? CodeOf(message) : code);
-  Member("mensagem", message);
+  Member("codigo", MessageCode(message));
+  Member("mensagem", text);
   Member("linha", static_cast<std::int64_t>(line));
   if (column > 0) Member("coluna", static_cast<std::int64_t>(column));
   if (has_token) Member("token", token);
@@ -228,21 +195,21 @@ void RuntimeError(int number) {
   writing = false;
 }
 
-void ScannerLimit(std::string_view message, std::uint64_t line) {
+void ScannerLimit(MessageId message, std::uint64_t line) {
   if (!On) return;
   Begin("erro_limite");
-  Member("codigo", CodeOf(message));
-  Member("mensagem", message);
+  Member("codigo", MessageCode(message));
+  Member("mensagem", MessageText(message));
   Member("linha", static_cast<std::int64_t>(line));
   End();
   Flush();
 }
 
-void InternalError(std::string_view message) {
+void InternalError(MessageId message) {
   if (!On) return;
   Begin("erro_interno");
-  Member("codigo", CodeOf(message));
-  Member("mensagem", message);
+  Member("codigo", MessageCode(message));
+  Member("mensagem", MessageText(message));
   End();
   Flush();
 }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/messages.h"
+
 namespace events {
 
 inline constexpr int kVersion = 1;
@@ -26,10 +28,6 @@ extern std::string Written;
 extern std::vector<std::string> LinesRead;
 void CapturedWrite(std::string_view text);
 void CapturedRead(std::string_view line);
-
-// The row code of data/mensagens.tsv for a reading, scanner-limit or internal message given
-// by its code page 850 text; "desconhecido" for any other.
-std::string_view CodeOf(std::string_view message);
 
 // Reads ALGEXEC_EVENTOS and ALGEXEC_PASSOS; when the channel opens, writes "inicio".
 void Open(std::string_view program);
@@ -56,16 +54,16 @@ void Output();
 // ---- The events of the run's phases and its ends ----
 // A phase begins: "leitura" (with the source's name), "execucao", "dump"; flushed.
 void Phase(std::string_view phase, std::string_view file = {});
-// A reading-phase report line: its row code (empty: found by the message), message, line,
-// the quoted token when there is one (column: 0 when unknown), and where the line begins on
-// standard output.
-void ReadingError(std::string_view code, std::string_view message, std::uint64_t line, std::uint64_t column,
+// A reading-phase report line: its message (the row's code goes out as "codigo"), the text
+// as the line writes it, the line, the quoted token when there is one (column: 0 when
+// unknown), and where the line begins on standard output.
+void ReadingError(MessageId message, std::string_view text, std::uint64_t line, std::uint64_t column,
                   bool has_token, std::string_view token, std::uint64_t at);
 // The fatal reports: each writes its event and flushes. A run-time report adds the command
 // under way through RuntimeContext when it is set.
 void RuntimeError(int number);
-void ScannerLimit(std::string_view message, std::uint64_t line);
-void InternalError(std::string_view message);
+void ScannerLimit(MessageId message, std::uint64_t line);
+void InternalError(MessageId message);
 extern void (*RuntimeContext)();
 // The last line of the run, flushed.
 void Finish(int status);

@@ -44,21 +44,21 @@ void FatalRuntime(int number) {
   EndProcess(number);
 }
 
-void FatalLex(std::string_view message) {
+void FatalLex(MessageId message) {
   ConsoleFlushQuietly();
   events::ScannerLimit(message, ScannerLimitLine != nullptr ? ScannerLimitLine() : 0);
   RawWrite("LexLib: ");
-  RawWrite(message);
+  RawWrite(MessageText(message));
   RawWrite("\n");
   EndProcess(esScannerLimit);
 }
 
-void FatalInternal(std::string_view message) {
+void FatalInternal(MessageId message) {
   ConsoleFlushQuietly();
   events::InternalError(message);
   bool terminal = ConsoleIsTerminal();
   if (terminal) RawWrite("\x1b[2J\x1b[H\x1b[31m");  // clear the screen, red text
-  RawWrite(message);
+  RawWrite(MessageText(message));
   RawWrite("\n");
   String255 line;
   ConsoleTryReadLine(line);  // the user presses Enter; the end of input also goes on

@@ -2,19 +2,20 @@
 // internal error of the program model. Each one flushes the console and ends the process.
 #pragma once
 #include <cstdint>
-#include <string_view>
 
 #include "platform/exit_status.h"
+#include "platform/messages.h"
 
 // Writes "Runtime error N at 0x00000000" and a line end to standard output, exits with N.
 [[noreturn]] void FatalRuntime(int number);
 
-// Writes "LexLib: " + message and a line end to standard output, exits with esScannerLimit.
-[[noreturn]] void FatalLex(std::string_view message);
+// Writes "LexLib: ", the message's text and a line end to standard output, exits with
+// esScannerLimit.
+[[noreturn]] void FatalLex(MessageId message);
 
-// On a terminal clears the screen and sets red text, writes the message and a line end,
-// waits for one line of input, exits with esInternal.
-[[noreturn]] void FatalInternal(std::string_view message);
+// On a terminal clears the screen and sets red text, writes the message's text and a line
+// end, waits for one line of input, exits with esInternal.
+[[noreturn]] void FatalInternal(MessageId message);
 
 // When set, a fatal stop calls this with its exit status instead of ending the process (the
 // hook must not return: the fuzz targets throw from it to start their next input).

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "common/encoding.h"
+#include "base/encoding.h"
 #include "diag/diag.h"
 
 namespace fs = std::filesystem;

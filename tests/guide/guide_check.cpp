@@ -5,7 +5,6 @@
 //   guide_check programs GUIDE ALGEXEC ALGEXEC_LITE [ALG]   run every program block of the guide
 //   guide_check messages GUIDE TABLE                  the messages section matches the table
 //   guide_check update GUIDE TABLE                    rewrite that section from the table
-//   guide_check texts TABLE SOURCE_DIR                the table's texts are the programs' texts
 //   guide_check commands DOC                          DOC's commands section (the guide's command
 //                                                     list, the channel's step table) is the
 //                                                     interpreter's command table
@@ -27,7 +26,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,8 +36,8 @@
 #include <string>
 #include <vector>
 
-#include "common/encoding.h"
-#include "language.h"
+#include "base/encoding.h"
+#include "generated/language.h"
 
 namespace fs = std::filesystem;
 
@@ -510,43 +508,6 @@ int Commands(const fs::path& doc, bool update) {
   return 0;
 }
 
-// ---- the table against the programs' sources
-
-// Whether the sources hold an exit-status row "X(reName, number,".
-bool HasRuntimeRow(const std::string& all, const std::string& number) {
-  const std::string tail = ", " + number + ",";
-  for (std::size_t at = all.find("X(re"); at != std::string::npos; at = all.find("X(re", at + 1)) {
-    std::size_t name_end = at + 4;
-    while (name_end < all.size() && std::isalpha(static_cast<unsigned char>(all[name_end]))) ++name_end;
-    if (all.compare(name_end, tail.size(), tail) == 0) return true;
-  }
-  return false;
-}
-
-int Texts(const fs::path& table, const fs::path& src) {
-  std::string all;
-  for (const auto& e : fs::recursive_directory_iterator(src))
-    if (e.is_regular_file()) all += ReadFile(e.path()) + "\n";
-  int failures = 0;
-  for (const Message& m : ReadTable(table)) {
-    bool ok;
-    if (m.tipo == "execucao") {
-      // Written from the number at run time; the number must be a run-time error of the
-      // exit-status table (a row "X(reName, N, ...").
-      ok = m.texto == "Runtime error " + m.codigo + " at 0x00000000" &&
-           HasRuntimeRow(all, m.codigo);
-    } else {
-      ok = all.find("\"" + m.texto) != std::string::npos;
-    }
-    if (!ok) {
-      std::cerr << m.codigo << ": \"" << m.texto << "\" is not a text of the programs\n";
-      ++failures;
-    }
-  }
-  std::cout << "table texts checked, " << failures << " not found\n";
-  return failures == 0 ? 0 : 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -554,9 +515,8 @@ int main(int argc, char** argv) {
   if ((a.size() == 4 || a.size() == 5) && a[0] == "programs")
     return CheckPrograms(a[1], a[2], a[3], a.size() == 5 ? a[4] : "");
   if (a.size() == 3 && (a[0] == "messages" || a[0] == "update")) return Messages(a[1], a[2], a[0] == "update");
-  if (a.size() == 3 && a[0] == "texts") return Texts(a[1], a[2]);
   if (a.size() == 2 && (a[0] == "commands" || a[0] == "update-commands")) return Commands(a[1], a[0] == "update-commands");
   std::cerr << "usage: guide_check programs GUIDE ALGEXEC ALGEXEC_LITE [ALG] | messages GUIDE TABLE |"
-               " update GUIDE TABLE | texts TABLE SOURCE_DIR | commands DOC | update-commands DOC\n";
+               " update GUIDE TABLE | commands DOC | update-commands DOC\n";
   return 2;
 }

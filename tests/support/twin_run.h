@@ -12,6 +12,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -126,40 +128,25 @@ inline void AddRoutine(std::string& out, const Routine* r);
 
 inline void AddCommands(std::string& out, const Routine* r) {
   if (r == nullptr || r->Commands == nullptr) return;
+  // Every field of every command, in the order of its record: its variables, the leaves of its
+  // expressions and its blocks (a conditional's two branches are walked in its Blocks).
   for (const Command* c = r->Commands->First; c != nullptr; c = c->Next) {
-    switch (c->Kind) {
-      case ckRead:
-      case ckWrite: {
-        const VarList* items = c->Kind == ckRead ? As<ReadCommand>(c)->Items : As<WriteCommand>(c)->Items;
-        for (const Variable* v = items->First; v != nullptr; v = v->Next) {
+    ForEachField(c, [&](std::string_view, auto value) {
+      using Field = decltype(value);
+      if (value == nullptr) return;
+      if constexpr (std::is_same_v<Field, VarList*>) {
+        for (const Variable* v = value->First; v != nullptr; v = v->Next) {
           if (v->VarType == vtExpression) AddExpression(out, v->Expr);
           else AddValue(out, v);
         }
-        break;
+      } else if constexpr (std::is_same_v<Field, ValueRecord*>) {
+        AddValue(out, value);
+      } else if constexpr (std::is_same_v<Field, Expression*>) {
+        AddExpression(out, value);
+      } else if constexpr (std::is_same_v<Field, RoutineList*>) {
+        for (const Routine* b = value->First; b != nullptr; b = b->Next) AddRoutine(out, b);
       }
-      case ckAssign: {
-        const auto* a = As<AssignCommand>(c);
-        if (a->Destination != nullptr) AddValue(out, a->Destination);
-        AddExpression(out, a->Source);
-        break;
-      }
-      case ckFor: {
-        const auto* f = As<ForCommand>(c);
-        if (f->IndexVar != nullptr) AddValue(out, f->IndexVar);
-        for (const Expression* e : {f->InitialValue, f->FinalValue, f->Step}) AddExpression(out, e);
-        break;
-      }
-      case ckIf:
-      case ckRepeat:
-      case ckWhile:
-        AddExpression(out, ConditionOf(c));
-        break;
-      case ckBreak:
-        break;
-    }
-    // A conditional's branches are also in its Blocks.
-    if (const RoutineList* blocks = BlocksOf(c); blocks != nullptr)
-      for (const Routine* b = blocks->First; b != nullptr; b = b->Next) AddRoutine(out, b);
+    });
   }
 }
 

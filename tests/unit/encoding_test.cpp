@@ -1,5 +1,5 @@
 // Code page 850 <-> UTF-8: every byte round-trips, unmappable characters become "?".
-#include "common/encoding.h"
+#include "base/encoding.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ TEST(Encoding, DecoderWaitsForSplitCharacters) {
   EXPECT_EQ(bad, 4u);
 }
 
-#include "common/visible.h"
+#include "base/visible.h"
 
 TEST(Visible, ControlsAndInvalidBytesShowAsEscapes) {
   struct Case { const char* in; const char* out; };

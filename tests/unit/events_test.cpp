@@ -8,10 +8,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/encoding.h"
-#include "common/events.h"
+#include "base/encoding.h"
+#include "base/events.h"
 #include "common/messages.h"
 #include "platform/events.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -39,15 +40,44 @@ std::string Written(F write) {
 
 }  // namespace
 
-TEST(EventWriter, EveryReportedMessageHasItsTableRowCode) {
-  int checked = 0;
+// Each row of data/mensagens.tsv, reported the way its kind is, reaches the reader with the
+// row's code and text: the generated list is the table, and the writer takes both from it.
+TEST(EventWriter, EveryMessageGoesOutWithItsTableRowCodeAndText) {
+  std::size_t messages = 0;
   for (const alg::Message& m : alg::MessageTable::Builtin().Rows()) {
-    if (m.tipo != "sintaxe" && m.tipo != "lexlib" && m.tipo != "interno") continue;
-    EXPECT_EQ(events::CodeOf(enc::Utf8ToCp850(m.texto)), m.codigo) << m.texto;
-    ++checked;
+    std::string event, text = m.texto;
+    std::string written;
+    if (m.tipo == "execucao") {
+      event = "erro_execucao";
+      text.clear();
+      written = Written([&] { events::RuntimeError(std::stoi(m.codigo)); });
+    } else {
+      const MessageRow* row = nullptr;
+      for (const MessageRow& r : kMessages)
+        if (r.Code == m.codigo) row = &r;
+      ASSERT_NE(row, nullptr) << m.codigo << " is not in the generated list";
+      const auto id = static_cast<MessageId>(row - kMessages);
+      EXPECT_EQ(MessageText(id), enc::Utf8ToCp850(m.texto)) << m.codigo;
+      ++messages;
+      if (m.tipo == "lexlib") {
+        event = "erro_limite";
+        written = Written([&] { events::ScannerLimit(id, 7); });
+      } else if (m.tipo == "interno") {
+        event = "erro_interno";
+        written = Written([&] { events::InternalError(id); });
+      } else {
+        event = "erro_leitura";
+        written = Written([&] { events::ReadingError(id, MessageText(id), 7, 0, false, {}, 0); });
+      }
+    }
+    const std::size_t at = written.find("{\"evento\":\"" + event + "\"");
+    ASSERT_NE(at, std::string::npos) << written;
+    alg::Json e;
+    ASSERT_TRUE(alg::ParseJsonLine(written.substr(at, written.find('\n', at) - at), e)) << written;
+    EXPECT_EQ(e.Text("codigo"), m.codigo) << written;
+    EXPECT_EQ(e.Text("mensagem"), text) << written;
   }
-  EXPECT_GE(checked, 14);
-  EXPECT_EQ(events::CodeOf("uma mensagem nova"), "desconhecido");
+  EXPECT_EQ(messages, kMessageCount);
 }
 
 TEST(EventWriter, TextsReachTheReaderAsUtf8WithTheirControls) {

@@ -18,8 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "common/encoding.h"
-#include "language.h"
+#include "generated/language.h"
 #include "lexer/keyword_list.h"
 #include "lexer/keywords.h"
 #include "lexer/scanner.h"
@@ -88,6 +87,7 @@ TEST(Language, CommandsAreTheCommandTable) {
     EXPECT_EQ(joined, CommandClosers(kind)) << #kind;                                             \
     EXPECT_EQ(c.DumpLabel, CommandDumpLabelUtf8(kind));                                           \
     EXPECT_EQ(c.Writes, (CommandFlagsOf(kind) & cfWrites) != 0) << #kind;                         \
+    EXPECT_EQ(c.Reads, (CommandFlagsOf(kind) & cfReads) != 0) << #kind;                           \
     EXPECT_EQ(c.LineAlone, (CommandFlagsOf(kind) & cfLineAlone) != 0) << #kind;                   \
     EXPECT_EQ(language::CommandOfStep(c.Step), &c);                                               \
     EXPECT_EQ(language::CommandOfDumpLabel(c.DumpLabel), &c);                                     \
@@ -350,6 +350,7 @@ TEST(Language, TheJsonSaysWhatTheHeaderSays) {
     EXPECT_EQ(TextsOf(commands[i]["closers"]), Strings(c.Closers));
     EXPECT_EQ(commands[i]["dumpLabel"].Text(), c.DumpLabel);
     EXPECT_EQ(commands[i]["writes"].Flag(), c.Writes);
+    EXPECT_EQ(commands[i]["reads"].Flag(), c.Reads);
     EXPECT_EQ(commands[i]["lineAlone"].Flag(), c.LineAlone);
   }
   const JsonList& operators = j["operators"].List();

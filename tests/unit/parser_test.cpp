@@ -2,10 +2,13 @@
 // which programs are accepted and the exact error line of each syntactic trap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bitset>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "parse_util.h"
@@ -15,28 +18,54 @@ namespace {
 
 // ---- The automaton -------------------------------------------------------------------
 
+// The size of each grammar, written once: the one place to change when a production is added.
+// A production command -> WORD adds one rule, one state and one default reduction to each;
+// for another shape, build and take the numbers from the failures (once Conflicts is empty).
+struct GrammarSize {
+  std::string_view name;
+  std::size_t rules, states;
+  int default_reductions;
+};
+constexpr GrammarSize kGrammarSizes[] = {
+    {"full", 79, 138, 46},
+    {"lite", 69, 115, 41},
+};
+
+const GrammarSize& SizeOf(const Grammar& g) {
+  for (const GrammarSize& size : kGrammarSizes)
+    if (size.name == g.Name) return size;
+  ADD_FAILURE() << "no size for the grammar " << g.Name;
+  return kGrammarSizes[0];
+}
+
+// The rules of the full grammar that the reduced one lacks: those of the two loops
+// (command -> while_command and command -> for_command, and the loops' own rules).
+constexpr int kLoopRules[] = {25, 26, 72, 73, 74, 75, 76, 77, 78, 79};
+
 int DefaultReductions(const LalrTables& t) {
   int n = 0;
   for (const LalrState& s : t.States) n += s.DefaultReduction != 0;
   return n;
 }
 
+void ExpectSize(const Grammar& g, const LalrTables& t) {
+  const GrammarSize& size = SizeOf(g);
+  EXPECT_EQ(g.Rules.size(), size.rules) << g.Name;
+  EXPECT_EQ(t.States.size(), size.states) << g.Name;
+  EXPECT_EQ(DefaultReductions(t), size.default_reductions) << g.Name;
+  EXPECT_TRUE(t.Conflicts.empty()) << t.Conflicts.front();
+}
+
 TEST(Automaton, FullGrammarHasTheExpectedShape) {
   const LalrTables t = BuildLalr(FullGrammar());
-  EXPECT_EQ(FullGrammar().Rules.size(), 79u);
-  EXPECT_EQ(t.States.size(), 138u);
-  EXPECT_EQ(DefaultReductions(t), 46);
-  EXPECT_TRUE(t.Conflicts.empty()) << t.Conflicts.front();
+  ExpectSize(FullGrammar(), t);
   // Every shift/reduce conflict is an operator rule against one of the 13 infix tokens.
   EXPECT_EQ(t.ResolvedByPrecedence, 15 * 13);
   EXPECT_EQ(t.ErrorEntries, 6 * 6);
 }
 
 TEST(Automaton, LiteGrammarHasTheExpectedShape) {
-  const LalrTables t = BuildLalr(LiteGrammar());
-  EXPECT_EQ(LiteGrammar().Rules.size(), 69u);
-  EXPECT_EQ(t.States.size(), 115u);
-  EXPECT_TRUE(t.Conflicts.empty()) << t.Conflicts.front();
+  ExpectSize(LiteGrammar(), BuildLalr(LiteGrammar()));
 }
 
 TEST(Automaton, ConflictsWithoutPrecedenceAreReported) {
@@ -84,16 +113,18 @@ TEST(Automaton, AcceptIsOnlyAtEndOfInputAfterProgram) {
 TEST(Automaton, ReducedGrammarIsTheFullOneWithoutTheTwoLoops) {
   const Grammar& full = FullGrammar();
   const Grammar& lite = LiteGrammar();
-  // Lite rule i is full rule kept[i]: 1..24, 27, then 28..71.
+  // Lite rule i is full rule kept[i]: every full rule but the loops', in order.
   std::vector<int> kept;
-  for (int r = 1; r <= 24; ++r) kept.push_back(r);
-  for (int r = 27; r <= 71; ++r) kept.push_back(r);
+  for (int r = 1; r <= static_cast<int>(full.Rules.size()); ++r)
+    if (std::find(std::begin(kLoopRules), std::end(kLoopRules), r) == std::end(kLoopRules)) kept.push_back(r);
   ASSERT_EQ(kept.size(), lite.Rules.size());
+  ASSERT_EQ(kept.size() + std::size(kLoopRules), full.Rules.size());
   for (std::size_t i = 0; i < kept.size(); ++i) {
     const Production& a = lite.Rules[i];
     const Production& b = full.Rules[static_cast<std::size_t>(kept[i] - 1)];
     EXPECT_EQ(ProductionText(lite, static_cast<int>(i + 1)), ProductionText(full, kept[i]));
     EXPECT_EQ(a.Precedence, b.Precedence);
+    EXPECT_EQ(a.Kind, b.Kind) << ProductionText(lite, static_cast<int>(i + 1));
     if (a.Lhs != ntHeader) {
       EXPECT_EQ(a.Action, b.Action) << ProductionText(lite, static_cast<int>(i + 1));
     }
@@ -102,6 +133,28 @@ TEST(Automaton, ReducedGrammarIsTheFullOneWithoutTheTwoLoops) {
   EXPECT_EQ(full.Rules[2].Action, actHeaderName);
   EXPECT_EQ(lite.Rules[1].Action, actHeader);
   EXPECT_EQ(lite.Rules[2].Action, actHeaderNameEnter);
+}
+
+// A rule of the one action of the commands without operands is command -> the word of the kind
+// it names; every other rule names no kind.
+TEST(Grammar, PlainCommandRulesAreTheirKindsWord) {
+  for (const Grammar* g : {&FullGrammar(), &LiteGrammar()}) {
+    int plain = 0;
+    for (std::size_t r = 0; r < g->Rules.size(); ++r) {
+      const Production& p = g->Rules[r];
+      const std::string text = ProductionText(*g, static_cast<int>(r + 1));
+      if (p.Action != actPlainCommand) {
+        EXPECT_EQ(p.Kind, kNoCommand) << g->Name << ": " << text;
+        continue;
+      }
+      ++plain;
+      EXPECT_EQ(p.Lhs, ntCommand) << text;
+      ASSERT_EQ(p.Rhs.size(), 1u) << text;
+      EXPECT_NE(p.Kind, kNoCommand) << text;
+      EXPECT_EQ(TokenName(p.Rhs[0]), CommandWord(p.Kind)) << text;
+    }
+    EXPECT_GT(plain, 0) << g->Name;
+  }
 }
 
 // The state whose kernel holds the complete item of `rule`.
@@ -320,6 +373,7 @@ void ExpectTablesMatch(const ParseTables& gen, const Grammar& g) {
     EXPECT_EQ(gen.Rules[r].Length, p.Rhs.size()) << r;
     EXPECT_EQ(gen.Rules[r].Lhs, p.Lhs) << r;
     EXPECT_EQ(gen.Rules[r].Action, p.Action) << r;
+    EXPECT_EQ(gen.Rules[r].Kind, p.Kind) << r;
     EXPECT_EQ(std::string(gen.Rules[r].Text), ProductionText(g, r));
   }
   for (int s = 0; s < gen.StateCount; ++s) {
@@ -343,14 +397,14 @@ void ExpectTablesMatch(const ParseTables& gen, const Grammar& g) {
 }
 
 TEST(GeneratedTables, FullTablesAreTheConstruction) {
-  EXPECT_EQ(kFullTables.StateCount, 138);
-  EXPECT_EQ(kFullTables.RuleCount, 79);
+  EXPECT_EQ(static_cast<std::size_t>(kFullTables.StateCount), SizeOf(FullGrammar()).states);
+  EXPECT_EQ(static_cast<std::size_t>(kFullTables.RuleCount), SizeOf(FullGrammar()).rules);
   ExpectTablesMatch(kFullTables, FullGrammar());
 }
 
 TEST(GeneratedTables, LiteTablesAreTheConstruction) {
-  EXPECT_EQ(kLiteTables.StateCount, 115);
-  EXPECT_EQ(kLiteTables.RuleCount, 69);
+  EXPECT_EQ(static_cast<std::size_t>(kLiteTables.StateCount), SizeOf(LiteGrammar()).states);
+  EXPECT_EQ(static_cast<std::size_t>(kLiteTables.RuleCount), SizeOf(LiteGrammar()).rules);
   ExpectTablesMatch(kLiteTables, LiteGrammar());
 }
 
@@ -372,7 +426,7 @@ TEST(ReportError, QuotesTheTokenOrNamesThePreviousLine) {
   for (const Case& c : cases) {
     yytext.assign(c.text);
     LineNumber = c.line;
-    EXPECT_EQ(CaptureStdout([] { ReportError("erro de sintaxe"); }), c.expected);
+    EXPECT_EQ(CaptureStdout([] { ReportError(msgErroDeSintaxe); }), c.expected);
   }
   yytext.clear();
   LineNumber = 0;

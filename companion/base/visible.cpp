@@ -1,5 +1,5 @@
 // Control characters and invalid UTF-8 as visible escapes.
-#include "common/visible.h"
+#include "base/visible.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "common/events.h"
+#include "base/events.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "alg/session.h"
+#include "session/session.h"
 
 #include <cerrno>
 #include <csignal>
@@ -19,9 +19,9 @@
 
 #include <editline/readline.h>
 
-#include "common/encoding.h"
+#include "base/encoding.h"
+#include "base/visible.h"
 #include "diag/diag.h"
-#include "common/visible.h"
 
 namespace alg {
 namespace {

@@ -1,5 +1,5 @@
 // Code page 850 <-> UTF-8, by the one table in cp850_table.h.
-#include "common/encoding.h"
+#include "base/encoding.h"
 
 #include "platform/cp850_table.h"
 
