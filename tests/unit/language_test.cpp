@@ -11,7 +11,6 @@
 #include <map>
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -205,6 +204,42 @@ TEST(Language, ArvoreReadsTheDumpsOfTheCasesWithEveryCommandLabel) {
   EXPECT_GT(dumps, 50u);
 }
 
+// The runs of three or more short quoted texts ("..." or '...', one line, at most 24
+// characters) separated by commas in a source text.
+std::vector<std::vector<std::string>> QuotedLists(const std::string& text) {
+  std::vector<std::vector<std::string>> lists;
+  std::vector<std::string> run;
+  auto close = [&] {
+    if (run.size() >= 3) lists.push_back(run);
+    run.clear();
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char q = text[i];
+    if (q != '"' && q != '\'') {
+      ++i;
+      continue;
+    }
+    const std::size_t end = text.find_first_of(std::string{q, '\n'}, i + 1);
+    if (end == std::string::npos || text[end] != q || end - i - 1 > 24) {
+      close();
+      i = end == std::string::npos ? text.size() : end + 1;
+      continue;
+    }
+    run.push_back(text.substr(i + 1, end - i - 1));
+    i = end + 1;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i < text.size() && text[i] == ',') {
+      ++i;
+      while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+      if (i < text.size() && (text[i] == '"' || text[i] == '\'')) continue;
+    }
+    close();
+  }
+  close();
+  return lists;
+}
+
 // No front end keeps a list of its own of the language's words: no source of the companion or
 // of the page holds three or more quoted words in a row (a list) that are all reserved words,
 // step names or dump labels. companion/diag is left out: its lists are checked against the
@@ -216,8 +251,6 @@ TEST(Language, NoFrontEndKeepsItsOwnList) {
     words.emplace(c.Step);
     words.emplace(c.DumpLabel);
   }
-  const std::regex item(R"((["'])([^"'\n]{1,24})\1)");
-  const std::regex run(R"((["'])[^"'\n]{1,24}\1(\s*,\s*(["'])[^"'\n]{1,24}\3){2,})");
   namespace fs = std::filesystem;
   std::size_t files = 0;
   for (const char* dir : {"/companion", "/web/src"}) {
@@ -227,15 +260,12 @@ TEST(Language, NoFrontEndKeepsItsOwnList) {
       const std::string ext = e.path().extension().string();
       if (ext != ".cpp" && ext != ".h" && ext != ".js") continue;
       ++files;
-      const std::string text = ReadFile(path);
-      for (auto m = std::sregex_iterator(text.begin(), text.end(), run); m != std::sregex_iterator(); ++m) {
-        const std::string list = m->str();
-        std::size_t all = 0, known = 0;
-        for (auto i = std::sregex_iterator(list.begin(), list.end(), item); i != std::sregex_iterator(); ++i) {
-          ++all;
-          known += words.count((*i)[2].str());
-        }
-        EXPECT_FALSE(known == all) << path << " keeps a list of the language's words: " << list;
+      for (const std::vector<std::string>& list : QuotedLists(ReadFile(path))) {
+        const bool all_words =
+            std::all_of(list.begin(), list.end(), [&](const std::string& w) { return words.count(w) != 0; });
+        std::string shown;
+        for (const std::string& w : list) shown += (shown.empty() ? "" : ", ") + w;
+        EXPECT_FALSE(all_words) << path << " keeps a list of the language's words: " << shown;
       }
     }
   }
