@@ -1,14 +1,21 @@
 // Writes small well-typed programs that walk every operator over every operand type and
 // shape (a variable, a constant, an expression) in every context a value is used in (an
 // assignment, a write, a conditional, a while loop, a counted loop's body and bounds, a
-// repeat loop's body and exit test, breaks out of nested loops). The twin test runs each one
-// by the tree walk and by the compiled form; any difference is a fault of one of them.
+// repeat loop's body and exit test, breaks out of nested loops), every pair of loop kinds one
+// inside the other with the expression in the inner loop's test, and every command that
+// evaluates two or more expressions in one step with a stop in two of them. The twin test
+// runs each one by the tree walk and by the compiled form; any difference is a fault of one
+// of them.
 //
 // The generator is plain text work: it knows the language's type rules, not the programs.
 // Every operand is parenthesised, so that the precedence of the language plays no part.
 #pragma once
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/exit_status.h"
 
 namespace gen {
 
@@ -170,10 +177,157 @@ struct Program {
   std::string label;
   std::string source;
   bool full_only;
+  int status = -1;  // the status the run must stop with, or -1 when the walk alone decides
 };
 
+// J counts the outer loops' passes; Z (zero) and H (huge) make the stops, J keeps the huge value.
+inline const char* kMoreHead = "DECLARE\nJ, Z, H NUMERICO\nFIM_DECLARE\n";
+
+// ---- Loops inside loops ----
+// Each outer loop runs two passes, so that its inner loop is entered twice (its state set
+// again, its break flag cleared); the inner loop's test is the generated expression e.
+enum LoopKind { kFor, kWhileLoop, kRepeatLoop };
+
+inline std::string Outer(LoopKind k, const std::string& body) {
+  switch (k) {
+    case kFor: return "PARA J DE 1 ATE 2\n" + body + "FIM_PARA\n";
+    case kWhileLoop: return "J <- 0\nENQUANTO J < 2\nJ <- J + 1\n" + body + "FIM_ENQUANTO\n";
+    case kRepeatLoop: return "J <- 0\nREPITA\nJ <- J + 1\n" + body + "ATE_QUE J >= 2\n";
+  }
+  return "";
+}
+
+// The inner loop of kind k tested by e of type t (logical: the loop's condition, or a
+// conditional in a counted loop's body; numeric: the counted loop's bounds, or compared with
+// the counter). Every pass changes the operands, and a break ends a loop that would not end.
+inline std::string Inner(LoopKind k, Type t, const std::string& e) {
+  const std::string guard = "SE K > 3 ENTAO\nINTERROMPA\nFIM_SE\n";
+  switch (k) {
+    case kFor:
+      if (t == kBool)
+        return "K <- 0\nPARA I DE 1 ATE 3\nA <- A + I\nSE " + e + " ENTAO\nK <- K + 1\nSENAO\nINTERROMPA\nFIM_SE\n"
+               "P <- NAO P\nFIM_PARA\nESCREVA J, I, K\n";
+      return "K <- 0\nPARA I DE " + e + " ATE " + e + " + 2\nK <- K + 1\nA <- A + 1\n" + guard +
+             "FIM_PARA\nESCREVA J, I, K\n";
+    case kWhileLoop:
+      return "K <- 0\nENQUANTO " + (t == kBool ? e : e + " > K") + "\nK <- K + 1\nA <- A + 1\nP <- NAO P\n" +
+             guard + "FIM_ENQUANTO\nESCREVA J, K\n";
+    case kRepeatLoop:
+      return "K <- 0\nREPITA\nK <- K + 1\nB <- B - 1\nQ <- NAO Q\n" + guard + "ATE_QUE " +
+             (t == kBool ? e : e + " < K") + "\nESCREVA J, K\n";
+  }
+  return "";
+}
+
+// Every pair of loop kinds, outer and inner, with e in the inner one: the repeat loop in a
+// repeat loop on its own (the reduced dialect has no other loop), the other eight pairs in
+// one program of the full dialect. Each program runs the pairs once with every value set,
+// so that the loops are what multiplies: a stop hides only the sets after it.
+inline void AddNested(std::vector<Program>& out, Type t, const std::string& e) {
+  if (t == kText) return;
+  std::string pairs;
+  for (LoopKind o : {kFor, kWhileLoop, kRepeatLoop})
+    for (LoopKind i : {kFor, kWhileLoop, kRepeatLoop})
+      if (o != kRepeatLoop || i != kRepeatLoop) pairs += Outer(o, Inner(i, t, e));
+  const std::string repeats = Outer(kRepeatLoop, Inner(kRepeatLoop, t, e));
+  std::string all = std::string(kHead) + kMoreHead, lite = all;
+  for (const Values& v : ValueSets()) {
+    all += SetValues(v) + pairs;
+    lite += SetValues(v) + repeats;
+  }
+  out.push_back({"nested loops: " + e, all + "FIM_ALGORITMO.\n", true});
+  out.push_back({"repeat in repeat: " + e, lite + "FIM_ALGORITMO.\n", false});
+}
+
+// ---- Two stops in one command ----
+// Each command that evaluates two or more expressions in one step, with a stop in two of
+// them: the run stops with the status of the one evaluated first (left to right, and a
+// counted loop's initial value, then its final value, then its step).
+struct Failing {
+  const char* text;
+  int status;
+};
+
+// A division by zero and an overflow, each as one operation and at the end of a chain.
+inline const std::vector<std::pair<Failing, Failing>>& FailingPairs() {
+  static const std::vector<std::pair<Failing, Failing>> pairs = {
+      {{"(A / Z)", reDivisionByZero}, {"(H * H)", reFloatOverflow}},
+      {{"(H * H)", reFloatOverflow}, {"(A / Z)", reDivisionByZero}},
+      {{"(A * 2 / Z)", reDivisionByZero}, {"(H * 2 * H)", reFloatOverflow}},
+      {{"(H * 2 * H)", reFloatOverflow}, {"(A * 2 / Z)", reDivisionByZero}},
+  };
+  return pairs;
+}
+
+struct StopShape {
+  const char* name;
+  const char* code;  // $1 is the first failing expression, $2 the second
+  bool full_only;
+};
+
+inline const std::vector<StopShape>& StopShapes() {
+  static const std::vector<StopShape> shapes = {
+      {"sum", "R <- $1 + $2", false},
+      {"difference", "R <- $1 - $2", false},
+      {"product", "R <- $1 * $2", false},
+      {"quotient", "R <- $1 / $2", false},
+      {"chain", "R <- A + $1 + $2", false},
+      {"chain from an expression", "R <- $1 * 2 + $2", false},
+      {"comparison", "W <- $1 < $2", false},
+      {"equality", "W <- $1 = $2", false},
+      {"E", "W <- ($1 > 0) E ($2 > 0)", false},
+      {"OU", "W <- ($1 > 0) OU ($2 > 0)", false},
+      {"XOR", "W <- ($1 > 0) XOR ($2 > 0)", false},
+      {"logical equality", "W <- ($1 > 0) = ($2 < 0)", false},
+      {"write", "ESCREVA \"a\", $1, \"b\", $2", false},
+      {"write of a comparison", "ESCREVA $1 < $2, \"c\"", false},
+      {"if comparison", "SE $1 > $2 ENTAO\nESCREVA \"sim\"\nFIM_SE", false},
+      {"if E", "SE ($1 > 0) E ($2 > 0) ENTAO\nESCREVA \"sim\"\nFIM_SE", false},
+      {"if OU", "SE ($1 > 0) OU ($2 > 0) ENTAO\nESCREVA \"sim\"\nSENAO\nESCREVA \"nao\"\nFIM_SE", false},
+      {"if NAO", "SE NAO ($1 < $2) ENTAO\nESCREVA \"sim\"\nFIM_SE", false},
+      {"if XOR", "SE ($1 > 0) XOR ($2 > 0) ENTAO\nESCREVA \"sim\"\nFIM_SE", false},
+      {"repeat test", "REPITA\nK <- K + 1\nATE_QUE $1 < $2", false},
+      {"repeat test OU", "REPITA\nK <- K + 1\nATE_QUE ($1 > 0) OU ($2 > 0)", false},
+      {"repeat test after a break", "REPITA\nK <- K + 1\nINTERROMPA\nATE_QUE $1 < $2", false},
+      {"while test", "ENQUANTO $1 < $2\nK <- K + 1\nINTERROMPA\nFIM_ENQUANTO", true},
+      {"while test E", "ENQUANTO ($1 > 0) E ($2 > 0)\nK <- K + 1\nFIM_ENQUANTO", true},
+      // The first test passes; the pass makes both operands fail, then breaks.
+      {"while test after a break", "Z <- 1\nH <- 1\nENQUANTO $1 <> $2\nZ <- 0\nH <- J\nINTERROMPA\nFIM_ENQUANTO", true},
+      {"initial and final value", "PARA I DE $1 ATE $2\nK <- K + 1\nFIM_PARA", true},
+      {"initial value and step", "PARA I DE $1 ATE 5 PASSO $2\nK <- K + 1\nFIM_PARA", true},
+      {"final value and step", "PARA I DE 1 ATE $1 PASSO $2\nK <- K + 1\nFIM_PARA", true},
+      {"counted loop's carried chain", "PARA I DE 1 ATE 2\nR <- R + $1 + $2\nFIM_PARA", true},
+  };
+  return shapes;
+}
+
+// The code with $1 and $2 replaced by the two failing expressions.
+inline std::string Replaced(const std::string& code, const std::string& x, const std::string& y) {
+  std::string out;
+  for (std::size_t k = 0; k < code.size(); ++k) {
+    if (code[k] == '$' && k + 1 < code.size() && (code[k + 1] == '1' || code[k + 1] == '2')) {
+      out += code[++k] == '1' ? x : y;
+    } else {
+      out += code[k];
+    }
+  }
+  return out;
+}
+
+inline void AddStopPairs(std::vector<Program>& out) {
+  // H is the huge number of the last value set: its square overflows.
+  const std::string start = std::string(kHead) + kMoreHead + SetValues(ValueSets()[0]) + "Z <- 0\nJ <- " +
+                            ValueSets().back().a + "\nH <- J\nK <- 0\nR <- 1\nESCREVA \"antes\"\n";
+  for (const StopShape& shape : StopShapes())
+    for (const auto& [x, y] : FailingPairs())
+      out.push_back({std::string("two stops, ") + shape.name + ": " + x.text + " then " + y.text,
+                     start + Replaced(shape.code, x.text, y.text) + "\nESCREVA \"depois\", K, R\nFIM_ALGORITMO.\n",
+                     shape.full_only, x.status});
+}
+
 // Every operator x left shape x right shape x context x value set: one program each, as a
-// stop (a division by zero, an overflow) ends a run and would hide the sets after it.
+// stop (a division by zero, an overflow) ends a run and would hide the sets after it. Then
+// the loops inside loops (one program an expression) and the commands with two stops.
 inline std::vector<Program> AllPrograms() {
   static const Context kContexts[] = {kAssign, kWrite, kIf, kWhile, kForBody, kForBounds, kRepeat, kNestedBreak};
   static const char* kContextNames[] = {"assign", "write", "if", "while", "for-body", "for-bounds", "repeat", "nested-break"};
@@ -191,6 +345,9 @@ inline std::vector<Program> AllPrograms() {
             out.push_back({std::string(kContextNames[ci]) + " #" + std::to_string(set++) + ": " + e,
                            kHead + SetValues(v) + use + "FIM_ALGORITMO.\n", FullOnly(kContexts[ci])});
         }
+        // In loops inside loops, where the loops are what is tested, the operands take one
+        // shape on both sides.
+        if (op.prefix || ls == rs) AddNested(out, op.result, e);
       }
     }
   }
@@ -203,6 +360,7 @@ inline std::vector<Program> AllPrograms() {
                        "R <- A\nA <- A\nX <- S\nS <- T\nT <- T\nW <- P\nP <- Q\nQ <- Q\nF <- G\n"
                        "ESCREVA R, A, X, S, T, W, P, Q\nESCREVA A\nESCREVA S\nESCREVA P\nFIM_ALGORITMO.\n",
                    false});
+  AddStopPairs(out);
   return out;
 }
 

@@ -22,6 +22,7 @@
 #include "dump/dump.h"
 #include "interp/interp.h"
 #include "interp/code.h"
+#include "interp/hooks.h"
 #include "lexer/scanner.h"
 #include "model/arena.h"
 #include "model/tree.h"
@@ -173,6 +174,7 @@ inline void RunJob(void* p) {
     }
   } catch (const TwinStop& stop) {
     j->status = stop.status;
+    HooksOn = false;  // the stopped run never reached its end, which switches them off
   }
   if (j->mode == TwinMode::Prepared) j->record->prepared = UnexpectedShapes() == 0;
 }

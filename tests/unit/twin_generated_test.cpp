@@ -1,6 +1,7 @@
 // The compiled form against the tree walk over the generated programs: every operator, on
-// every operand type and shape, in every context, with values that compare equal, smaller
-// and greater, divide by zero and overflow. Both runs must write the same output, end the
+// every operand type and shape, in every context (loops inside loops of every kind among
+// them), with values that compare equal, smaller and greater, divide by zero and overflow,
+// and two stops in one command. Both runs must write the same output, end the
 // same way, leave every variable with the same bits and write the same dump.
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ class GeneratedTwinTest : public ::testing::Test {
 };
 
 void RunAll(const Dialect& dialect, bool lite, bool hooked) {
-  int accepted = 0, differing = 0, stopped = 0;
+  int accepted = 0, differing = 0, stopped = 0, two_stops = 0;
   std::map<int, int> statuses;
   for (const gen::Program& p : gen::AllPrograms()) {
     if (lite && p.full_only) continue;
@@ -44,6 +45,11 @@ void RunAll(const Dialect& dialect, bool lite, bool hooked) {
     ASSERT_EQ(walk.dump_status, -1) << p.label << ": the walk's dump stopped";
     ASSERT_EQ(fast.dump_status, -1) << p.label << ": the compiled form's dump stopped";
     if (walk.status != 0) ++stopped;
+    // A program with two stops in one command stops with the first one's status.
+    if (p.status >= 0) {
+      ++two_stops;
+      EXPECT_EQ(walk.status, p.status) << p.label << "\n" << p.source << walk.output;
+    }
     // The hooked runs report steps: every program carries out some commands.
     if (hooked && walk.events.find("\"evento\":\"passo\"") == std::string::npos)
       ADD_FAILURE() << p.label << ": no step reported\n" << walk.events;
@@ -68,8 +74,10 @@ void RunAll(const Dialect& dialect, bool lite, bool hooked) {
   EXPECT_GT(statuses[200], 0);
   EXPECT_GT(statuses[205], 0);
   EXPECT_GT(accepted - stopped, accepted / 2);
-  std::printf("%s%s: %d generated programs, %d of them stopped (200: %d, 205: %d)\n", lite ? "lite" : "full",
-              hooked ? ", hooks on" : "", accepted, stopped, statuses[200], statuses[205]);
+  EXPECT_GT(two_stops, 0);
+  std::printf("%s%s: %d generated programs, %d of them stopped (200: %d, 205: %d), %d with two stops in one command\n",
+              lite ? "lite" : "full", hooked ? ", hooks on" : "", accepted, stopped, statuses[200], statuses[205],
+              two_stops);
 }
 
 TEST_F(GeneratedTwinTest, FullDialect) { RunAll(kFullDialect, false, false); }
