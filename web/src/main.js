@@ -67,14 +67,26 @@ async function loadModules() {
 
 // ---- A question in a dialog: resolves to the value of the button chosen, or null ----
 
+// The answer of the question on screen, while it waits for one.
+let answerAsked = null;
+
+// The browser tells of a close (Esc) in a later frame: a close told while the dialog is open
+// is late news of a question already answered, and the one on screen still waits.
+$('pergunta').addEventListener('close', () => {
+  if (!$('pergunta').open) answerAsked?.(null);
+});
+
 function ask(text, choices) {
   const dialog = $('pergunta');
+  // A question dismissed with Esc whose close has not been told yet gets its answer now.
+  answerAsked?.(null);
   $('pergunta-texto').textContent = text;
   const row = $('pergunta-botoes');
   row.replaceChildren();
   return new Promise((resolve) => {
     const done = (value) => {
-      dialog.onclose = null;
+      if (answerAsked !== done) return;
+      answerAsked = null;
       if (dialog.open) dialog.close();
       resolve(value);
     };
@@ -86,7 +98,7 @@ function ask(text, choices) {
       b.addEventListener('click', () => done(c.value));
       row.append(b);
     }
-    dialog.onclose = () => done(null);
+    answerAsked = done;
     dialog.showModal();
     row.firstChild.focus();
   });

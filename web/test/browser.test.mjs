@@ -449,10 +449,16 @@ test('at every size the page fits the screen: controls in reach, terminal fitted
   for (const [label, width, height] of SIZES) {
     const p = await pageAt(width, height);
     try {
-      const inView = (sel) => p.$eval(sel, (e) => {
-        const r = e.getBoundingClientRect();
-        return r.width > 0 && r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight && r.right <= innerWidth;
-      });
+      const shown = (sel) => {
+        const e = document.querySelector(sel);
+        const r = e?.getBoundingClientRect();
+        return r != null && r.width > 0 && r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight && r.right <= innerWidth;
+      };
+      const inView = (sel) => p.evaluate(shown, sel);
+      // On a narrow screen the page scrolls to the outcome once the editor has scrolled to the
+      // marked line, a frame or two after the run ends.
+      const comesIntoView = (sel) => p.waitForFunction(shown, sel, { timeout: 10000 })
+        .then(() => true, (e) => { if (e.name === 'TimeoutError') return false; throw e; });
       assert.equal(await p.evaluate(() => document.documentElement.scrollWidth), width, `${label}: no sideways scroll`);
       assert.ok(await inView('#executar'), `${label}: Executar is on screen`);
       assert.ok(await inView('#parar'), `${label}: Parar is on screen`);
@@ -466,7 +472,7 @@ test('at every size the page fits the screen: controls in reach, terminal fitted
       await setEditor(p, source, 'erro.alg');
       await p.click('#executar');
       await lastRun(p);
-      assert.ok(await inView('#resultado .linha-citada'), `${label}: the error line is on screen`);
+      assert.ok(await comesIntoView('#resultado .linha-citada'), `${label}: the error line is on screen`);
       assert.match(await p.textContent('#resultado .linha-citada'), /^6 │ ESCREVA "uma linha/);
       assert.ok(await p.$eval('#resultado', (e) => [...e.querySelectorAll('p')].some((q) => q.textContent.startsWith('Significado'))
         && e.getBoundingClientRect().top >= 0), `${label}: its explanation is on screen`);
@@ -566,6 +572,30 @@ test('work is never replaced or deleted without a question; closing an unsaved t
   const mine = await page.evaluate(() => window.algPage.editorText());
   // Cancel keeps it; a new tab keeps it beside the example.
   await page.selectOption('#exemplos', 'media.alg');
+  await answer(page, 'Cancelar');
+  assert.equal(await page.evaluate(() => window.algPage.editorText()), mine);
+  // Esc is Cancelar too.
+  await page.selectOption('#exemplos', 'media.alg');
+  await page.waitForSelector('#pergunta[open]');
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('#pergunta:not([open])', { state: 'attached' });
+  assert.equal(await page.evaluate(() => window.algPage.editorText()), mine);
+  // The browser tells of a dialog's close a frame later: a question asked at once after
+  // another is answered still waits for its own answer two frames on.
+  const waits = await page.evaluate(async () => {
+    const pick = () => {
+      const sel = document.querySelector('#exemplos');
+      sel.value = 'media.alg';
+      sel.dispatchEvent(new Event('change'));
+    };
+    const cancel = () => [...document.querySelectorAll('#pergunta-botoes button')].find((b) => b.textContent === 'Cancelar').click();
+    pick();
+    cancel();
+    pick();
+    await new Promise((next) => requestAnimationFrame(() => requestAnimationFrame(next)));
+    return document.querySelector('#pergunta').open;
+  });
+  assert.ok(waits, 'the question asked at once is still open');
   await answer(page, 'Cancelar');
   assert.equal(await page.evaluate(() => window.algPage.editorText()), mine);
   await page.selectOption('#exemplos', 'media.alg');
