@@ -4,10 +4,11 @@
 #include <algorithm>
 #include <iterator>
 
-#include "parser/grammar_words.h"
+#include "generated/language.h"
 #include "lexer/keyword_list.h"
 #include "lexer/scanner.h"
-#include "lite/loop_words.h"
+#include "lite/lite_words.h"
+#include "parser/token_names.h"
 
 namespace diag {
 namespace {
@@ -27,10 +28,11 @@ constexpr CommandKind kKinds[] = {
   return LookupKeyword(KeywordsOf(Dialect::Full), upper, code) ? code : IDENT;
 }
 
+// Whether the word or its token's name (REAL is NUMERICO) is one of `list`.
 template <std::size_t N>
-bool Holds(const ::Token (&list)[N], std::string_view upper) {
+bool Holds(const std::string_view (&list)[N], std::string_view upper) {
   const ::Token code = CodeOf(upper);
-  return code != IDENT && std::find(std::begin(list), std::end(list), code) != std::end(list);
+  return code != IDENT && std::find(std::begin(list), std::end(list), TokenName(code)) != std::end(list);
 }
 
 // Whether `word` is one of the blank-separated words of `words`.
@@ -43,22 +45,11 @@ bool OneOf(std::string_view words, std::string_view word) {
   return false;
 }
 
-template <std::size_t N>
-std::vector<std::string_view> Words(const ::Token (&list)[N]) {
-  std::vector<std::string_view> out;
-  for (::Token code : list)
-    for (const KeywordEntry& e : kAllKeywords)
-      if (e.Code == code) {
-        out.emplace_back(e.Word);  // the token's own name: it comes before other spellings
-        break;
-      }
-  return out;
-}
-
 }  // namespace
 
 const KeywordTable& KeywordsOf(Dialect dialect) {
   static const KeywordTable kFull = {kAllKeywords.data(), static_cast<int>(kAllKeywords.size())};
+  static constexpr auto kLiteWords = KeywordsWithout(kAllKeywords, kLiteFreeWords);
   static const KeywordTable kLite = {kLiteWords.data(), static_cast<int>(kLiteWords.size())};
   return dialect == Dialect::Lite ? kLite : kFull;
 }
@@ -68,23 +59,23 @@ bool IsKeyword(std::string_view upper, Dialect dialect) {
   return LookupKeyword(KeywordsOf(dialect), upper, code);
 }
 
-bool IsUnusedKeyword(std::string_view upper) {
-  return CodeOf(upper) != IDENT && !Holds(kFullGrammarWords, upper);
-}
+bool IsUnusedKeyword(std::string_view upper) { return Holds(language::kUnusedWords, upper); }
 
 bool BeginsLine(std::string_view upper) {
-  return Holds(kFullProgramStartWords, upper) || Holds(kFullLineStartWords, upper);
+  return Holds(language::kProgramStartWords, upper) || Holds(language::kLineStartWords, upper);
 }
 
 bool MissingFromLite(std::string_view upper) {
-  return Holds(kFullLineStartWords, upper) && !Holds(kLiteLineStartWords, upper);
+  return Holds(language::kLineStartWords, upper) && !Holds(language::kLiteLineStartWords, upper);
 }
 
-bool EndsLine(std::string_view upper) { return Holds(kFullLineEndWords, upper); }
+bool EndsLine(std::string_view upper) { return Holds(language::kLineEndWords, upper); }
 
 const std::vector<std::string_view>& WordsAfterBreak(Dialect dialect) {
-  static const std::vector<std::string_view> kFull = Words(kFullLineStartWords);
-  static const std::vector<std::string_view> kLite = Words(kLiteLineStartWords);
+  static const std::vector<std::string_view> kFull(std::begin(language::kLineStartWords),
+                                                   std::end(language::kLineStartWords));
+  static const std::vector<std::string_view> kLite(std::begin(language::kLiteLineStartWords),
+                                                   std::end(language::kLiteLineStartWords));
   return dialect == Dialect::Lite ? kLite : kFull;
 }
 

@@ -1,7 +1,7 @@
 // The language's words as the interpreters have them: the reserved words of each dialect (the
-// keyword table), what the grammar does with them (parser/grammar_words.h, generated from it by the
-// table generator) and the words of the commands and their blocks (the command list,
-// ALG_COMMANDS of src/model/tree.h).
+// keyword table), what the grammar does with them (the language's description,
+// generated/language.h, which alg_langgen writes from the grammars) and the words of the
+// commands and their blocks (the command list, ALG_COMMANDS of src/model/tree.h).
 #pragma once
 #include <string_view>
 #include <vector>

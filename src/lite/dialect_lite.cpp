@@ -2,10 +2,13 @@
 // ordinary identifiers; ENQUANTO and FIM_ENQUANTO stay reserved. The source is opened
 // before "Lendo...", the header actions enter the root, and the run ends with "Pronto.".
 #include "driver/dialect.h"
-#include "lite/loop_words.h"
+#include "lexer/keyword_list.h"
+#include "lite/lite_words.h"
 #include "platform/cp850.h"
 
 namespace {
+
+constexpr auto kWords = KeywordsWithout(kAllKeywords, kLiteFreeWords);
 
 constexpr auto kExecuting = "Executando..."_cp850;
 constexpr auto kReading = "Lendo..."_cp850;
@@ -26,7 +29,7 @@ constexpr RunStep kSteps[] = {
 
 }  // namespace
 
-const KeywordTable kLiteKeywords = {kLiteWords.data(), static_cast<int>(kLiteWords.size())};
+const KeywordTable kLiteKeywords = {kWords.data(), static_cast<int>(kWords.size())};
 
 const Dialect kLiteDialect = {
     kLiteKeywords,
