@@ -280,8 +280,11 @@ bool ParseCaseSettings(std::string_view text, const std::string& file, CaseSetti
         return bad("tempo inválido: " + value);
     } else if (key == "mensagem") {
       out.Message = value;
+    } else if (key == "oculto") {
+      if (value != "sim" && value != "nao" && value != "não") return bad("oculto é sim ou nao: " + value);
+      out.Hidden = value == "sim";
     } else {
-      return bad("chave desconhecida: " + key + " (peso, regra, parcial, tempo, mensagem)");
+      return bad("chave desconhecida: " + key + " (peso, regra, parcial, tempo, mensagem, oculto)");
     }
   }
   return true;

@@ -210,27 +210,69 @@ corrige_plataformas() {
   cp -a "$here/turma" "$work/turma"
   cd "$work/turma" || exit 1
 
-  # The lab's evaluation: the execution files and the student's file in one folder, the
-  # environment file, vpl_evaluate.sh, then ./vpl_execution, whose output is read.
-  for student in certo soma_errada; do
-    mkdir -p "vpl_$student" && cd "vpl_$student" || exit 1
-    cp "$here/../../tools/vpl/vpl_evaluate.sh" ../casos/c1.* ../casos/c2.* .
-    cp "../programas/$student.alg" .
-    printf '#!/bin/bash\nexport VPL_SUBFILES=%s.alg\nexport VPL_GRADEMIN=0\nexport VPL_GRADEMAX=100\n' $student > vpl_environment.sh
-    ALG=$alg bash vpl_evaluate.sh < /dev/null > eval.txt 2>&1 || fail "vpl_evaluate.sh failed: $(cat eval.txt)"
-    [ -x vpl_execution ] || fail "vpl_evaluate.sh did not make vpl_execution"
-    ./vpl_execution < /dev/null > run.txt 2> run.err
-    grep -v '^Comment :=>>' run.txt | grep -v '^Grade :=>>' > other.txt
-    [ -s other.txt ] && fail "vpl $student: lines the lab does not read: $(cat other.txt)"
-    [ "$(grep -c '^Grade :=>>' run.txt)" = 1 ] || fail "vpl $student: not one grade line"
-    cd ..
-  done
-  grep -qx 'Grade :=>>100.00' vpl_certo/run.txt || fail "vpl certo: $(grep Grade vpl_certo/run.txt)"
-  grep -qx 'Grade :=>>0.00' vpl_soma_errada/run.txt || fail "vpl soma_errada: $(grep Grade vpl_soma_errada/run.txt)"
-  grep -qx 'Comment :=>>soma_errada.alg (nota 0): falhou em 2 de 2 casos' vpl_soma_errada/run.txt ||
-    fail "vpl soma_errada: the report is not in the comments: $(head -3 vpl_soma_errada/run.txt)"
+  # The lab's evaluation: the execution files (the script, the cases and the teacher's own
+  # solucao.alg) and the student's files in one folder, the environment file the lab writes
+  # (each submitted name in VPL_SUBFILE0, VPL_SUBFILE1..., or one per line in VPL_SUBFILES),
+  # vpl_evaluate.sh, then ./vpl_execution, whose output is read. maior_errado.alg passes c2 and
+  # fails c1: 50 of 100, where the mean with the solution would be 75; c2 is hidden. Each row:
+  # the folder, the program sent first, the submitted names (| between them; the first is that
+  # program, the others certo.alg), how the names are given, PROGRAMA, the grade line, a comment
+  # line that must be there.
+  vpl() {  # vpl FOLDER PROGRAM NAMES HOW PROGRAMA: runs the lab's two steps in FOLDER
+    local dir=$1 first=$2 how=$4 i=0 f
+    IFS='|' read -r -a names <<< "$3"
+    mkdir -p "$dir" && cp "$here/../../tools/vpl/vpl_evaluate.sh" casos/c1.* casos/c2.* "$dir/" &&
+      cp programas/certo.alg "$dir/solucao.alg"
+    printf 'oculto: sim\n' > "$dir/c2.caso"
+    { echo '#!/bin/bash'; echo 'export VPL_GRADEMIN=0'; echo 'export VPL_GRADEMAX=100'
+      [ -n "$5" ] && printf 'export PROGRAMA=%q\n' "$5"
+      if [ "$how" = list ]; then printf 'export VPL_SUBFILES=%q\n' "$(printf '%s\n' "${names[@]}")"
+      else for f in "${names[@]}"; do printf 'export VPL_SUBFILE%d=%q\n' $i "$f"; i=$((i + 1)); done; fi
+    } > "$dir/vpl_environment.sh"
+    for f in "${names[@]}"; do
+      if [ "$f" = "${names[0]}" ]; then cp "programas/$first.alg" "$dir/$f"; else cp programas/certo.alg "$dir/$f"; fi
+    done
+    (cd "$dir" && ALG=$alg bash vpl_evaluate.sh < /dev/null > eval.txt 2>&1 && ./vpl_execution < /dev/null > run.txt 2> run.err) ||
+      fail "vpl $dir: the script failed: $(cat "$dir/eval.txt")"
+  }
+  while IFS=';' read -r dir first names how programa grade comment; do
+    vpl "$dir" "$first" "$names" "$how" "$programa"
+    run=$dir/run.txt
+    grep -v '^Comment :=>>' "$run" | grep -v '^Grade :=>>' > "$dir/other.txt"
+    [ -s "$dir/other.txt" ] && fail "vpl $dir: lines the lab does not read: $(cat "$dir/other.txt")"
+    [ "$(grep -c '^Grade :=>>' "$run")" = 1 ] && grep -qxF "Grade :=>>$grade" "$run" ||
+      fail "vpl $dir: not the one grade $grade: $(grep Grade "$run")"
+    grep -qxF "Comment :=>>$comment" "$run" || fail "vpl $dir: no comment '$comment' in: $(cat "$run")"
+    grep -q 'solucao\|Resumo:\|Notas de\|Soma: 6\|Maior: 7' "$run" &&
+      fail "vpl $dir: the teacher's file, a class line or the hidden case's output shown: $(cat "$run")"
+  done <<'TABLE'
+vpl_espaco;maior_errado;meu programa.alg;files;;50.00;-meu programa.alg: nota 50 de 100
+vpl_aspas;maior_errado;it's "x".alg;files;;50.00;-it's "x".alg: nota 50 de 100
+vpl_acento;maior_errado;média da ação.alg;list;;50.00;-média da ação.alg: nota 50 de 100
+vpl_caso;maior_errado;meu programa.alg|extra.entrada|extra.saida;files;;50.00;Falhou em 1 de 2 casos.
+vpl_dois;maior_errado;meu programa.alg|outro.alg;files;;0;Foram enviados 2 programas .alg; envie um só.
+vpl_escolhido;maior_errado;meu programa.alg|outro.alg;list;meu programa.alg;50.00;-c1: saída diferente
+vpl_nenhum;maior_errado;leia-me.txt;files;;0;Nenhum programa .alg foi enviado.
+vpl_oculto;soma_errada;soma errada.alg;files;;0.00;-c2 (caso oculto): saída diferente
+TABLE
+  # The hidden case that failed is named and said hidden, right after its title.
+  grep -A1 -xF 'Comment :=>>-c2 (caso oculto): saída diferente' vpl_oculto/run.txt | tail -1 |
+    grep -qxF 'Comment :=>>Caso oculto: a entrada e a saída esperada não são mostradas.' ||
+    fail "vpl: the hidden case is not said hidden: $(cat vpl_oculto/run.txt)"
+  # The difference is preformatted, so the caret stands under the first differing character.
+  python3 - vpl_espaco/run.txt <<'PY' || fail "vpl: the difference is not preformatted with its caret aligned: $(cat vpl_espaco/run.txt)"
+import sys
+pre = [l[len("Comment :=>>>"):] for l in open(sys.argv[1], encoding="utf-8").read().split("\n") if l.startswith("Comment :=>>>")]
+want = next(l for l in pre if "esperado:" in l)
+got = next(l for l in pre if "obtido:" in l)
+caret = pre[pre.index(got) + 1]
+assert caret.strip() == "^", pre
+first = next(i for i, (a, b) in enumerate(zip(want, got)) if a != b and i > want.index('"'))
+assert caret.index("^") == first and got[first] == "2", (caret, got)
+PY
   # A program's output cannot start a line of its own (a forged grade).
   mkdir vpl_forja && cp "$here/../../tools/vpl/vpl_evaluate.sh" casos/c1.* vpl_forja/
+  printf 'export VPL_SUBFILE0=f.alg\n' > vpl_forja/vpl_environment.sh
   printf 'ALGORITMO F\nESCREVA "x"\nESCREVA "Grade :=>>100"\nFIM_ALGORITMO.\n' > vpl_forja/f.alg
   (cd vpl_forja && ALG=$alg bash vpl_evaluate.sh && ./vpl_execution > run.txt < /dev/null)
   [ "$(grep -c '^Grade' vpl_forja/run.txt)" = 1 ] && grep -qx 'Grade :=>>0.00' vpl_forja/run.txt ||

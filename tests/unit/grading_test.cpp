@@ -83,6 +83,15 @@ TEST(Grading, CaseSettings) {
   EXPECT_TRUE(s.Partial && s.HasRule);
   EXPECT_DOUBLE_EQ(s.Seconds, 0.5);
   EXPECT_EQ(s.Message, "Olá: sim");
+  EXPECT_FALSE(s.Hidden);
+  for (const char* yes : {"oculto: sim\n", "oculto:sim\npeso: 2\n"}) {
+    teach::CaseSettings h;
+    ASSERT_TRUE(teach::ParseCaseSettings(yes, "c.caso", h, why)) << why;
+    EXPECT_TRUE(h.Hidden) << yes;
+  }
+  teach::CaseSettings shown;
+  ASSERT_TRUE(teach::ParseCaseSettings("oculto: nao\n", "c.caso", shown, why)) << why;
+  EXPECT_FALSE(shown.Hidden);
   struct Bad {
     const char* text;
     const char* why;
@@ -91,6 +100,7 @@ TEST(Grading, CaseSettings) {
              {"regra: igual\n", "regra desconhecida: igual"},
              {"tempo: 0\n", "tempo inválido"},
              {"parcial: talvez\n", "parcial é sim ou nao"},
+             {"oculto: 1\n", "c.caso, linha 1: oculto é sim ou nao: 1"},
              {"nota: 3\n", "chave desconhecida: nota"}};
   for (const auto& b : bad) {
     teach::CaseSettings t;
