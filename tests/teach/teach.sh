@@ -321,6 +321,78 @@ PY
   [ "$(grep -c '^programas/certo.alg,' parcial.csv)" = 3 ] || fail "Ctrl-C: the CSV does not hold the finished runs"
 }
 
+# What is handed to each student and what the teacher keeps: hidden cases (in NOME.caso and in
+# a case folder's `caso`), the feedback files, the gradebook export, the class's mistakes.
+corrige_alunos() {
+  cp -a "$here/turma" "$work/turma"
+  cd "$work/turma" || exit 1
+  printf 'oculto: sim\n' > casos/c2.caso
+  printf 'oculto: sim\n' > casos/c3/caso
+  # Screen text that looks like an interpreter's report is not a mistake: the channel says.
+  printf 'ALGORITMO F\nESCREVA "Runtime error 200 at 0x00000000"\nESCREVA "Erro na linha 3: Tipos incompatíveis"\nFIM_ALGORITMO.\n' > programas/finge.alg
+  "$alg" corrige --tempo 1 --limite-saida 64K --json r.json --feedback retorno --notas notas.csv --resumo resumo.txt \
+    casos programas/*.alg > r.txt 2> err.txt
+  [ $? = 1 ] || fail "students: exit status, expected 1"
+  [ -s err.txt ] && fail "students: wrote on standard error: $(cat err.txt)"
+  # The teacher's reports show the hidden cases whole.
+  grep -A3 '^  c2: saída diferente' r.txt | grep -q 'esperado: "«?»«?»Soma: 6"' ||
+    fail "students: the class report hides a hidden case from the teacher: $(cat r.txt)"
+  # Each feedback file: the grade, every case's verdict, the differences of the visible cases,
+  # the hidden ones only named. Each row: the file, a line it holds.
+  [ "$(ls retorno | wc -l)" = 13 ] || fail "feedback: not one file per student: $(ls retorno)"
+  while IFS='|' read -r file line; do
+    grep -qxF -- "$line" "retorno/$file" || fail "feedback $file: no line '$line' in: $(cat "retorno/$file")"
+  done <<'TABLE'
+soma_errada.txt|Nota: 0 de 10
+soma_errada.txt|Falhou em 3 de 3 casos.
+soma_errada.txt|c1: saída diferente
+soma_errada.txt|    esperado: "«?»«?»Soma: 5"
+soma_errada.txt|c2 (caso oculto): saída diferente
+soma_errada.txt|c3 (caso oculto): saída diferente
+soma_errada.txt|  Caso oculto: a entrada e a saída esperada não são mostradas.
+maior_errado.txt|Nota: 6,67 de 10
+maior_errado.txt|c2 (caso oculto): ok
+certo.txt|Passou em todos os 3 casos.
+tipos.txt|  Erro na linha 6: Tipos incompatíveis em, ou antes de `ENTAO'.
+TABLE
+  for f in retorno/*.txt; do
+    grep -q 'Soma: 6\|Maior: 7\|Soma: 8\|Maior: 4\|Arquivo a ser aberto' "$f" && fail "feedback $f shows a hidden case: $(cat "$f")"
+  done
+  # The gradebook: one row per student, the grades of the class report.
+  python3 - notas.csv r.json <<'PY' || fail "gradebook: not one row per student with the report's grade: $(cat notas.csv)"
+import csv, json, sys
+rows = list(csv.DictReader(open(sys.argv[1], encoding="utf-8")))
+assert list(rows[0].keys()) == ["aluno", "programa", "nota", "nota_maxima", "comentario"], rows[0].keys()
+grades = {p["programa"]: p["nota"] for p in json.load(open(sys.argv[2], encoding="utf-8"))["programas"]}
+assert {r["programa"]: float(r["nota"]) for r in rows} == grades, rows
+assert len({r["aluno"] for r in rows}) == len(rows) == 13 and all(r["nota_maxima"] == "10" for r in rows)
+r = next(r for r in rows if r["aluno"] == "maior_errado")
+assert r["nota"] == "6.67" and r["comentario"] == "Falhou em 1 de 3 casos: c1 (saída diferente).", r
+PY
+  # The class's mistakes: each reading and run-time error once, counted by programs (divide.alg
+  # fails its three cases with one error), with an example; the cases that failed most.
+  for line in '  Tipos incompatíveis: em 1 programa' '    exemplo: programas/tipos.alg, linha 6: SE A + B > 0 ENTAO' \
+    '  Erro de sintaxe: em 1 programa' '  Erro de execução 200: em 1 programa' \
+    '    exemplo: programas/divide.alg, linha 7: ESCREVA "Maior: ", (A + B) / (A - A)' \
+    '  Erro de execução 100: em 1 programa' '    exemplo: programas/le_demais.alg, linha 5: LEIA A, B, C' \
+    '  c1: falhou em 10 de 13 programas (erro de execução 2, rejeitado 2, saída diferente 4, saída grande demais 1, tempo esgotado 1)'; do
+    grep -qxF -- "$line" resumo.txt || fail "mistakes: no line '$line' in: $(cat resumo.txt)"
+  done
+  [ "$(grep -c 'em [0-9]* programa' resumo.txt)" = 4 ] || fail "mistakes: not four errors: $(cat resumo.txt)"
+  grep -q finge resumo.txt && fail "mistakes: a program's screen text taken for an error: $(cat resumo.txt)"
+  # Named .html, the summary is a page; a student's name from the folder when file names repeat.
+  mkdir -p alunos/ana alunos/bia && cp programas/certo.alg alunos/ana/ex.alg && cp programas/tipos.alg alunos/bia/ex.alg
+  "$alg" corrige --resumo resumo.html --notas n2.csv --feedback r2 casos alunos/*/ex.alg > /dev/null
+  head -1 resumo.html | grep -qx '<!DOCTYPE html>' && grep -q '<li><b>Tipos incompatíveis: em 1 programa</b>' resumo.html ||
+    fail "mistakes: not an HTML page: $(head -5 resumo.html)"
+  [ "$(cut -d, -f1 n2.csv | tr '\n' ' ')" = "aluno ana bia " ] && [ -f r2/ana.txt ] && [ -f r2/bia.txt ] ||
+    fail "students named by folder: $(cat n2.csv; ls r2)"
+  # The CSV reports keep neither the hidden cases nor the channel: no feedback from --juntar.
+  "$alg" corrige --csv r.csv casos programas/certo.alg > /dev/null
+  "$alg" corrige --juntar --feedback r3 r.csv > /dev/null 2> err.txt
+  [ $? = 3 ] && grep -q 'não valem com --juntar' err.txt || fail "--juntar --feedback: $(cat err.txt)"
+}
+
 # The checker's own faults and hostile machines: nothing left behind, no report lost, no
 # verdict charged to a student for the checker's failure.
 corrige_falhas() {
@@ -590,6 +662,7 @@ case "$part" in
   corrige_regras) corrige_regras ;;
   corrige_hostil) corrige_hostil ;;
   corrige_plataformas) corrige_plataformas ;;
+  corrige_alunos) corrige_alunos ;;
   arvore) arvore ;;
   mesa) mesa ;;
   *) echo "unknown part $part"; exit 2 ;;

@@ -1,5 +1,6 @@
 // The grading side of alg corrige: matching rules, marks, natural order, case settings, the CSV
-// cells and the report reader of --juntar.
+// cells, the report reader of --juntar and the students' names of the feedback files.
+#include "teach/feedback.h"
 #include "teach/grading.h"
 #include "teach/teach_util.h"
 
@@ -182,3 +183,17 @@ TEST(Grading, ReportReadBack) {
 }
 
 }  // namespace
+
+// A student's name: the file name, the folder where file names repeat, the path where both do.
+TEST(Grading, StudentNames) {
+  struct Row {
+    std::vector<std::string> programs, names;
+  } rows[] = {
+      {{"alunos/ana.alg", "alunos/bia.alg"}, {"ana", "bia"}},
+      {{"turma/ana/ex.alg", "turma/bia/ex.alg", "carla.alg"}, {"ana", "bia", "carla"}},
+      {{"a/x/ex.alg", "b/x/ex.alg"}, {"a_x_ex", "b_x_ex"}},
+      {{"ex.alg", "d/ex.alg"}, {"ex", "d"}},
+      {{"ana.alg", "ana.ALG"}, {"ana", "ana-2"}},
+  };
+  for (const auto& r : rows) EXPECT_EQ(teach::StudentNames(r.programs), r.names) << r.programs[0];
+}
