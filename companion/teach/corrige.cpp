@@ -637,6 +637,23 @@ bool EndsWith(const std::string& s, std::string_view end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
+// --feedback, --notas, --resumo. A correction cut short gives none: its grades are not final.
+bool WriteForStudents(const Options& o, const Report& t, bool partial) {
+  if (o.Feedback.empty() && o.Grades.empty() && o.Mistakes.empty()) return true;
+  if (partial) {
+    std::fputs("alg corrige: a correção foi interrompida: --feedback, --notas e --resumo não foram gravados\n", stderr);
+    return true;
+  }
+  std::string why;
+  const auto students = Students(t);
+  bool ok = (o.Grades.empty() || teach::ReplaceFile(o.Grades, teach::GradebookCsv(Info(t), students), why)) &&
+            (o.Mistakes.empty() ||
+             teach::ReplaceFile(o.Mistakes, teach::MistakesReport(Info(t), students, EndsWith(o.Mistakes, ".html")), why)) &&
+            (o.Feedback.empty() || WriteFeedback(t, o.Feedback, why));
+  if (!ok) std::fprintf(stderr, "alg corrige: %s\n", ShowControls(why).c_str());
+  return ok;
+}
+
 // Where a failed run's mistake came from, as the channel tells it: the first reading error
 // (or scanner limit) with its source line, or the run-time error with the command under way.
 void NoteMistake(RunRecord& x, const teach::RunResult& r, const std::string& source) {
@@ -856,14 +873,9 @@ int Finish(const Options& o, teach::ReportPart meta, bool partial, std::size_t t
     return false;
   };
   if (!write(o.Csv, teach::CsvReport(whole, t.GradeList)) || !write(o.Html, HtmlReport(t)) ||
-      !write(o.Json, JsonReport(t)) || !write(o.Junit, JunitReport(t)) ||
-      !write(o.Grades, teach::GradebookCsv(Info(t), Students(t))) ||
-      !write(o.Mistakes, teach::MistakesReport(Info(t), Students(t), EndsWith(o.Mistakes, ".html"))))
+      !write(o.Json, JsonReport(t)) || !write(o.Junit, JunitReport(t)))
     return 3;
-  if (!o.Feedback.empty() && !WriteFeedback(t, o.Feedback, why)) {
-    std::fprintf(stderr, "alg corrige: %s\n", ShowControls(why).c_str());
-    return 3;
-  }
+  if (!WriteForStudents(o, t, partial)) return 3;
   return t.Passed == t.Programs.size() ? 0 : 1;
 }
 

@@ -305,7 +305,7 @@ PY
 
   # Ctrl-C: the report of what finished, marked as partial; status 130.
   mkdir tmp
-  TMPDIR=$work/turma/tmp "$alg" corrige --processos 1 --tempo 60 --csv parcial.csv casos programas/certo.alg \
+  TMPDIR=$work/turma/tmp "$alg" corrige --processos 1 --tempo 60 --csv parcial.csv --notas notas.csv casos programas/certo.alg \
     programas/laco.alg < /dev/null > parcial.txt 2> err.txt &
   pid=$!
   # One run at a time: once the copy of laco.alg is in a run's folder, certo.alg's three are done.
@@ -319,6 +319,9 @@ PY
     fail "Ctrl-C: no partial report: $(cat parcial.txt)"
   grep -q '^programas/certo.alg (nota 10): ok$' parcial.txt || fail "Ctrl-C: the finished runs are not reported"
   [ "$(grep -c '^programas/certo.alg,' parcial.csv)" = 3 ] || fail "Ctrl-C: the CSV does not hold the finished runs"
+  # Grades of a correction cut short are not handed out.
+  [ -e notas.csv ] && fail "Ctrl-C: the gradebook of a partial correction was written"
+  grep -q 'não foram gravados' err.txt || fail "Ctrl-C: not said that the students' files were not written: $(cat err.txt)"
 }
 
 # What is handed to each student and what the teacher keeps: hidden cases (in NOME.caso and in
