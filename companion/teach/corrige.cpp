@@ -77,7 +77,8 @@ int Usage(const char* why) {
       "                 [--csv ARQ] [--html ARQ] [--json ARQ] [--junit ARQ] [--vpl]\n"
       "                 [--feedback PASTA] [--notas ARQ.csv] [--resumo ARQ]\n"
       "                 [--parte K/N] [--processos N] CASOS PROGRAMAS...\n"
-      "     alg corrige --juntar [--csv ARQ] [--html ARQ] [--json ARQ] [--junit ARQ] RELATORIO.csv...\n"
+      "     alg corrige --juntar [--csv ARQ] [--html ARQ] [--json ARQ] [--junit ARQ] [--notas ARQ.csv]\n"
+      "                 RELATORIO.csv...\n"
       "CASOS é uma pasta com NOME.entrada e NOME.saida (e NOME.caso), ou pastas de caso.\n"
       "REGRA: exata, flexivel, numeros TOLERANCIA, palavras ou regex.\n"
       "Saída: 0 todos passaram, 1 algum falhou, 3 a correção não pôde ser feita.\n",

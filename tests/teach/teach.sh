@@ -390,8 +390,11 @@ PY
     fail "mistakes: not an HTML page: $(head -5 resumo.html)"
   [ "$(cut -d, -f1 n2.csv | tr '\n' ' ')" = "aluno ana bia " ] && [ -f r2/ana.txt ] && [ -f r2/bia.txt ] ||
     fail "students named by folder: $(cat n2.csv; ls r2)"
-  # The CSV reports keep neither the hidden cases nor the channel: no feedback from --juntar.
-  "$alg" corrige --csv r.csv casos programas/certo.alg > /dev/null
+  # The CSV reports keep neither the hidden cases nor the channel: no feedback from --juntar;
+  # the gradebook of parts joined is that of one correction.
+  "$alg" corrige --tempo 1 --limite-saida 64K --csv r.csv casos programas/*.alg > /dev/null
+  "$alg" corrige --juntar --notas juntas.csv r.csv > /dev/null
+  same "gradebook of joined parts" notas.csv juntas.csv
   "$alg" corrige --juntar --feedback r3 r.csv > /dev/null 2> err.txt
   [ $? = 3 ] && grep -q 'não valem com --juntar' err.txt || fail "--juntar --feedback: $(cat err.txt)"
 }
