@@ -216,8 +216,8 @@ corrige_plataformas() {
   # vpl_evaluate.sh, then ./vpl_execution, whose output is read. maior_errado.alg passes c2 and
   # fails c1: 50 of 100, where the mean with the solution would be 75; c2 is hidden. Each row:
   # the folder, the program sent first, the submitted names (| between them; the first is that
-  # program, the others certo.alg), how the names are given, PROGRAMA, the grade line, a comment
-  # line that must be there.
+  # program, the others certo.alg), how the names are given (VPL_SUBFILEn; VPL_SUBFILES one per
+  # line, or separated by blanks), PROGRAMA, the grade line, a comment line that must be there.
   vpl() {  # vpl FOLDER PROGRAM NAMES HOW PROGRAMA: runs the lab's two steps in FOLDER
     local dir=$1 first=$2 how=$4 i=0 f
     IFS='|' read -r -a names <<< "$3"
@@ -227,6 +227,7 @@ corrige_plataformas() {
     { echo '#!/bin/bash'; echo 'export VPL_GRADEMIN=0'; echo 'export VPL_GRADEMAX=100'
       [ -n "$5" ] && printf 'export PROGRAMA=%q\n' "$5"
       if [ "$how" = list ]; then printf 'export VPL_SUBFILES=%q\n' "$(printf '%s\n' "${names[@]}")"
+      elif [ "$how" = words ]; then printf 'export VPL_SUBFILES=%q\n' "${names[*]}"
       else for f in "${names[@]}"; do printf 'export VPL_SUBFILE%d=%q\n' $i "$f"; i=$((i + 1)); done; fi
     } > "$dir/vpl_environment.sh"
     for f in "${names[@]}"; do
@@ -254,6 +255,7 @@ vpl_dois;maior_errado;meu programa.alg|outro.alg;files;;0;Foram enviados 2 progr
 vpl_escolhido;maior_errado;meu programa.alg|outro.alg;list;meu programa.alg;50.00;-c1: saída diferente
 vpl_nenhum;maior_errado;leia-me.txt;files;;0;Nenhum programa .alg foi enviado.
 vpl_oculto;soma_errada;soma errada.alg;files;;0.00;-c2 (caso oculto): saída diferente
+vpl_brancos;maior_errado;meu.alg|outro.alg;words;meu.alg;50.00;-meu.alg: nota 50 de 100
 TABLE
   # The hidden case that failed is named and said hidden, right after its title.
   grep -A1 -xF 'Comment :=>>-c2 (caso oculto): saída diferente' vpl_oculto/run.txt | tail -1 |

@@ -9,7 +9,7 @@
 # nota, na escala da atividade (VPL_GRADEMAX).
 #
 # Só os arquivos que o aluno enviou são corrigidos (os nomes que o VPL dá em VPL_SUBFILE0,
-# VPL_SUBFILE1... ou, uma por linha, em VPL_SUBFILES), nunca os arquivos de execução (a
+# VPL_SUBFILE1... ou em VPL_SUBFILES, um por linha), nunca os arquivos de execução (a
 # solução da professora, por exemplo). O programa é o único .alg enviado; com mais de um, o
 # que PROGRAMA nomeia; sem ele, a nota é 0 e o aluno lê por quê.
 #
@@ -31,7 +31,11 @@ for ((i = 0; ; i++)); do
   submitted+=("${!var}")
 done
 if [ ${#submitted[@]} = 0 ] && [ -n "${VPL_SUBFILES:-}" ]; then
-  while IFS= read -r f; do [ -n "$f" ] && submitted+=("$f"); done <<< "$VPL_SUBFILES"
+  # One name per line; a line that names no file is taken as names separated by blanks.
+  while IFS= read -r f; do
+    if [ -e "$f" ]; then submitted+=("$f")
+    elif [ -n "$f" ]; then read -r -a words <<< "$f"; submitted+=("${words[@]}"); fi
+  done <<< "$VPL_SUBFILES"
 fi
 is_submitted() {
   local s
