@@ -173,9 +173,11 @@ corrige_hostil() {
   "$alg" corrige --csv r.csv --html r.html --json r.json --junit r.xml -- casos *.alg > r.txt 2> err.txt
   [ $? = 1 ] || fail "hostile class: exit status, expected 1"
   "$alg" corrige --vpl -- casos *.alg > r.vpl
-  for f in r.txt r.csv r.html r.json r.xml r.vpl err.txt; do
-    LC_ALL=C grep -q '[[:cntrl:]]' <(tr -d '\n\t' < $f) && fail "hostile class: a control byte in $f"
-    iconv -f UTF-8 -t UTF-8 $f > /dev/null 2>&1 || fail "hostile class: $f is not UTF-8"
+  "$alg" corrige --feedback retorno --notas notas.csv --resumo resumo.html -- casos *.alg > /dev/null
+  [ "$(ls retorno | wc -l)" = 4 ] || fail "hostile class: not one feedback file per program: $(ls retorno)"
+  for f in r.txt r.csv r.html r.json r.xml r.vpl err.txt notas.csv resumo.html retorno/*; do
+    LC_ALL=C grep -q '[[:cntrl:]]' <(tr -d '\n\t' < "$f") && fail "hostile class: a control byte in $f"
+    iconv -f UTF-8 -t UTF-8 "$f" > /dev/null 2>&1 || fail "hostile class: $f is not UTF-8"
   done
   # CSV and JSON write a backslash as \\ (in CSV so that a line end can be \n).
   for f in r.txt r.csv r.html r.json r.xml r.vpl; do
@@ -185,8 +187,10 @@ corrige_hostil() {
     grep -q "${b}x1b\]0;janela${b}x07${b}x1b\[31mvermelho.alg" $f || fail "hostile class: the name's escapes are not shown in $f"
     grep -q "${b}xff${b}xfe-nome.alg" $f || fail "hostile class: the bytes that are not UTF-8 are not shown in $f"
   done
-  python3 - r.csv r.json r.xml <<'PY' || fail "hostile class: the CSV, JSON or JUnit report is not safe"
+  python3 - r.csv r.json r.xml notas.csv <<'PY' || fail "hostile class: the CSV, JSON or JUnit report is not safe"
 import csv, json, sys, xml.etree.ElementTree as ET
+for f in sys.argv[4:]:
+    assert not [c for r in csv.reader(open(f, encoding="utf-8")) for c in r if c[:1] in ("=", "+", "-", "@")], f
 rows = list(csv.reader(open(sys.argv[1], encoding="utf-8")))
 assert all(len(r) == len(rows[0]) for r in rows), "records of different lengths"
 bad = [c for r in rows for c in r if c[:1] in ("=", "+", "-", "@")]
