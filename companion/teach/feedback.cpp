@@ -34,7 +34,7 @@ std::size_t Failed(const StudentRuns& s) {
 
 std::string CountLine(const StudentRuns& s) {
   std::size_t bad = Failed(s), all = s.Runs.size();
-  if (bad == 0) return "Passou em " + std::string(all == 1 ? "o único caso." : "todos os " + std::to_string(all) + " casos.");
+  if (bad == 0) return all == 1 ? std::string("Passou no único caso.") : "Passou em todos os " + std::to_string(all) + " casos.";
   return "Falhou em " + std::to_string(bad) + " de " + std::to_string(all) + (all == 1 ? " caso." : " casos.");
 }
 
