@@ -29,7 +29,7 @@ cd "$work/turma" || exit 1
 # A correct program that works for a while before it answers (a few hundredths of a second of
 # CPU), and a writer without end.
 slow() {
-  printf 'ALGORITMO LENTO\nDECLARE\nA, B, K NUMERICO\nFIM_DECLARE\nK <- 0\nENQUANTO K < 20000\n  K <- K + 1\nFIM_ENQUANTO\n'
+  printf 'ALGORITMO LENTO\nDECLARE\nA, B, K NUMERICO\nFIM_DECLARE\nK <- 0\nENQUANTO K < 20000000\n  K <- K + 1\nFIM_ENQUANTO\n'
   sed -n '/^LEIA/,$p' programas/certo.alg
 }
 
