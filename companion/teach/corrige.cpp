@@ -24,6 +24,7 @@
 #include "common/source_copy.h"
 #include "common/subcommands.h"
 #include "teach/grading.h"
+#include "teach/similarity.h"
 #include "teach/teach_util.h"
 
 namespace fs = std::filesystem;
@@ -59,6 +60,7 @@ struct Options {
   double Seconds = 5.0;
   std::size_t OutputLimit = 1024 * 1024;
   std::string Csv, Html, Json, Junit;
+  std::string Similar;  // --semelhanca: the similarity report
   bool Vpl = false;
   int Part = 0, Parts = 0;  // --parte K/N: K in 1..N
   bool Join = false;
@@ -73,7 +75,8 @@ int Usage(const char* why) {
       "uso: alg corrige [--lite] [--modelo SOLUCAO.alg [--gravar-saidas]] [--tempo S]\n"
       "                 [--limite-saida BYTES] [--flexivel | --regra REGRA] [--nota-maxima N]\n"
       "                 [--csv ARQ] [--html ARQ] [--json ARQ] [--junit ARQ] [--vpl]\n"
-      "                 [--parte K/N] [--processos N] CASOS PROGRAMAS...\n"
+      "                 [--parte K/N] [--processos N] [--semelhanca ARQ] CASOS PROGRAMAS...\n"
+      "     alg corrige --semelhanca ARQ [--lite] [--modelo SOLUCAO.alg] PROGRAMAS...\n"
       "     alg corrige --juntar [--csv ARQ] [--html ARQ] [--json ARQ] [--junit ARQ] RELATORIO.csv...\n"
       "CASOS é uma pasta com NOME.entrada e NOME.saida (e NOME.caso), ou pastas de caso.\n"
       "REGRA: exata, flexivel, numeros TOLERANCIA, palavras ou regex.\n"
@@ -837,6 +840,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& why) {
     else if (a == "--html") { if (!value(o.Html)) return false; }
     else if (a == "--json") { if (!value(o.Json)) return false; }
     else if (a == "--junit") { if (!value(o.Junit)) return false; }
+    else if (a == "--semelhanca") { if (!value(o.Similar)) return false; }
     else if (a == "--regra") {
       if (!value(v)) return false;
       if (!teach::ParseRule(v, o.Rule)) {
@@ -944,7 +948,14 @@ int CorrigeMain(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
 
-  if (o.Join) return Join(o);
+  if (o.Join) return o.Similar.empty() ? Join(o) : Usage("--semelhanca compara programas, não relatórios");
+  // --semelhanca: the class's programs compared; without a folder of cases, nothing else.
+  if (!o.Similar.empty() && !o.Args.empty()) {
+    const bool graded = fs::is_directory(o.Args[0]);
+    const int similar = teach::WriteSimilarityReport(
+        o.Similar, std::vector<std::string>(o.Args.begin() + (graded ? 1 : 0), o.Args.end()), o.Lite, o.Model);
+    if (!graded || similar == 3) return similar;
+  }
 
   if (o.Args.size() < (o.SaveOutputs ? 1u : 2u)) return Usage("indique a pasta de casos e ao menos um programa");
   std::vector<Case> cases;

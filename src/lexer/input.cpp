@@ -16,6 +16,8 @@ namespace lex {
 
 unsigned char PushBack[kPushBackSize];
 int PushBackTop = 0;
+bool Quiet = false;
+bool CommentOpen = false;
 
 namespace {
 
@@ -85,6 +87,7 @@ void EndOfInput() {
 
 void ResetInput() {
   LineLength = 0;
+  CommentOpen = false;
   ScannerLimitLine = [] { return static_cast<std::uint64_t>(LineNumber); };
   PushBackTop = 0;
   LineNumber = 0;

@@ -14,6 +14,10 @@ inline constexpr int kEndOfFileMark = 26;  // Ctrl-Z where a new line would begi
 // Top of the stack is PushBack[PushBackTop - 1]; a new line is read only when it is empty.
 extern unsigned char PushBack[kPushBackSize];
 extern int PushBackTop;
+// Set by a scan outside a run (ScanText): a comment left open is noted in CommentOpen and not
+// reported on the console.
+extern bool Quiet;
+extern bool CommentOpen;
 
 // The buffer is empty: reads the next line onto it and returns its first character, or 0
 // when the source is exhausted.

@@ -135,6 +135,10 @@ void SkipComment() {
       // The source ended inside the comment. The NUL goes back, so the next match ends the
       // token stream there, also for a NUL byte inside a line.
       UnreadChar(0);
+      if (Quiet) {
+        CommentOpen = true;
+        return;
+      }
       // The report line is the message, a space and the line number.
       constexpr std::string_view message = MessageText(msgComentarioNaoTerminado);
       char text[message.size() + 1 + kDecimalMax];
