@@ -18,7 +18,7 @@ namespace teach {
 inline constexpr std::size_t kGram = 10;
 inline constexpr std::size_t kWindow = 5;
 // Pairs at or above this share are reported; see bench/README.md for its calibration.
-inline constexpr double kSimilarityThreshold = 0.75;
+inline constexpr double kSimilarityThreshold = 0.80;
 
 // One token after normalisation: its class (the token code, with every name, every number and
 // every text folded into one code each) and the source line it stands on.

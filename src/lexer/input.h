@@ -15,9 +15,18 @@ inline constexpr int kEndOfFileMark = 26;  // Ctrl-Z where a new line would begi
 extern unsigned char PushBack[kPushBackSize];
 extern int PushBackTop;
 // Set by a scan outside a run (ScanText): a comment left open is noted in CommentOpen and not
-// reported on the console.
+// reported on the console, and a limit of the scanner ends the scan (ScanLimit) instead of the
+// process.
 extern bool Quiet;
 extern bool CommentOpen;
+struct ScanLimit {
+  MessageId Message;
+};
+// A limit of the scanner reached: the run stops with its report; a quiet scan ends instead.
+[[noreturn]] inline void LimitReached(MessageId message) {
+  if (Quiet) throw ScanLimit{message};
+  FatalLex(message);
+}
 
 // The buffer is empty: reads the next line onto it and returns its first character, or 0
 // when the source is exhausted.
@@ -45,6 +54,6 @@ inline int ReadChar() {
 // Puts c back; it is read again first. The stack is fixed in size: when it is full the run
 // stops with "input buffer overflow".
 inline void UnreadChar(int c) {
-  if (lex::PushBackTop >= lex::kPushBackSize) FatalLex(msgInputBufferOverflow);
+  if (lex::PushBackTop >= lex::kPushBackSize) lex::LimitReached(msgInputBufferOverflow);
   lex::PushBack[lex::PushBackTop++] = static_cast<unsigned char>(c);
 }

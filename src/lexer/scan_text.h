@@ -18,10 +18,13 @@ struct ScannedToken {
 struct ScannedText {
   std::vector<ScannedToken> Tokens;  // ends with END_OF_INPUT
   bool CommentOpen = false;          // the text ended inside a comment
+  bool Limit = false;                // a match reached a limit of the scanner, where the scan ended
 };
 
 // Scans `text` (the bytes a run would read, in code page 850) with the reserved words of
 // `keywords`, from the state a run starts in, and leaves the scanner in that state again.
-// Nothing is written to the console. Each line is cut to 254 characters first (a run keeps
-// 255 and stops at a token of 255), so that no scan reaches a limit of the scanner.
+// Nothing is written to the console. A limit of the scanner (a run would stop there with its
+// report) ends the tokens with END_OF_INPUT where the match that reached it began. The scan goes
+// on where a run would have stopped at an error of the reading, so a text that a run rejects may
+// reach a limit that its run never meets.
 ScannedText ScanText(std::string_view text, const KeywordTable& keywords);

@@ -26,8 +26,8 @@ std::int16_t MatchStack[kMatchStackSize];
 int MatchTop = 0;
 
 inline void RecordAccept(int rule, std::size_t length, int& top) {
-  if (rule > kMaxRuleNumber) FatalLex(msgTooManyRules);
-  if (top >= kMatchStackSize) FatalLex(msgMatchStackOverflow);
+  if (rule > kMaxRuleNumber) lex::LimitReached(msgTooManyRules);
+  if (top >= kMatchStackSize) lex::LimitReached(msgMatchStackOverflow);
   AcceptPosition[rule] = static_cast<std::int16_t>(length);
   MatchStack[top++] = static_cast<std::int16_t>(rule);
 }
@@ -143,7 +143,7 @@ Token NextToken() {
       for (;;) {
         for (int k = state->AcceptCount; k-- > 0;) RecordAccept(state->Accepts[k], len, top);
         if (!state->Moves) break;
-        if (len >= kYytextMax) FatalLex(msgYytextOverflow);
+        if (len >= kYytextMax) lex::LimitReached(msgYytextOverflow);
         int c;
         if (pushed > 0) {
           c = lex::PushBack[--pushed];
