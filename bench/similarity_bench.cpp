@@ -8,6 +8,7 @@
 //
 //   build/release/bench/similarity_bench [PROGRAM.alg...]
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -68,7 +69,8 @@ struct Writer {
     Lines.push_back(indent + text);
   }
   void Open(const std::string& text) {
-    if (S.Comments == 2) Line("{ " + std::string(Coin(R) ? "passo" : "parte") + " " + std::to_string(Lines.size()) + " }");
+    if (S.Comments == 2)
+      Line("{ " + std::string(Coin(R) ? "passo" : "parte") + " " + std::to_string(Lines.size()) + " }");
     Line(text);
     ++Depth;
   }
@@ -332,8 +334,8 @@ std::string Signs(const Choices& c, const Style& s, Rng& r) {
     w.Line("ESCREVA " + Text(s, "Negativos: ", "Menores que zero: ", "N = ") + ", " + v[4]);
     w.Line("ESCREVA " + Text(s, "Zeros: ", "Iguais a zero: ", "Z = ") + ", " + v[5]);
   } else {
-    w.Line("ESCREVA " + v[3] + ", " + Text(s, " ", " / ", ", ") + ", " + v[4] + ", " + Text(s, " ", " / ", ", ") + ", " +
-           v[5]);
+    const std::string between = Text(s, " ", " / ", ", ");
+    w.Line("ESCREVA " + v[3] + ", " + between + ", " + v[4] + ", " + between + ", " + v[5]);
   }
   return Program("SINAIS", s, {v[0], v[1], v[2], v[3], v[4], v[5]}, "NUMERICO", w);
 }
@@ -383,19 +385,37 @@ const Exercise kExercises[] = {
     {Fibonacci, 5, {2, 2, 2, 3, 3, 2, 1}},
 };
 
+// The share of the smaller program's fingerprints that the other has: the sweep's other measure.
+double Containment(const std::vector<teach::Fingerprint>& a, const std::vector<teach::Fingerprint>& b) {
+  std::vector<std::uint64_t> x, y, both;
+  for (const auto& f : a) x.push_back(f.Hash);
+  for (const auto& f : b) y.push_back(f.Hash);
+  std::sort(x.begin(), x.end()), x.erase(std::unique(x.begin(), x.end()), x.end());
+  std::sort(y.begin(), y.end()), y.erase(std::unique(y.begin(), y.end()), y.end());
+  std::set_intersection(x.begin(), x.end(), y.begin(), y.end(), std::back_inserter(both));
+  const std::size_t smaller = std::min(x.size(), y.size());
+  return smaller == 0 ? 0 : static_cast<double>(both.size()) / static_cast<double>(smaller);
+}
+bool UseContainment = false;
+double Share(const std::vector<teach::Fingerprint>& a, const std::vector<teach::Fingerprint>& b) {
+  return UseContainment ? Containment(a, b) : teach::Similarity(a, b);
+}
+
 struct Figures {
   std::vector<double> Independent, Copies;
+  std::vector<double> ByInserted[4];  // the copies by the number of commands inserted
   std::size_t SameChoices = 0;
 };
 
 std::string SampleFolder;  // --amostra DIR: the programs of the first class are written there
 
 // One class per exercise and seed: `students` independent solutions and a copy of each.
-void Generate(unsigned seed, int students, Figures& f) {
+void Generate(unsigned seed, int students, Figures& f, std::size_t gram = teach::kGram,
+              std::size_t window = teach::kWindow) {
   for (const Exercise& e : kExercises) {
     Rng r(seed * 7919u + static_cast<unsigned>(&e - kExercises));
     struct Solution {
-      Choices C;
+      std::vector<int> Codes;  // the normalised tokens
       std::vector<teach::Fingerprint> Prints;
     };
     std::vector<Solution> sols;
@@ -412,16 +432,20 @@ void Generate(unsigned seed, int students, Figures& f) {
         teach::WriteWholeFile(name + ".alg", original);
         teach::WriteWholeFile(name + "_copia.alg", copied);
       }
-      sols.push_back({c, teach::Winnow(teach::NormalisedTokens(original, false))});
-      const auto copy = teach::Winnow(teach::NormalisedTokens(copied, false));
-      f.Copies.push_back(teach::Similarity(sols.back().Prints, copy));
+      const auto tokens = teach::NormalisedTokens(original, false);
+      std::vector<int> codes;
+      for (const auto& t : tokens) codes.push_back(t.Code);
+      sols.push_back({codes, teach::Winnow(tokens, gram, window)});
+      const auto copy = teach::Winnow(teach::NormalisedTokens(copied, false), gram, window);
+      f.Copies.push_back(Share(sols.back().Prints, copy));
+      f.ByInserted[cs.Inserted].push_back(f.Copies.back());
     }
-    // Two solutions of the same choices are one algorithm written twice: no reading of the
-    // tokens can tell them from a copy, so they are counted apart.
+    // Two solutions whose normalised tokens are the same are one algorithm written twice: no
+    // reading of the tokens can tell them from a copy, so they are counted apart.
     for (std::size_t a = 0; a < sols.size(); ++a)
       for (std::size_t b = a + 1; b < sols.size(); ++b)
-        if (sols[a].C == sols[b].C) ++f.SameChoices;
-        else f.Independent.push_back(teach::Similarity(sols[a].Prints, sols[b].Prints));
+        if (sols[a].Codes == sols[b].Codes) ++f.SameChoices;
+        else f.Independent.push_back(Share(sols[a].Prints, sols[b].Prints));
   }
 }
 
@@ -440,12 +464,19 @@ void Describe(const char* what, std::vector<double> v, double threshold) {
 
 // The share of each kind at or above a few thresholds.
 void Thresholds(const Figures& f) {
+  for (int n = 1; n <= 3; ++n) {
+    std::size_t found = 0;
+    for (double x : f.ByInserted[n]) found += x >= teach::kSimilarityThreshold ? 1 : 0;
+    std::printf("  copies with up to %d command(s) inserted: %zu, found %.1f%%\n", n, f.ByInserted[n].size(),
+                100.0 * static_cast<double>(found) / static_cast<double>(f.ByInserted[n].size()));
+  }
   std::printf("  threshold  independent at or above  copies at or above\n");
   for (int t = 50; t <= 100; t += 5) {
     std::size_t i = 0, c = 0;
     for (double x : f.Independent) i += x >= t / 100.0 ? 1 : 0;
     for (double x : f.Copies) c += x >= t / 100.0 ? 1 : 0;
-    std::printf("  %8d%%  %22.1f%%  %17.1f%%\n", t, 100.0 * static_cast<double>(i) / static_cast<double>(f.Independent.size()),
+    std::printf("  %8d%%  %22.1f%%  %17.1f%%\n", t,
+                100.0 * static_cast<double>(i) / static_cast<double>(f.Independent.size()),
                 100.0 * static_cast<double>(c) / static_cast<double>(f.Copies.size()));
   }
 }
@@ -454,6 +485,29 @@ void Thresholds(const Figures& f) {
 
 int main(int argc, char** argv) {
   constexpr int kStudents = 12;
+  if (argc > 1 && std::string(argv[1]) == "--varredura") {
+    // The calibration half only: for each k-gram and window, the thresholds that leave 95% and 99%
+    // of the independent pairs below them, and the copies found at each, for both measures.
+    for (bool containment : {false, true})
+    for (std::size_t gram : {6, 8, 10, 12, 15})
+      for (std::size_t window : {3, 4, 5, 8}) {
+        UseContainment = containment;
+        Figures f;
+        for (unsigned seed = 1; seed <= 20; ++seed) Generate(seed, kStudents, f, gram, window);
+        std::sort(f.Independent.begin(), f.Independent.end());
+        std::printf("%-7s k %2zu w %zu: median independent %.2f", containment ? "smaller" : "union", gram, window,
+                    f.Independent[f.Independent.size() / 2]);
+        for (int below : {95, 99}) {
+          const double t = f.Independent[f.Independent.size() * static_cast<std::size_t>(below) / 100] + 0.005;
+          std::size_t found = 0;
+          for (double x : f.Copies) found += x >= t ? 1 : 0;
+          std::printf("; %d%% below %.2f, copies there %.1f%%", below, t,
+                      100.0 * static_cast<double>(found) / static_cast<double>(f.Copies.size()));
+        }
+        std::printf(" (same tokens %zu)\n", f.SameChoices);
+      }
+    return 0;
+  }
   if (argc > 2 && std::string(argv[1]) == "--amostra") {
     SampleFolder = argv[2];
     argv += 2, argc -= 2;
@@ -461,16 +515,17 @@ int main(int argc, char** argv) {
   Figures calibration, held_out;
   for (unsigned seed = 1; seed <= 20; ++seed) Generate(seed, kStudents, calibration);
   for (unsigned seed = 101; seed <= 120; ++seed) Generate(seed, kStudents, held_out);
-  std::printf("k-gram %zu tokens, window %zu, threshold %.2f\n", teach::kGram, teach::kWindow, teach::kSimilarityThreshold);
+  std::printf("k-gram %zu tokens, window %zu, threshold %.2f\n", teach::kGram, teach::kWindow,
+              teach::kSimilarityThreshold);
   std::printf("calibration (seeds 1-20)\n");
   Describe("independent", calibration.Independent, teach::kSimilarityThreshold);
   Describe("copies", calibration.Copies, teach::kSimilarityThreshold);
-  std::printf("pairs of the same choices, left out: %zu\n", calibration.SameChoices);
+  std::printf("pairs of the same normalised tokens, left out: %zu\n", calibration.SameChoices);
   Thresholds(calibration);
   std::printf("held out (seeds 101-120)\n");
   Describe("independent", held_out.Independent, teach::kSimilarityThreshold);
   Describe("copies", held_out.Copies, teach::kSimilarityThreshold);
-  std::printf("pairs of the same choices, left out: %zu\n", held_out.SameChoices);
+  std::printf("pairs of the same normalised tokens, left out: %zu\n", held_out.SameChoices);
   Thresholds(held_out);
   if (argc > 2) {
     std::vector<std::vector<teach::Fingerprint>> prints;

@@ -116,11 +116,23 @@ constexpr const char* kStyle =
 
 std::vector<NormToken> NormalisedTokens(std::string_view cp850, bool lite) {
   const ScannedText scanned = ScanText(cp850, lite ? kLiteKeywords : kFullKeywords);
+  const auto& tokens = scanned.Tokens;
   std::vector<NormToken> out;
-  for (const auto& t : scanned.Tokens) {
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const Token code = tokens[i].Code;
     // Line breaks and the end say nothing of the program's shape once the lines are joined.
-    if (t.Code == NEWLINE || t.Code == END_OF_INPUT) continue;
-    out.push_back({NormalClass(t.Code), static_cast<std::uint32_t>(t.Line)});
+    if (code == NEWLINE || code == END_OF_INPUT) continue;
+    // A declaration section is names and types: once the names are alike it tells little of a
+    // program, all solutions of an exercise have much the same, and a copier regroups it freely.
+    if (code == DECLARE) {
+      std::size_t end = i + 1;
+      while (end < tokens.size() && tokens[end].Code != FIM_DECLARE && tokens[end].Code != DECLARE) ++end;
+      if (end < tokens.size() && tokens[end].Code == FIM_DECLARE) {
+        i = end;
+        continue;
+      }
+    }
+    out.push_back({NormalClass(code), static_cast<std::uint32_t>(tokens[i].Line)});
   }
   return out;
 }
@@ -150,12 +162,10 @@ double Similarity(const std::vector<Fingerprint>& a, const std::vector<Fingerpri
   const auto skip = HashSet(base);
   auto sa = HashSet(a), sb = HashSet(b);
   for (auto h : skip) sa.erase(h), sb.erase(h);
-  if (sa.empty() || sb.empty()) return 0;
-  const auto& small = sa.size() <= sb.size() ? sa : sb;
-  const auto& large = sa.size() <= sb.size() ? sb : sa;
   std::size_t common = 0;
-  for (auto h : small) common += large.count(h);
-  return static_cast<double>(common) / static_cast<double>(small.size());
+  for (auto h : sa) common += sb.count(h);
+  const std::size_t all = sa.size() + sb.size() - common;
+  return all == 0 || sa.empty() || sb.empty() ? 0 : static_cast<double>(common) / static_cast<double>(all);
 }
 
 std::vector<SharedBlock> SharedBlocks(const std::vector<NormToken>& a, const std::vector<NormToken>& b,
@@ -234,9 +244,10 @@ SimilarityResult CompareClass(const std::vector<ClassProgram>& programs, bool li
                   title + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n<h1>" + title + "</h1>\n";
   h += "<p>Programas comparados: " + std::to_string(programs.size()) + ". Pares com " + Percent(threshold) +
        " ou mais de semelhança: " + std::to_string(result.Above) + ".</p>\n";
-  h += "<p>A semelhança é a parte do programa menor que aparece também no outro, lidos como o "
-       "interpretador os lê: nomes, números e textos diferentes, espaços, quebras de linha e "
-       "comentários não a mudam. Um valor alto pede uma conversa, não é prova de cópia.";
+  h += "<p>A semelhança é a parte dos trechos dos dois programas, juntos, que aparece em ambos, "
+       "lidos como o interpretador os lê: nomes, números e textos diferentes, espaços, quebras de "
+       "linha, comentários e declarações agrupadas de outro jeito não a mudam. Um valor alto pede "
+       "uma conversa, não é prova de cópia.";
   if (!base.empty()) h += " O que os dois têm em comum com a solução do professor não conta.";
   h += "</p>\n";
   std::vector<std::string> apart;
@@ -248,23 +259,23 @@ SimilarityResult CompareClass(const std::vector<ClassProgram>& programs, bool li
     for (const auto& a : apart) h += "<li>" + a + "</li>\n";
     h += "</ul>\n";
   }
-  if (result.Above == 0) {
-    h += "<p>Nenhum par chegou a " + Percent(threshold) + ".</p>\n";
-    // The closest pairs, so that the teacher sees how far the class is from the line.
-    if (!pairs.empty()) {
-      h += "<p>Os pares mais parecidos:</p>\n<table>\n<tr><th>Programas</th><th>Semelhança</th></tr>\n";
-      for (std::size_t k = 0; k < pairs.size() && k < 5; ++k)
-        h += "<tr><td>" + Shown(programs[pairs[k].A].Label) + " e " + Shown(programs[pairs[k].B].Label) +
-             "</td><td>" + Percent(pairs[k].Share) + "</td></tr>\n";
-      h += "</table>\n";
-    }
-  }
+  // The closest pairs below the line, so that the teacher sees how far the rest of the class is.
+  std::string below;
+  for (std::size_t k = result.Above; k < pairs.size() && k < result.Above + 5; ++k)
+    below += "<tr><td>" + Shown(programs[pairs[k].A].Label) + " e " + Shown(programs[pairs[k].B].Label) + "</td><td>" +
+             Percent(pairs[k].Share) + "</td></tr>\n";
+  if (!below.empty())
+    below = "<p>" +
+            (result.Above == 0 ? std::string("Os pares mais parecidos:")
+                               : "Os pares seguintes, abaixo de " + Percent(threshold) + ":") +
+            "</p>\n<table>\n<tr><th>Programas</th><th>Semelhança</th></tr>\n" + below + "</table>\n";
+  if (result.Above == 0) h += "<p>Nenhum par chegou a " + Percent(threshold) + ".</p>\n" + below;
   for (const Pair& p : pairs) {
     if (p.Share < threshold) break;
     const ClassProgram& pa = programs[p.A];
     const ClassProgram& pb = programs[p.B];
     h += "<h2>" + Shown(pa.Label) + " e " + Shown(pb.Label) + ": " + Percent(p.Share) + "</h2>\n";
-    const auto blocks = SharedBlocks(read[p.A].Tokens, read[p.B].Tokens);
+    const auto blocks = SharedBlocks(read[p.A].Tokens, read[p.B].Tokens, kBlockTokens);
     if (blocks.empty()) h += "<p>Nenhum trecho longo em comum: a semelhança vem de trechos curtos espalhados.</p>\n";
     for (const auto& b : blocks) {
       h += "<div class=\"trecho\">\n<div class=\"lado\"><h3>" + Shown(pa.Label) + ", " + LineRange(b.FirstA, b.LastA) +
@@ -273,6 +284,7 @@ SimilarityResult CompareClass(const std::vector<ClassProgram>& programs, bool li
            LinesHtml(read[p.B].Lines, b.FirstB, b.LastB) + "</pre></div>\n</div>\n";
     }
   }
+  if (result.Above > 0) h += below;
   h += "</body>\n</html>\n";
   result.Html = std::move(h);
   return result;

@@ -1,9 +1,9 @@
 // Similarity between the programs of a class (`alg corrige --semelhanca`): each program is read
-// by the interpreter's own scanner, its names, numbers and texts made alike and its line breaks
-// and comments dropped, and the normalised token stream is fingerprinted by winnowing (the
-// least hash of every window of kWindow hashes of kGram consecutive tokens). Two programs are as
-// similar as the share of the smaller one's fingerprints that the other also has, so renaming,
-// reindenting, new comments and a few commands added do not hide a copy.
+// by the interpreter's own scanner, its names, numbers and texts made alike and its line breaks,
+// comments and declaration sections dropped, and the normalised token stream is fingerprinted
+// by winnowing (the least hash of every window of kWindow hashes of kGram consecutive tokens).
+// Two programs are as similar as the share of all their distinct fingerprints that both have,
+// so renaming, reindenting, new comments and a few commands added do not hide a copy.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -14,11 +14,14 @@
 namespace teach {
 
 // Tokens per hashed k-gram and hashes per window: a run of kGram + kWindow - 1 tokens shared
-// by two programs always gives them a fingerprint in common.
-inline constexpr std::size_t kGram = 10;
-inline constexpr std::size_t kWindow = 5;
-// Pairs at or above this share are reported; see bench/README.md for its calibration.
+// by two programs always gives them a fingerprint in common. Chosen, with the threshold, on
+// generated classes (bench/similarity_bench.cpp, bench/README.md).
+inline constexpr std::size_t kGram = 6;
+inline constexpr std::size_t kWindow = 3;
+// Pairs at or above this share are reported: above 99% of the pairs of independent solutions.
 inline constexpr double kSimilarityThreshold = 0.80;
+// The shortest shared run of tokens the report shows as a passage in common.
+inline constexpr std::size_t kBlockTokens = 12;
 
 // One token after normalisation: its class (the token code, with every name, every number and
 // every text folded into one code each) and the source line it stands on.
@@ -39,8 +42,9 @@ struct Fingerprint {
 std::vector<Fingerprint> Winnow(const std::vector<NormToken>& tokens, std::size_t gram = kGram,
                                 std::size_t window = kWindow);
 
-// The share (0..1) of the smaller set of distinct fingerprint hashes found in the other; 0
-// when either is empty. Hashes of `base` (the teacher's model, empty for none) count in neither.
+// The share (0..1) of the distinct fingerprint hashes of either that both have (the size of
+// the intersection over that of the union); 0 when either is empty. Hashes of `base` (the
+// teacher's model, empty for none) count in neither.
 double Similarity(const std::vector<Fingerprint>& a, const std::vector<Fingerprint>& b,
                   const std::vector<Fingerprint>& base = {});
 
@@ -52,7 +56,7 @@ struct SharedBlock {
 // The longest shared runs of at least `gram` tokens, each token in at most one run, in the
 // order they stand in `a`.
 std::vector<SharedBlock> SharedBlocks(const std::vector<NormToken>& a, const std::vector<NormToken>& b,
-                                      std::size_t gram = kGram);
+                                      std::size_t gram = kBlockTokens);
 
 // A program of the class: its label (as given), its text in code page 850 (as the interpreter
 // reads it) and whether it could be read.
