@@ -302,26 +302,23 @@ std::string Signs(const Choices& c, const Style& s, Rng& r) {
     w.Line("LEIA " + v[2]);
     const std::string inc3 = v[3] + " <- " + v[3] + " + 1", inc4 = v[4] + " <- " + v[4] + " + 1",
                       inc5 = v[5] + " <- " + v[5] + " + 1";
+    // Two tests, the second in the first one's SENAO, and what is left in the last SENAO.
+    auto nested = [&](const std::string& first, const std::string& then_first, const std::string& second,
+                      const std::string& then_second, const std::string& otherwise) {
+      w.Open("SE " + v[2] + first + " ENTAO");
+      w.Line(then_first);
+      --w.Depth, w.Line("SENAO"), ++w.Depth;
+      w.Open("SE " + v[2] + second + " ENTAO");
+      w.Line(then_second);
+      --w.Depth, w.Line("SENAO"), ++w.Depth;
+      w.Line(otherwise);
+      w.Close("FIM_SE");
+      w.Close("FIM_SE");
+    };
     if (c[4] == 0) {
-      w.Open("SE " + v[2] + " > 0 ENTAO");
-      w.Line(inc3);
-      --w.Depth, w.Line("SENAO"), ++w.Depth;
-      w.Open("SE " + v[2] + " < 0 ENTAO");
-      w.Line(inc4);
-      --w.Depth, w.Line("SENAO"), ++w.Depth;
-      w.Line(inc5);
-      w.Close("FIM_SE");
-      w.Close("FIM_SE");
+      nested(" > 0", inc3, " < 0", inc4, inc5);
     } else if (c[4] == 1) {
-      w.Open("SE " + v[2] + " = 0 ENTAO");
-      w.Line(inc5);
-      --w.Depth, w.Line("SENAO"), ++w.Depth;
-      w.Open("SE " + v[2] + " > 0 ENTAO");
-      w.Line(inc3);
-      --w.Depth, w.Line("SENAO"), ++w.Depth;
-      w.Line(inc4);
-      w.Close("FIM_SE");
-      w.Close("FIM_SE");
+      nested(" = 0", inc5, " > 0", inc3, inc4);
     } else {
       w.Open("SE " + v[2] + " > 0 ENTAO"), w.Line(inc3), w.Close("FIM_SE");
       w.Open("SE " + v[2] + " < 0 ENTAO"), w.Line(inc4), w.Close("FIM_SE");
