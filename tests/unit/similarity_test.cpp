@@ -92,29 +92,20 @@ TEST(Similarity, WinnowingKeepsOneLeastHashPerWindow) {
   EXPECT_EQ(teach::Similarity(all, all, all), 0.0);
 }
 
-TEST(Similarity, ScanTextReadsAsTheScannerAndWritesNothing) {
-  const ScannedText t = ScanText("ALGORITMO A\n  X <- 1 { aberto", kFullKeywords);
-  ASSERT_GE(t.Tokens.size(), 5u);
-  EXPECT_EQ(t.Tokens[0].Code, ALGORITMO);
-  EXPECT_EQ(t.Tokens[1].Code, IDENT);
-  EXPECT_EQ(t.Tokens[2].Code, NEWLINE);
-  EXPECT_EQ(t.Tokens[3].Code, IDENT);
-  EXPECT_EQ(t.Tokens[3].Text, "X");
-  EXPECT_EQ(t.Tokens[3].Line, 2u);
-  EXPECT_EQ(t.Tokens[3].Column, 3u);
-  EXPECT_EQ(t.Tokens[4].Code, ASSIGN);
-  EXPECT_EQ(t.Tokens.back().Code, END_OF_INPUT);
-  EXPECT_TRUE(t.CommentOpen);
-  EXPECT_FALSE(t.Limit);
-  EXPECT_EQ(ConsoleBytesWritten(), 0u) << "the open comment is not reported on the console";
-  // The reduced dialect leaves PARA free; a string that runs on past its line reaches the
-  // scanner's text limit, which ends the scan instead of the process.
-  EXPECT_EQ(ScanText("PARA", kLiteKeywords).Tokens[0].Code, IDENT);
-  EXPECT_EQ(ScanText("PARA", kFullKeywords).Tokens[0].Code, PARA);
+// The normalised stream follows the dialect's reserved words, writes nothing, and keeps what was
+// read before a limit of the scanner (a string running on past its line), which a rejected
+// program can reach in a whole-text scan.
+TEST(Similarity, NormalisedStreamOfTheDialectAndPastALimit) {
+  EXPECT_EQ(teach::NormalisedTokens("PARA", true).front().Code, IDENT);
+  EXPECT_EQ(teach::NormalisedTokens("PARA", false).front().Code, PARA);
+  const auto line_breaks = teach::NormalisedTokens("A <- 1\n\n{ c }\nB <- 2.5 \"t\"", false);
+  std::vector<int> codes;
+  for (const auto& t : line_breaks) codes.push_back(t.Code);
+  EXPECT_EQ(codes, (std::vector<int>{IDENT, ASSIGN, INT_CONST, IDENT, ASSIGN, INT_CONST, STRING_CONST}));
+  EXPECT_EQ(line_breaks[3].Line, 4u);
   const std::string long_text = "ESCREVA \"" + std::string(200, 'a') + "\n" + std::string(200, 'b') + "\"\n";
-  const ScannedText limited = ScanText(long_text, kFullKeywords);
-  EXPECT_TRUE(limited.Limit);
-  EXPECT_EQ(limited.Tokens.back().Code, END_OF_INPUT);
+  ASSERT_TRUE(ScanText(long_text, kFullKeywords).Limit);
+  EXPECT_EQ(teach::NormalisedTokens(long_text, false).front().Code, ESCREVA);
   EXPECT_EQ(ConsoleBytesWritten(), 0u);
 }
 
