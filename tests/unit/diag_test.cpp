@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -138,10 +137,15 @@ TEST(DiagTexts, EveryCauseTheCodeNamesHasARow) {
     code += text.str();
   }
   ASSERT_FALSE(code.empty());
-  std::regex named(R"re((?:At|Make|FindText)\("([a-z_]+)")re");
+  // Every At("code", ...), Make("code", ...) and FindText("code") of the sources.
   std::set<std::string> seen;
-  for (auto it = std::sregex_iterator(code.begin(), code.end(), named); it != std::sregex_iterator(); ++it)
-    seen.insert((*it)[1]);
+  for (std::string_view call : {"At(\"", "Make(\"", "FindText(\""}) {
+    for (std::size_t at = code.find(call); at != std::string::npos; at = code.find(call, at + 1)) {
+      std::size_t begin = at + call.size(), end = begin;
+      while (end < code.size() && ((code[end] >= 'a' && code[end] <= 'z') || code[end] == '_')) ++end;
+      if (end > begin && end < code.size() && code[end] == '"') seen.insert(code.substr(begin, end - begin));
+    }
+  }
   EXPECT_GT(seen.size(), 50u);
   for (const std::string& c : seen) {
     const diag::TextRow* row = diag::FindText(c);
