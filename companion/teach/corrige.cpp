@@ -1339,6 +1339,7 @@ int CorrigeMain(int argc, char** argv) {
         x.Message = c.Settings.Message;
         x.Hidden = c.Settings.Hidden;
         x.Label = "não executado";
+        x.Seconds = 0;  // it did not run
         x.Detail = "não foi possível ler o arquivo";
       } else {
         teach::RunResult r = RunOne(job, s.FileName, s.Text, c);
