@@ -79,6 +79,7 @@ async function startServer(alg, context) {
 }
 
 function activate(context) {
+  warned = false;
   const alg = algProgram();
   context.subscriptions.push(
     vscode.debug.registerDebugAdapterDescriptorFactory('alg', {
