@@ -1,11 +1,13 @@
 // Build-time writer of the language's description for the front ends:
 // `alg_langgen MESSAGES.tsv OUT.h OUT.json` writes, from the interpreter's own tables, the
 // reserved words (with their other spellings), the words reserved but used by no production of
-// the grammar, the words the reduced dialect leaves free, the commands (ALG_COMMANDS), the
-// operators with their spellings and priorities (the grammar's precedence table, spelt as the
-// scanner's automaton reads them), the reserved words that begin the program, that can begin a
-// line and that can end one (read from each grammar's LALR(1) automaton) and the message codes
-// (the `codigo` column of the message table). The same description goes out as a C++ header (namespace language) and as JSON.
+// the grammar (and of the reduced grammar), the words that name a variable's type, the words the
+// reduced dialect leaves free, the commands (ALG_COMMANDS), the operators with their spellings
+// and priorities (the grammar's precedence table, spelt as the scanner's automaton reads them),
+// the reserved words that begin the program, that can begin a line and that can end one (read
+// from each grammar's LALR(1) automaton) and the message codes (the `codigo` column of the
+// message table). The same description goes out as a C++ header (namespace language) and as
+// JSON.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -52,6 +54,8 @@ struct Description {
   std::vector<std::string> Reserved;                         // ascending byte order
   std::vector<std::pair<std::string, std::string>> Others;   // spelling, token
   std::vector<std::string> Unused;
+  std::vector<std::string> LiteUnused;                       // reserved in both, used by the full only
+  std::vector<std::string> Types;                            // ascending byte order
   std::vector<std::string> LiteFree;
   // In token order: the words that begin the program, those the parser takes right after a
   // line break (in each dialect), those it takes a line break after.
@@ -194,12 +198,31 @@ Description Describe() {
   for (std::string_view w : kLiteFreeWords) d.LiteFree.emplace_back(w);
 
   const Grammar& g = FullGrammar();
-  std::set<int> used;
+  auto used_tokens = [](const Grammar& grammar) {
+    std::set<int> used;
+    for (const Production& p : grammar.Rules)
+      for (Symbol s : p.Rhs)
+        if (!IsNonterminal(s)) used.insert(s);
+    return used;
+  };
+  const std::set<int> used = used_tokens(g), lite_used = used_tokens(LiteGrammar());
+  auto lite_free = [&](std::string_view w) {
+    return std::find(d.LiteFree.begin(), d.LiteFree.end(), w) != d.LiteFree.end();
+  };
+  for (const KeywordEntry& e : kAllKeywords) {
+    if (!IsReservedToken(e.Code)) continue;
+    if (!used.count(e.Code)) d.Unused.emplace_back(e.Word);
+    if (used.count(e.Code) && !lite_used.count(e.Code) && !lite_free(e.Word)) d.LiteUnused.emplace_back(e.Word);
+  }
+  // The type words: the reserved words of the productions of a variable's type that no other
+  // production has (ARQUIVO, not the DE that a counted loop shares), with their other spellings.
+  std::set<int> in_types, elsewhere;
   for (const Production& p : g.Rules)
     for (Symbol s : p.Rhs)
-      if (!IsNonterminal(s)) used.insert(s);
+      if (!IsNonterminal(s) && IsReservedToken(s))
+        (p.Lhs == ntVarType || p.Lhs == ntBaseType ? in_types : elsewhere).insert(s);
   for (const KeywordEntry& e : kAllKeywords)
-    if (IsReservedToken(e.Code) && !used.count(e.Code)) d.Unused.emplace_back(e.Word);
+    if (in_types.count(e.Code) && !elsewhere.count(e.Code)) d.Types.emplace_back(e.Word);
   LineWords(g, &d.ProgramStart, d.LineStart, &d.LineEnd);
   LineWords(LiteGrammar(), nullptr, d.LiteLineStart, nullptr);
 
@@ -269,7 +292,8 @@ std::string WriteJson(const Description& d) {
   for (std::size_t i = 0; i < d.Others.size(); ++i)
     o << (i ? ", " : "") << "{\"word\": " << Json(d.Others[i].first) << ", \"token\": " << Json(d.Others[i].second)
       << "}";
-  o << "],\n  \"unusedWords\": " << JsonList(d.Unused) << ",\n  \"liteFreeWords\": " << JsonList(d.LiteFree)
+  o << "],\n  \"unusedWords\": " << JsonList(d.Unused) << ",\n  \"liteUnusedWords\": " << JsonList(d.LiteUnused)
+    << ",\n  \"typeWords\": " << JsonList(d.Types) << ",\n  \"liteFreeWords\": " << JsonList(d.LiteFree)
     << ",\n  \"programStartWords\": " << JsonList(d.ProgramStart) << ",\n  \"lineStartWords\": "
     << JsonList(d.LineStart) << ",\n  \"liteLineStartWords\": " << JsonList(d.LiteLineStart)
     << ",\n  \"lineEndWords\": " << JsonList(d.LineEnd) << ",\n  \"commands\": [\n";
@@ -330,6 +354,11 @@ std::string WriteHeader(const Description& d) {
   o << "// The reserved words that no production of the grammar uses: reserved, but no command or\n"
     << "// expression has them.\n"
     << "inline constexpr std::string_view kUnusedWords[] = " << CppList(d.Unused) << ";\n\n";
+  o << "// The words reserved in both dialects that only the full grammar uses: the reduced\n"
+    << "// dialect reserves them for no command of its own.\n"
+    << "inline constexpr std::string_view kLiteUnusedWords[] = " << CppList(d.LiteUnused) << ";\n\n";
+  o << "// The words that name a variable's type (other spellings too), ascending byte order.\n"
+    << "inline constexpr std::string_view kTypeWords[] = " << CppList(d.Types) << ";\n\n";
   o << "// The words the reduced dialect leaves free (ordinary names there).\n"
     << "inline constexpr std::string_view kLiteFreeWords[] = " << CppList(d.LiteFree) << ";\n\n";
   o << "// The reserved words that begin the program; those the parser takes right after a line\n"
