@@ -26,10 +26,11 @@ constexpr const char* kCopyName = "programa.alg";
 constexpr int kReadingMillis = 5000;
 
 // True once the channel says how the reading ended: the program was accepted (the run would
-// begin now) or a reading error, a limit or an internal error was reported.
+// begin now), the rejected program's dump begins (every reading error is out), or a limit or
+// an internal error was reported.
 bool ReadingDecided(std::string_view channel) {
   alg::RunEvents run = alg::ReadEvents(channel);
-  return run.executed || run.limit_error || run.internal_error;
+  return run.executed || run.dumped || run.limit_error || run.internal_error;
 }
 
 }  // namespace
