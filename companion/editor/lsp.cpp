@@ -88,7 +88,6 @@ class Transport {
   }
   // True when a whole message is waiting (reads what has already arrived, never blocks).
   bool Waiting() {
-    std::string ignored;
     while (!Complete() && Fill(0)) {
     }
     return Complete();

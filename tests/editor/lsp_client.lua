@@ -164,6 +164,50 @@ local function main()
   check(repita and repita.insertText == 'REPITA\n  $0\nATE_QUE ${1:expressão}', 'the REPITA ... ATE_QUE snippet', repita)
   check(items['ENQUANTO … FIM_ENQUANTO'] ~= nil and items['ENQUANTO'] ~= nil, 'the full dialect has ENQUANTO', nil)
   check(items['ABS'] == nil, 'a reserved word no command uses is not offered', items['ABS'])
+  -- Every keyword offered has a meaning of its own in data/palavras.tsv, and every word of the
+  -- table is one the full dialect offers.
+  local bare = {}
+  for label, item in pairs(items) do
+    if item.kind == 14 and (item.detail == nil or item.detail == '' or item.detail == meaning('*') or
+        item.detail ~= meaning(label)) then
+      table.insert(bare, label)
+    end
+  end
+  check(#bare == 0, 'each keyword offered has its own meaning', bare)
+  local unknown = {}
+  for _, line in ipairs(vim.fn.readfile(source_dir .. '/data/palavras.tsv')) do
+    local w = line:match('^([^\t]+)\t')
+    if w ~= 'palavra' and w ~= '*' and (items[w] == nil or items[w].kind ~= 14) then table.insert(unknown, w) end
+  end
+  check(#unknown == 0, 'each word of the table is a keyword of the language', unknown)
+  local abs = request(full, buf, 'textDocument/hover', at(uri, 0, 0))
+  check(abs and abs.contents.value == 'ALGORITMO: ' .. meaning('ALGORITMO'), 'hover on ALGORITMO', abs)
+
+  -- A file in code page 850, opened as such: the client hands the server UTF-8, the columns
+  -- are characters, and the corrected line goes back to the file in code page 850 (byte 130
+  -- is é there).
+  local cp850_path = dir .. '/cp850.alg'
+  vim.fn.writefile({ 'ALGORITMO M', 'DECLARE', 'MEDIA NUMERICO', 'FIM_DECLARE', 'MEDIA <- 1',
+    'ESCREVA "M\130dia:", MEDA', 'FIM_ALGORITMO.' }, cp850_path)
+  vim.cmd('edit ++enc=cp850 ' .. vim.fn.fnameescape(cp850_path))
+  local buf7 = vim.api.nvim_get_current_buf()
+  local uri7 = vim.uri_from_fname(cp850_path)
+  vim.lsp.buf_attach_client(buf7, full)
+  local d7 = diagnostics(buf7, uri7)
+  check(#d7 == 1 and d7[1].range.start.line == 5 and d7[1].range.start.character == 18 and
+    d7[1].range['end'].character == 22, 'a code page 850 file: the range in characters', d7)
+  local a7 = request(full, buf7, 'textDocument/codeAction', {
+    textDocument = { uri = uri7 },
+    range = { start = { line = 5, character = 0 }, ['end'] = { line = 5, character = 0 } },
+    context = { diagnostics = d7 },
+  }) or {}
+  check(#a7 == 1 and a7[1].edit.changes[uri7][1].newText == 'ESCREVA "Média:", MEDIA', 'its fix, in UTF-8', a7)
+  if #a7 == 1 then
+    vim.lsp.util.apply_workspace_edit(a7[1].edit, 'utf-16')
+    vim.cmd('silent write')
+    local bytes = vim.fn.readfile(cp850_path, 'b')[6]
+    check(bytes == 'ESCREVA "M\130dia:", MEDIA', 'saved again in code page 850', bytes)
+  end
 
   -- A fix that the server cannot confirm is not offered: this line has a second mistake, so
   -- the corrected line would still fail.
@@ -201,6 +245,11 @@ local function main()
   local lite_items = labels(request(full, buf5, 'textDocument/completion', at(uri5, 4, 0)))
   check(lite_items['ENQUANTO … FIM_ENQUANTO'] == nil and lite_items['PARA … FIM_PARA'] == nil and
     lite_items['REPITA … FIM_REPITA'] ~= nil, 'the reduced dialect offers no ENQUANTO or PARA', nil)
+
+  -- The setting changed by the client: the open programs are read again in the new dialect.
+  vim.lsp.get_client_by_id(full).notify('workspace/didChangeConfiguration', { settings = { alg = { dialeto = 'reduzido' } } })
+  local again = vim.wait(20000, function() return #published[uri4].diagnostics == 0 end, 5)
+  check(again, 'workspace/didChangeConfiguration switches the dialect', published[uri4])
 
   local lite = start({ alg = { dialeto = 'reduzido' } })
   local buf6, uri6 = open(lite, 'para_opcao.alg', lite_program)
