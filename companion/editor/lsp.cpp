@@ -37,33 +37,9 @@ using alg::Json;
 
 // ---- JSON out ----
 
-void Quote(std::string& out, std::string_view s) {
-  out += '"';
-  for (char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (u < 0x20) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\u%04x", u);
-      out += hex;
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-}
-
 std::string Q(std::string_view s) {
   std::string out;
-  Quote(out, s);
+  diag::JsonString(out, s);
   return out;
 }
 

@@ -1,8 +1,10 @@
 -- Drives `alg lsp` through Neovim's LSP client and checks the server's real answers:
 -- diagnostics (range in UTF-16 units on a line with accents and a character outside the
--- basic plane, text), the code action's edit and that it is withheld when the corrected line
--- still fails, hover, completion, definition, symbols, and the dialect chosen by the setting
--- and by the first-line comment. Prints "lsp: all checks passed" at the end, or exits 1.
+-- basic plane, text), the code action's edit (applied by the client, also in a code page 850
+-- file opened as such) and that it is withheld when the corrected line still fails, hover,
+-- completion (every keyword with its meaning of data/palavras.tsv), definition, symbols, and
+-- the dialect chosen by the setting, by its change and by the first-line comment. Prints
+-- "lsp: all checks passed" at the end, or exits 1.
 local alg = os.getenv('ALG_LSP_TEST_ALG')
 local dir = os.getenv('ALG_LSP_TEST_DIR')
 local source_dir = vim.fn.fnamemodify(debug.getinfo(1, 'S').source:sub(2), ':p:h:h:h')
