@@ -76,6 +76,7 @@ Reading Checker::Read(std::string_view utf8, diag::Dialect dialect) const {
   if (pid == 0) {
     setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    signal(SIGPIPE, SIG_DFL);  // the server ignores it; the interpreter gets it as `alg` runs it
     if (dup2(in[0], 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0 || dup2(channel[1], 3) < 0 ||
         chdir(folder_.c_str()) != 0)
       _exit(127);

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -82,7 +84,8 @@ class Transport {
     std::size_t done = 0;
     while (done < s.size()) {
       const ssize_t n = write(1, s.data() + done, s.size() - done);
-      if (n <= 0) std::exit(1);  // the client is gone
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) std::exit(1);  // the client is gone (the folder of copies goes at the next start)
       done += static_cast<std::size_t>(n);
     }
   }
@@ -593,7 +596,7 @@ std::string Server::Symbols(const Document& doc) const {
     children += "{\"name\":" + Q(d.name) + ",\"detail\":" + Q(d.type) + ",\"kind\":13,\"range\":" + r +
                 ",\"selectionRange\":" + r + "}";
   }
-  const long last = o.last_line > 0 ? o.last_line : static_cast<long>(lines.size());
+  const long last = std::min(o.last_line > 0 ? o.last_line : static_cast<long>(lines.size()), static_cast<long>(lines.size()));
   const std::string whole = Range(o.first_line - 1, 0, last - 1, Utf16Length(lines[static_cast<std::size_t>(last - 1)]));
   const std::string name = o.program.empty() ? std::string(TokenName(ALGORITMO)) : o.program;
   const std::string selection = o.program.empty() ? whole : span(o.program_line, o.program_col, o.program_end_col);
@@ -705,7 +708,7 @@ int LspMain(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--stdio") continue;  // the transport clients name; it is the only one
-    if (a == "-h" || a == "--ajuda") {
+    if (a == "-h" || a == "--ajuda" || a == "--help") {
       std::fputs("uso: alg lsp [--stdio]\n"
                  "  servidor da linguagem (Language Server Protocol) na entrada e na saída padrão;\n"
                  "  dialeto: alg.dialeto = \"completo\" ou \"reduzido\" nas opções do editor, ou um\n"
@@ -716,6 +719,9 @@ int LspMain(int argc, char** argv) {
     std::fprintf(stderr, "alg lsp: opção desconhecida: %s\n", argv[i]);
     return 2;
   }
+  // A client that goes away, or an interpreter that ends before it read its file name, is
+  // seen as a failed write, not as a signal that ends the server.
+  std::signal(SIGPIPE, SIG_IGN);
   const std::string folder = teach::MakeTempFolder("alg-lsp-");
   if (folder.empty()) {
     std::fputs("alg lsp: não foi possível criar uma pasta temporária.\n", stderr);
