@@ -25,6 +25,7 @@
 #include "common/subcommands.h"
 #include "teach/feedback.h"
 #include "teach/grading.h"
+#include "teach/similarity.h"
 #include "teach/teach_util.h"
 
 namespace fs = std::filesystem;
@@ -61,6 +62,7 @@ struct Options {
   std::size_t OutputLimit = 1024 * 1024;
   std::string Csv, Html, Json, Junit;
   std::string Feedback, Grades, Mistakes;  // --feedback DIR, --notas FILE.csv, --resumo FILE
+  std::string Similar;  // --semelhanca: the similarity report
   bool Vpl = false;
   int Part = 0, Parts = 0;  // --parte K/N: K in 1..N
   bool Join = false;
@@ -76,7 +78,8 @@ int Usage(const char* why) {
       "                 [--limite-saida BYTES] [--flexivel | --regra REGRA] [--nota-maxima N]\n"
       "                 [--csv ARQ] [--html ARQ] [--json ARQ] [--junit ARQ] [--vpl]\n"
       "                 [--feedback PASTA] [--notas ARQ.csv] [--resumo ARQ]\n"
-      "                 [--parte K/N] [--processos N] CASOS PROGRAMAS...\n"
+      "                 [--parte K/N] [--processos N] [--semelhanca ARQ] CASOS PROGRAMAS...\n"
+      "     alg corrige --semelhanca ARQ [--lite] [--modelo SOLUCAO.alg] PROGRAMAS...\n"
       "     alg corrige --juntar [--csv ARQ] [--html ARQ] [--json ARQ] [--junit ARQ] [--notas ARQ.csv]\n"
       "                 RELATORIO.csv...\n"
       "CASOS é uma pasta com NOME.entrada e NOME.saida (e NOME.caso), ou pastas de caso.\n"
@@ -920,6 +923,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& why) {
     else if (a == "--feedback") { if (!value(o.Feedback)) return false; }
     else if (a == "--notas") { if (!value(o.Grades)) return false; }
     else if (a == "--resumo") { if (!value(o.Mistakes)) return false; }
+    else if (a == "--semelhanca") { if (!value(o.Similar)) return false; }
     else if (a == "--regra") {
       if (!value(v)) return false;
       if (!teach::ParseRule(v, o.Rule)) {
@@ -971,8 +975,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& why) {
   if (o.Lite) o.Shown = "--lite" + std::string(o.Shown.empty() ? "" : " ") + o.Shown;
   if (!o.Model.empty()) o.Shown += (o.Shown.empty() ? "" : " ") + std::string("--modelo ") + teach::BaseName(o.Model);
   // The CSV reports keep neither which cases are hidden nor the channel's codes.
-  if (o.Join && (o.Vpl || !o.Feedback.empty() || !o.Mistakes.empty())) {
-    why = "--vpl, --feedback e --resumo não valem com --juntar: faça-os na correção de cada parte";
+  if (o.Join && (o.Vpl || !o.Feedback.empty() || !o.Mistakes.empty() || !o.Similar.empty())) {
+    why = "--vpl, --feedback, --resumo e --semelhanca não valem com --juntar: faça-os na correção de cada parte";
     return false;
   }
   if (o.SaveOutputs && o.Model.empty()) {
@@ -1033,6 +1037,17 @@ int CorrigeMain(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   if (o.Join) return Join(o);
+  // --semelhanca: the class's programs compared; without a folder of cases, nothing else.
+  if (!o.Similar.empty() && !o.Args.empty()) {
+    const bool graded = fs::is_directory(o.Args[0]);
+    if (!graded && (o.Vpl || !o.Csv.empty() || !o.Html.empty() || !o.Json.empty() || !o.Junit.empty() ||
+                    !o.Feedback.empty() || !o.Grades.empty() || !o.Mistakes.empty() || o.SaveOutputs))
+      return Usage("sem uma pasta de casos, --semelhanca só compara os programas: os relatórios da correção "
+                   "precisam dos casos");
+    const int similar = teach::WriteSimilarityReport(
+        o.Similar, std::vector<std::string>(o.Args.begin() + (graded ? 1 : 0), o.Args.end()), o.Lite, o.Model);
+    if (!graded || similar == 3) return similar;
+  }
 
   if (o.Args.size() < (o.SaveOutputs ? 1u : 2u)) return Usage("indique a pasta de casos e ao menos um programa");
   std::vector<Case> cases;

@@ -667,6 +667,54 @@ PY
   PATH=/nonexistent "$alg" fluxograma todos.alg 2>&1 | grep -q 'apt-get install graphviz' || fail "fluxograma without dot: no hint"
 }
 
+corrige_semelhanca() {
+  cp -a "$here/turma" "$work/turma"
+  cd "$work/turma" || exit 1
+  local limits=(--tempo 1 --limite-saida 64K)
+  # A renamed, reindented and commented copy of certo.alg, and a program written apart.
+  sed -e 's/\bA\b/PRIMEIRO/g; s/\bB\b/SEGUNDO/g; s/^  /        /; s/"Soma: "/"Total: "/' \
+      -e 's/^LEIA/{ lendo }\nLEIA/' programas/certo.alg > copia.alg
+  grep -q PRIMEIRO copia.alg || fail "semelhanca: the copy was not renamed"
+  printf 'ALGORITMO OUTRO\nDECLARE\nI, S NUMERICO\nFIM_DECLARE\nS <- 0\nPARA I DE 1 ATE 10\n  S <- S + I * I\nFIM_PARA\nESCREVA S\nFIM_ALGORITMO.\n' > outro.alg
+
+  # Without cases: the report only; 1 when a pair reaches the threshold.
+  "$alg" corrige --semelhanca sem.html programas/*.alg copia.alg > out.txt 2> err.txt
+  [ $? = 1 ] || fail "semelhanca: exit status $?, expected 1"
+  [ -s out.txt ] && fail "semelhanca wrote on standard output: $(head -3 out.txt)"
+  [ -s err.txt ] && fail "semelhanca wrote on standard error: $(head -3 err.txt)"
+  grep -q '<meta name="viewport"' sem.html || fail "semelhanca: the report has no viewport for a phone"
+  for pair in 'programas/certo.alg e copia.alg: 100%' 'programas/certo.alg e programas/certo_cp850.alg: 100%'; do
+    grep -qF "<h2>$pair</h2>" sem.html || fail "semelhanca: no pair $pair"
+  done
+  # The pairs come by similarity, highest first.
+  grep -o '<h2>[^<]*: [0-9]*%</h2>' sem.html | sed 's/.*: \([0-9]*\)%.*/\1/' > shares.txt
+  sort -rn shares.txt | cmp -s - shares.txt || fail "semelhanca: pairs not sorted: $(tr '\n' ' ' < shares.txt)"
+  [ "$(tail -1 shares.txt)" -ge 80 ] || fail "semelhanca: a pair below the threshold is detailed"
+  grep -qF 'PRIMEIRO, SEGUNDO NUMERICO' sem.html || fail "semelhanca: the copy's lines are not shown"
+
+  # With cases: the grading is as without the option, and the report is written too.
+  "$alg" corrige "${limits[@]}" --semelhanca com.html casos programas/*.alg > out.txt 2> err.txt
+  [ $? = 1 ] || fail "semelhanca with cases: exit status $?, expected 1"
+  same "semelhanca with cases: report" "$here/turma/relatorio.txt" out.txt
+  grep -qF '<h2>programas/certo.alg e programas/certo_cp850.alg: 100%</h2>' com.html ||
+    fail "semelhanca with cases: no report of the pairs"
+
+  # Programs written apart: 0, and the closest pairs listed.
+  "$alg" corrige --semelhanca longe.html outro.alg programas/certo.alg > out.txt 2> err.txt
+  [ $? = 0 ] || fail "semelhanca apart: exit status $?, expected 0"
+  grep -q 'Nenhum par chegou a 80%' longe.html || fail "semelhanca apart: $(grep -o '<p>[^<]*</p>' longe.html | head -3)"
+
+  # What cannot be done: 3, with the cause.
+  "$alg" corrige --semelhanca x.html --juntar relatorio.csv > out.txt 2> err.txt
+  [ $? = 3 ] || fail "semelhanca with --juntar: exit status $?, expected 3"
+  "$alg" corrige --semelhanca x.html --csv x.csv programas/*.alg > out.txt 2> err.txt
+  [ $? = 3 ] || fail "semelhanca without cases, with --csv: exit status $?, expected 3"
+  [ -e x.html ] || [ -e x.csv ] && fail "semelhanca without cases, with --csv: a file was written"
+  "$alg" corrige --semelhanca sem_pasta/x.html programas/*.alg > out.txt 2> err.txt
+  [ $? = 3 ] || fail "semelhanca into a missing folder: exit status $?, expected 3"
+  [ -s err.txt ] || fail "semelhanca into a missing folder: no cause on standard error"
+}
+
 case "$part" in
   fluxograma) fluxograma ;;
   corrige) corrige ;;
@@ -675,6 +723,7 @@ case "$part" in
   corrige_hostil) corrige_hostil ;;
   corrige_plataformas) corrige_plataformas ;;
   corrige_alunos) corrige_alunos ;;
+  corrige_semelhanca) corrige_semelhanca ;;
   arvore) arvore ;;
   mesa) mesa ;;
   *) echo "unknown part $part"; exit 2 ;;
