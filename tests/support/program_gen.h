@@ -2,10 +2,12 @@
 // shape (a variable, a constant, an expression) in every context a value is used in (an
 // assignment, a write, a conditional, a while loop, a counted loop's body and bounds, a
 // repeat loop's body and exit test, breaks out of nested loops), every pair of loop kinds one
-// inside the other with the expression in the inner loop's test, and every command that
-// evaluates two or more expressions in one step with a stop in two of them. The twin test
-// runs each one by the tree walk and by the compiled form; any difference is a fault of one
-// of them.
+// inside the other with the expression in the inner loop's test, counted loops whose body
+// accumulates into one variable with every number operator and the expression as the other
+// operand (the variable on either side, the loop's own index among them, with values that
+// stop the loop mid-way), and every command that evaluates two or more expressions in one
+// step with a stop in two of them. The twin test runs each one by the tree walk and by the
+// compiled form; any difference is a fault of one of them.
 //
 // The generator is plain text work: it knows the language's type rules, not the programs.
 // Every operand is parenthesised, so that the precedence of the language plays no part.
