@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "interp/interp.h"
+#include "interp/walk.h"
 #include "model/arena.h"
 #include "model/tree.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/visible.h"
+#include "generated/language.h"
 #include "teach/teach_util.h"
 
 namespace board {
@@ -27,6 +28,13 @@ const Variable* Find(const Board& b, const std::string& name) {
 
 std::string TestCell(Test t) { return t == Test::True ? "sim" : t == Test::False ? "não" : ""; }
 
+// Whether the step's kind writes to the console (the command table's flag): its row shows what
+// it wrote.
+bool Writes(const Step& s) {
+  const language::Command* c = language::CommandOfStep(s.Kind);
+  return c != nullptr && c->Writes;
+}
+
 // One row's cells: line, command, test, each variable, output.
 std::vector<std::string> Cells(const Board& b, const Step& s) {
   std::vector<std::string> c;
@@ -40,7 +48,7 @@ std::vector<std::string> Cells(const Board& b, const Step& s) {
       if (a.Name == v.Name) cell = Cell(b, a);
     c.push_back(cell);
   }
-  c.push_back(s.Kind == "escreva" ? OutputCell(s.Wrote) : "");
+  c.push_back(Writes(s) ? OutputCell(s.Wrote) : "");
   return c;
 }
 
@@ -101,7 +109,7 @@ std::string OutputCell(const std::string& wrote) {
 }
 
 bool HasRow(const Step& s) {
-  return !s.Set.empty() || s.Outcome != Test::None || s.Kind == "escreva";
+  return !s.Set.empty() || s.Outcome != Test::None || Writes(s);
 }
 
 std::string Text(const Board& b, std::size_t width) {

@@ -28,7 +28,7 @@ enum class Test { None, True, False };
 struct Step {
   std::uint64_t N = 0;
   int Line = 0;
-  std::string Kind;     // "atribuicao", "leia", "escreva", "se", "enquanto", "repita", "para", "interrompa"
+  std::string Kind;     // the step name of its kind (the channel's `comando`: "leia", "se", ...)
   std::string Command;  // the command as source text (`PARA I DE 1 ATE 10`); may be empty
   Test Outcome = Test::None;
   std::vector<Assigned> Set;

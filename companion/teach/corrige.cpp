@@ -23,6 +23,7 @@
 #include "common/messages.h"
 #include "common/source_copy.h"
 #include "common/subcommands.h"
+#include "teach/feedback.h"
 #include "teach/grading.h"
 #include "teach/teach_util.h"
 
@@ -59,6 +60,7 @@ struct Options {
   double Seconds = 5.0;
   std::size_t OutputLimit = 1024 * 1024;
   std::string Csv, Html, Json, Junit;
+  std::string Feedback, Grades, Mistakes;  // --feedback DIR, --notas FILE.csv, --resumo FILE
   bool Vpl = false;
   int Part = 0, Parts = 0;  // --parte K/N: K in 1..N
   bool Join = false;
@@ -73,8 +75,10 @@ int Usage(const char* why) {
       "uso: alg corrige [--lite] [--modelo SOLUCAO.alg [--gravar-saidas]] [--tempo S]\n"
       "                 [--limite-saida BYTES] [--flexivel | --regra REGRA] [--nota-maxima N]\n"
       "                 [--csv ARQ] [--html ARQ] [--json ARQ] [--junit ARQ] [--vpl]\n"
+      "                 [--feedback PASTA] [--notas ARQ.csv] [--resumo ARQ]\n"
       "                 [--parte K/N] [--processos N] CASOS PROGRAMAS...\n"
-      "     alg corrige --juntar [--csv ARQ] [--html ARQ] [--json ARQ] [--junit ARQ] RELATORIO.csv...\n"
+      "     alg corrige --juntar [--csv ARQ] [--html ARQ] [--json ARQ] [--junit ARQ] [--notas ARQ.csv]\n"
+      "                 RELATORIO.csv...\n"
       "CASOS é uma pasta com NOME.entrada e NOME.saida (e NOME.caso), ou pastas de caso.\n"
       "REGRA: exata, flexivel, numeros TOLERANCIA, palavras ou regex.\n"
       "Saída: 0 todos passaram, 1 algum falhou, 3 a correção não pôde ser feita.\n",
@@ -346,6 +350,7 @@ RunRecord Judge(const Options& o, const Case& c, const teach::RunResult& r) {
   x.CaseName = c.Name;
   x.Weight = c.Settings.Weight;
   x.Message = c.Settings.Message;
+  x.Hidden = c.Settings.Hidden;
   if (!r.Fault.empty()) {
     x.Fault = r.Fault;
     return x;
@@ -458,8 +463,7 @@ struct Report {
   std::vector<std::size_t> Bins = std::vector<std::size_t>(5, 0);
 };
 
-constexpr const char* kMarkNote =
-    "«?» é a marca do LEIA: o ? e o retrocesso que o interpretador escreve antes de esperar a resposta.";
+constexpr const char* kMarkNote = teach::kReadMarkNote;
 
 std::string Now() {
   std::time_t t = std::time(nullptr);
@@ -591,14 +595,89 @@ std::string TextReport(const Report& t) {
   return out + SummaryLines(t);
 }
 
-// The grade and comment lines of an evaluation script: every line of the report a comment, the
-// grade last. No text of a program can start a line of its own.
+// Each program of the report as the reports for students take it.
+std::vector<teach::StudentRuns> Students(const Report& t) {
+  std::vector<teach::StudentRuns> out;
+  std::vector<std::string> names = teach::StudentNames(t.Programs);
+  for (std::size_t i = 0; i < t.Programs.size(); ++i) {
+    teach::StudentRuns s;
+    s.Program = t.Programs[i], s.Name = names[i], s.Grade = t.Grades.at(s.Program);
+    for (const auto& c : t.Cases)
+      if (auto it = t.Cells.find({s.Program, c}); it != t.Cells.end()) s.Runs.push_back(it->second);
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+teach::ClassInfo Info(const Report& t) { return {t.Meta.Exercise, t.Meta.MaxGrade, t.Cases.size()}; }
+
+// The grade and comment lines of an evaluation script: the comments meant for the student
+// (feedback.h), the grade last. No text of a program can start a line of its own.
 std::string VplReport(const Report& t) {
   std::string out;
-  for (const auto& line : SplitLines(TextReport(t))) out += "Comment :=>>" + line + "\n";
+  for (const auto& s : Students(t)) out += teach::VplComments(Info(t), s);
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.2f", t.Mean);
   return out + "Grade :=>>" + buf + "\n";
+}
+
+// --feedback DIR: one file per student, NAME.txt (feedback.h names them).
+bool WriteFeedback(const Report& t, const std::string& dir, std::string& why) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (!fs::is_directory(dir, ec)) {
+    why = "não foi possível criar a pasta " + dir;
+    return false;
+  }
+  for (const auto& s : Students(t))
+    if (!teach::ReplaceFile(dir + "/" + s.Name + ".txt", teach::FeedbackText(Info(t), s), why)) return false;
+  return true;
+}
+
+bool EndsWith(const std::string& s, std::string_view end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// --feedback, --notas, --resumo. A correction cut short gives none: its grades are not final.
+bool WriteForStudents(const Options& o, const Report& t, bool partial) {
+  if (o.Feedback.empty() && o.Grades.empty() && o.Mistakes.empty()) return true;
+  if (partial) {
+    std::fputs("alg corrige: a correção foi interrompida: --feedback, --notas e --resumo não foram gravados\n", stderr);
+    return true;
+  }
+  std::string why;
+  const auto students = Students(t);
+  bool ok = (o.Grades.empty() || teach::ReplaceFile(o.Grades, teach::GradebookCsv(Info(t), students), why)) &&
+            (o.Mistakes.empty() ||
+             teach::ReplaceFile(o.Mistakes, teach::MistakesReport(Info(t), students, EndsWith(o.Mistakes, ".html")), why)) &&
+            (o.Feedback.empty() || WriteFeedback(t, o.Feedback, why));
+  if (!ok) std::fprintf(stderr, "alg corrige: %s\n", ShowControls(why).c_str());
+  return ok;
+}
+
+// Where a failed run's mistake came from, as the channel tells it: the first reading error
+// (or scanner limit) with its source line, or the run-time error with the command under way.
+void NoteMistake(RunRecord& x, const teach::RunResult& r, const std::string& source) {
+  if (x.Label != "rejeitado" && x.Label != "erro de execução") return;
+  alg::RunEvents ev = alg::ReadEvents(r.Events);
+  if (!ev.reading_errors.empty() || ev.limit_error) {
+    x.MistakeKind = "leitura";
+    x.MistakeCode = ev.limit_error ? ev.error_code : ev.reading_errors[0].code;
+    // The report's line on standard output, where the channel says it begins.
+    x.MistakeText = ev.limit_error ? ev.error_message : teach::ShowLine(LineAt(r.Output, ev.reading_errors[0].at));
+    x.MistakeLine = ev.limit_error ? ev.error_line : ev.reading_errors[0].line;
+    auto lines = SplitLines(source);
+    if (x.MistakeLine > 0 && static_cast<std::size_t>(x.MistakeLine) <= lines.size()) {
+      std::string l = teach::ShowLine(lines[static_cast<std::size_t>(x.MistakeLine - 1)]);
+      std::size_t at = l.find_first_not_of(" \t");
+      x.MistakeSource = at == std::string::npos ? std::string() : l.substr(at);
+    }
+  } else if (ev.runtime_error) {
+    x.MistakeKind = "execucao";
+    x.MistakeCode = std::to_string(ev.error_number);
+    x.MistakeLine = ev.error_line;
+    x.MistakeSource = ev.error_command;
+  }
 }
 
 std::string Html(std::string_view s) { return teach::HtmlEscape(ShowControls(s, VisibleOptions{true, true})); }
@@ -797,6 +876,7 @@ int Finish(const Options& o, teach::ReportPart meta, bool partial, std::size_t t
   if (!write(o.Csv, teach::CsvReport(whole, t.GradeList)) || !write(o.Html, HtmlReport(t)) ||
       !write(o.Json, JsonReport(t)) || !write(o.Junit, JunitReport(t)))
     return 3;
+  if (!WriteForStudents(o, t, partial)) return 3;
   return t.Passed == t.Programs.size() ? 0 : 1;
 }
 
@@ -837,6 +917,9 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& why) {
     else if (a == "--html") { if (!value(o.Html)) return false; }
     else if (a == "--json") { if (!value(o.Json)) return false; }
     else if (a == "--junit") { if (!value(o.Junit)) return false; }
+    else if (a == "--feedback") { if (!value(o.Feedback)) return false; }
+    else if (a == "--notas") { if (!value(o.Grades)) return false; }
+    else if (a == "--resumo") { if (!value(o.Mistakes)) return false; }
     else if (a == "--regra") {
       if (!value(v)) return false;
       if (!teach::ParseRule(v, o.Rule)) {
@@ -887,6 +970,11 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& why) {
     if (!s->empty()) o.Shown += (o.Shown.empty() ? "" : " ") + *s;
   if (o.Lite) o.Shown = "--lite" + std::string(o.Shown.empty() ? "" : " ") + o.Shown;
   if (!o.Model.empty()) o.Shown += (o.Shown.empty() ? "" : " ") + std::string("--modelo ") + teach::BaseName(o.Model);
+  // The CSV reports keep neither which cases are hidden nor the channel's codes.
+  if (o.Join && (o.Vpl || !o.Feedback.empty() || !o.Mistakes.empty())) {
+    why = "--vpl, --feedback e --resumo não valem com --juntar: faça-os na correção de cada parte";
+    return false;
+  }
   if (o.SaveOutputs && o.Model.empty()) {
     why = "--gravar-saidas precisa de --modelo (a solução que dá as saídas)";
     return false;
@@ -1081,11 +1169,14 @@ int CorrigeMain(int argc, char** argv) {
         x.CaseName = c.Name;
         x.Weight = c.Settings.Weight;
         x.Message = c.Settings.Message;
+        x.Hidden = c.Settings.Hidden;
         x.Label = "não executado";
         x.Detail = "não foi possível ler o arquivo";
       } else {
-        x = Judge(o, c, RunOne(job, s.FileName, s.Text, c));
+        teach::RunResult r = RunOne(job, s.FileName, s.Text, c);
+        x = Judge(o, c, r);
         if (!x.Fault.empty()) Faulted = true;
+        NoteMistake(x, r, s.Text);
       }
       x.Program = s.Label;
       // A run cut short by Ctrl-C is not judged: it is left out of the partial report.

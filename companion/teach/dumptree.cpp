@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/encoding.h"
+#include "generated/language.h"
 
 namespace dumptree {
 namespace {
@@ -367,48 +368,58 @@ class Reader {
     std::string kind;
     std::size_t kind_line = 0;
     if (!Take(level, "->Tipo: ", kind, &kind_line)) return;
-    static const char* const kKinds[] = {"Quebra de loop", "Enquanto", "Repetição", "Se", "Atribuição",
-                                         "Para", "Escrita", "Leitura"};
-    bool known = false;
-    for (const char* k : kKinds) known = known || kind == k;
-    if (!known) {
+    // The labels are the interpreter's own (the command table); each kind's fields follow.
+    const language::Command* known = language::CommandOfDumpLabel(kind);
+    if (known == nullptr) {
       FailAt(kind_line, "tipo de comando desconhecido: \"" + kind + "\"");
       return;
     }
     if (!Emit(Kind::Command, kind, {}, {}, edge, depth, shown)) return;
     const unsigned inner = level + 4;
     const std::size_t d = depth + 1, s = shown + 1;
-    if (kind == "Enquanto") {
-      if (Expect(level, "->Condição de permanência")) MaybeExpression(inner, d, "condição", s);
-      if (Expect(level, "->Corpo")) MaybeRoutine(inner, d, "corpo", s);
-    } else if (kind == "Repetição") {
-      if (Expect(level, "->Condição de saída")) {
-        // "    Nenhuma" at the loop's own level: four blanks more, like a deeper line.
-        const Line* l = Here();
-        if (l != nullptr && l->Indent == Indent(level) + 4 && l->Text == "Nenhuma") {
-          lines_.Advance();
-          Emit(Kind::Leaf, "Nenhuma", {}, {}, "condição de saída", d, s);
-        } else {
-          MaybeExpression(inner, d, "condição de saída", s);
+    switch (known->Code) {
+      case language::ckWhile:
+        if (Expect(level, "->Condição de permanência")) MaybeExpression(inner, d, "condição", s);
+        if (Expect(level, "->Corpo")) MaybeRoutine(inner, d, "corpo", s);
+        break;
+      case language::ckRepeat:
+        if (Expect(level, "->Condição de saída")) {
+          // "    Nenhuma" at the loop's own level: four blanks more, like a deeper line.
+          const Line* l = Here();
+          if (l != nullptr && l->Indent == Indent(level) + 4 && l->Text == "Nenhuma") {
+            lines_.Advance();
+            Emit(Kind::Leaf, "Nenhuma", {}, {}, "condição de saída", d, s);
+          } else {
+            MaybeExpression(inner, d, "condição de saída", s);
+          }
         }
+        if (Expect(level, "->Corpo")) MaybeRoutine(inner, d, "corpo", s);
+        break;
+      case language::ckIf:
+        if (Expect(level, "->Condição")) MaybeExpression(inner, d, "condição", s);
+        if (Expect(level, "->Corpo do se")) MaybeRoutine(inner, d, "então", s);
+        if (Expect(level, "->Corpo do else")) MaybeRoutine(inner, d, "senão", s);
+        break;
+      case language::ckAssign:
+        if (Expect(level, "->Origem")) MaybeExpression(inner, d, "origem", s);
+        if (Expect(level, "->Destino")) MaybeVariable(inner, d, "destino", s);
+        break;
+      case language::ckFor:
+        if (Expect(level, "->Valor inicial")) MaybeExpression(inner, d, "valor inicial", s);
+        if (Expect(level, "->Valor final")) MaybeExpression(inner, d, "valor final", s);
+        if (Expect(level, "->Passo")) MaybeExpression(inner, d, "passo", s);
+        if (Expect(level, "->Variável-índice")) MaybeVariable(inner, d, "índice", s);
+        if (Expect(level, "->Corpo")) MaybeRoutine(inner, d, "corpo", s);
+        break;
+      case language::ckWrite:
+      case language::ckRead: {
+        int n = 0;
+        while (ok() && Next(inner, "Variável ")) Variable(inner, d, "item " + std::to_string(++n), s);
+        break;
       }
-      if (Expect(level, "->Corpo")) MaybeRoutine(inner, d, "corpo", s);
-    } else if (kind == "Se") {
-      if (Expect(level, "->Condição")) MaybeExpression(inner, d, "condição", s);
-      if (Expect(level, "->Corpo do se")) MaybeRoutine(inner, d, "então", s);
-      if (Expect(level, "->Corpo do else")) MaybeRoutine(inner, d, "senão", s);
-    } else if (kind == "Atribuição") {
-      if (Expect(level, "->Origem")) MaybeExpression(inner, d, "origem", s);
-      if (Expect(level, "->Destino")) MaybeVariable(inner, d, "destino", s);
-    } else if (kind == "Para") {
-      if (Expect(level, "->Valor inicial")) MaybeExpression(inner, d, "valor inicial", s);
-      if (Expect(level, "->Valor final")) MaybeExpression(inner, d, "valor final", s);
-      if (Expect(level, "->Passo")) MaybeExpression(inner, d, "passo", s);
-      if (Expect(level, "->Variável-índice")) MaybeVariable(inner, d, "índice", s);
-      if (Expect(level, "->Corpo")) MaybeRoutine(inner, d, "corpo", s);
-    } else if (kind == "Escrita" || kind == "Leitura") {
-      int n = 0;
-      while (ok() && Next(inner, "Variável ")) Variable(inner, d, "item " + std::to_string(++n), s);
+      case language::ckBreak:
+      default:  // a kind without fields: the label alone
+        break;
     }
   }
 };

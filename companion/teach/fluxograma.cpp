@@ -19,6 +19,7 @@
 #include "base/visible.h"
 #include "common/interpreter.h"
 #include "common/source_copy.h"
+#include "generated/language.h"
 #include "common/subcommands.h"
 #include "teach/fluxograma.h"
 #include "teach/recording.h"
@@ -94,8 +95,8 @@ class Writer {
   }
 
  private:
-  void Node(const std::string& name, const char* cls, const char* shape, const std::string& label, int line) {
-    out_ += "  " + name + " [id=\"" + name + "\", class=\"" + cls + "\", shape=" + shape + ", label=\"" +
+  void Node(const std::string& name, std::string_view cls, const char* shape, const std::string& label, int line) {
+    out_ += "  " + name + " [id=\"" + name + "\", class=\"" + std::string(cls) + "\", shape=" + shape + ", label=\"" +
             Label(label) + "\", tooltip=\"linha " + std::to_string(line) + "\", group=" + group_ + "];\n";
   }
   void Edge(const std::string& from, const std::string& to, const std::string& label, bool back = false) {
@@ -124,24 +125,27 @@ class Writer {
 
   std::vector<Pending> One(const rec::Command& c, const std::vector<Pending>& in, std::vector<Pending>* breaks) {
     const std::string id = std::string("c").append(std::to_string(c.Id));
-    if (c.Kind == "leia" || c.Kind == "escreva") {
-      Node(id, c.Kind.c_str(), "parallelogram", c.Text, c.Line);
+    // The kinds by the interpreter's command table; each node's class is its step name.
+    const language::Command* kind = language::CommandOfStep(c.Kind);
+    const int code = kind == nullptr ? 0 : static_cast<int>(kind->Code);
+    if (code == language::ckRead || code == language::ckWrite) {
+      Node(id, kind->Step, "parallelogram", c.Text, c.Line);
       Join(in, id);
       return {{id, ""}};
     }
-    if (c.Kind == "atribuicao") {
-      Node(id, "atribuicao", "box", c.Text, c.Line);
+    if (code == language::ckAssign) {
+      Node(id, kind->Step, "box", c.Text, c.Line);
       Join(in, id);
       return {{id, ""}};
     }
-    if (c.Kind == "interrompa") {
-      Node(id, "interrompa", "box", "INTERROMPA", c.Line);
+    if (code == language::ckBreak) {
+      Node(id, kind->Step, "box", std::string(kind->Word), c.Line);
       Join(in, id);
       if (breaks != nullptr) breaks->push_back({id, ""});
       return {};
     }
-    if (c.Kind == "se") {
-      Node(id, "se", "diamond", c.Condition, c.Line);
+    if (code == language::ckIf) {
+      Node(id, kind->Step, "diamond", c.Condition, c.Line);
       Join(in, id);
       std::vector<Pending> out = List(c.Body, {{id, "Sim"}}, breaks);
       std::vector<Pending> other = List(c.Else, {{id, "Não"}}, breaks);
@@ -152,15 +156,15 @@ class Writer {
       for (const auto& p : out) out_ += "  " + p.From + " -> " + join + (p.Label.empty() ? "" : " [label=\" " + p.Label + " \"]") + " [arrowhead=none];\n";
       return {{join, ""}};
     }
-    if (c.Kind == "enquanto") {
-      Node(id, "enquanto", "diamond", c.Condition, c.Line);
+    if (code == language::ckWhile) {
+      Node(id, kind->Step, "diamond", c.Condition, c.Line);
       Join(in, id);
       std::vector<Pending> exits;
       Join(List(c.Body, {{id, "Sim"}}, &exits), id, true);
       exits.insert(exits.begin(), {id, "Não"});
       return exits;
     }
-    if (c.Kind == "repita") {
+    if (code == language::ckRepeat) {
       std::string start = Fresh("r");
       out_ += "  " + start + " [shape=point, width=0.06, label=\"\", group=" + group_ + "];\n";
       Join(in, start);
@@ -170,13 +174,13 @@ class Writer {
         Join(body, start, true);
         return exits;
       }
-      Node(id, "repita", "diamond", c.Condition, c.Line);
+      Node(id, kind->Step, "diamond", c.Condition, c.Line);
       Join(body, id);
       Edge(id, start, "Não", true);
       exits.insert(exits.begin(), {id, "Sim"});
       return exits;
     }
-    if (c.Kind == "para") {
+    if (code == language::ckFor) {
       // The index starts at the initial value; the direction comes from comparing the final
       // value with it, and each pass moves the index by the size of the step.
       double from = 0, to = 0, by = 1;
@@ -195,16 +199,16 @@ class Writer {
         next = "próximo " + c.Index + " (passo " + size + ")";
       }
       const std::string init = id + "_inicio", step = id + "_passo";
-      Node(init, "para_inicio", "box", c.Index + " <- " + c.From, c.Line);
+      Node(init, std::string(kind->Step) + "_inicio", "box", c.Index + " <- " + c.From, c.Line);
       Join(in, init);
-      Node(id, "para", "diamond", test, c.Line);
+      Node(id, kind->Step, "diamond", test, c.Line);
       Edge(init, id, "");
       std::vector<Pending> exits;
       std::vector<Pending> body = List(c.Body, {{id, "Sim"}}, &exits);
       // The step stands with the body, out of the column of the loop's own block.
       const std::string outer = group_;
       group_ = std::string("g").append(std::to_string(++groups_));
-      Node(step, "para_passo", "box", next, c.Line);
+      Node(step, std::string(kind->Step) + "_passo", "box", next, c.Line);
       group_ = outer;
       Join(body, step);
       Edge(step, id, "", true);

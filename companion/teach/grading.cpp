@@ -267,21 +267,27 @@ bool ParseCaseSettings(std::string_view text, const std::string& file, CaseSetti
     std::size_t colon = line.find(':');
     if (colon == std::string::npos) return bad("falta o \":\" (chave: valor)");
     std::string key = Trim(line.substr(0, colon)), value = Trim(line.substr(colon + 1));
+    auto yes_no = [&](bool& flag) {
+      if (value != "sim" && value != "nao" && value != "não") return bad(key + " é sim ou nao: " + value);
+      flag = value == "sim";
+      return true;
+    };
     if (key == "peso") {
       if (!ParseDecimal(value, out.Weight)) return bad("peso inválido: " + value);
     } else if (key == "regra") {
       if (!ParseRule(value, out.Rule)) return bad("regra desconhecida: " + value + " (exata, flexivel, numeros TOLERANCIA, palavras, regex)");
       out.HasRule = true;
     } else if (key == "parcial") {
-      if (value != "sim" && value != "nao" && value != "não") return bad("parcial é sim ou nao: " + value);
-      out.Partial = value == "sim";
+      if (!yes_no(out.Partial)) return false;
     } else if (key == "tempo") {
       if (!ParseDecimal(value, out.Seconds) || out.Seconds <= 0 || out.Seconds > 86400)
         return bad("tempo inválido: " + value);
     } else if (key == "mensagem") {
       out.Message = value;
+    } else if (key == "oculto") {
+      if (!yes_no(out.Hidden)) return false;
     } else {
-      return bad("chave desconhecida: " + key + " (peso, regra, parcial, tempo, mensagem)");
+      return bad("chave desconhecida: " + key + " (peso, regra, parcial, tempo, mensagem, oculto)");
     }
   }
   return true;

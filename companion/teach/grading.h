@@ -3,6 +3,7 @@
 // reader of the CSV reports that `--juntar` puts together. The case format is docs/casos.md.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,7 @@ struct CaseSettings {
   bool Partial = false;
   double Seconds = 0;  // 0: the run's own limit
   std::string Message;  // UTF-8
+  bool Hidden = false;  // oculto: sim: counted, its input and expected output never shown to the student
 };
 
 // Reads "chave: valor" lines; on an error `why` names the file and the line.
@@ -81,6 +83,14 @@ struct RunRecord {
   double Credit = 0;
   double Weight = 1;
   std::string Message;  // the case's message to the student, shown when it fails
+  bool Hidden = false;  // a hidden case: the reports for students name it only
+  // The mistake behind a failed run, from the event channel (not kept in the CSV report):
+  // the row code of the first reading error or limit, or the run-time error's number.
+  std::string MistakeKind{};  // "leitura", "execucao" or empty
+  std::string MistakeCode{};  // "tipos_incompativeis", "200"
+  std::string MistakeText{};  // the reading report's text (empty for a run-time error)
+  std::int64_t MistakeLine = 0;
+  std::string MistakeSource{};  // UTF-8: that line of the program, or the command under way
 };
 
 // What one CSV report holds: its runs and the correction they belong to.

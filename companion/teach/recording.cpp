@@ -13,6 +13,7 @@
 #include "base/events.h"
 #include "common/explain.h"
 #include "common/interpreter.h"
+#include "generated/language.h"
 #include "common/messages.h"
 #include "session/session.h"
 
@@ -37,7 +38,7 @@ Command ReadCommand(const alg::Json& v) {
   c.From = v.Text("de");
   c.To = v.Text("ate");
   c.By = v.Text("passo");
-  c.Body = Commands(v.Get(c.Kind == "se" ? "entao" : "corpo"));
+  c.Body = Commands(v.Get(c.Kind == language::CommandOf(language::ckIf).Step ? "entao" : "corpo"));
   c.Else = Commands(v.Get("senao"));
   return c;
 }

@@ -16,7 +16,7 @@ namespace rec {
 struct Command {
   int Id = 0;
   int Line = 0;
-  std::string Kind;       // as the `passo` events name it: "atribuicao", "se", "para", ...
+  std::string Kind;       // the step name of its kind, as the `passo` events name it (language.h)
   std::string Text;       // the command as source text (a loop or SE: its first line)
   std::string Condition;  // se, enquanto, repita (empty for a repeat without ATE_QUE)
   std::string Index, From, To, By;  // para (By empty when the loop has no PASSO)

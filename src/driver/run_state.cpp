@@ -8,6 +8,12 @@
 #include "parser/engine.h"
 #include "platform/console.h"
 
+RunState Run;
+events::ChannelState& events::Channel = Run.Channel;
+ExecState& Exec = Run.Exec;
+HookState& Hooks = Run.Hooks;
+CompiledState& Compiled = Run.Compiled;
+
 void ResetRunState(const Dialect& dialect) {
   ArenaReleaseAll();
   ClearVariableIndex();
@@ -20,11 +26,8 @@ void ResetRunState(const Dialect& dialect) {
   CurrentWriteList = nullptr;
   TypeParam = 0;
   MaxExprDepth = 1;
-  BreakFlag = false;
+  Run = {};
   ConsoleResetCount();
-#if defined(ALG_FUZZ)
-  StepBudget = -1;
-#endif
 }
 
 void BeginRun(const Dialect& dialect) {

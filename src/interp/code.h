@@ -11,6 +11,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "model/tree.h"
@@ -162,6 +163,22 @@ struct Ins {
 };
 
 struct CompiledProgram;
+struct CompiledProgramDelete {
+  void operator()(CompiledProgram* program) const;
+};
+
+// The compiled form's part of the run state (driver/run_state.h).
+struct CompiledState {
+  // The program compiled last: the one that runs, whose instructions the hooks map back to
+  // their commands.
+  std::unique_ptr<CompiledProgram, CompiledProgramDelete> Last;
+  std::size_t Unexpected = 0;  // see UnexpectedShapes
+  // The operands of a shape that never passes the checker.
+  double ScratchNumber = 0.0;
+  std::uint8_t ScratchByte = 0;
+  std::uint8_t ScratchText[256] = {};
+};
+extern CompiledState& Compiled;
 
 // A block of more commands than this, those of the blocks nested in it counted, is compiled
 // when it is first entered, into code of its own: code that never runs costs no
@@ -172,7 +189,7 @@ extern std::size_t LazyBlockCommands;
 // so that a run without them pays nothing for them.
 CompiledProgram* CompileProgram(Routine* root);
 // Runs a compiled program; like RunProgram, a loop break outside every loop leaves
-// BreakFlag set.
+// Exec.Break set.
 void RunCompiled(const CompiledProgram* program);
 // Compiles and runs.
 void RunProgramFast(Routine* root);

@@ -64,13 +64,9 @@ struct CompiledProgram {
 
 std::size_t LazyBlockCommands = 32;
 
-namespace {
+void CompiledProgramDelete::operator()(CompiledProgram* program) const { delete program; }
 
-std::unique_ptr<CompiledProgram> Last;  // the program compiled last; the one that runs
-std::size_t Unexpected = 0;
-double ScratchNumber = 0.0;             // the operand of a shape that never passes the checker
-std::uint8_t ScratchByte = 0;
-std::uint8_t ScratchText[256] = {};
+namespace {
 
 ValueRecord* Resolve(ValueRecord* v) {
   while (v->VarType == vtReference) v = v->Target;
@@ -196,10 +192,10 @@ class Compiler {
   const double* Num(Expression* e, bool top, double* into = nullptr) {
     if (e->Kind == ekValue) {
       ValueRecord* v = top ? e->Value : Resolve(e->Value);
-      if (v->VarType != vtReal) return Odd(&ScratchNumber);
+      if (v->VarType != vtReal) return Odd(&Compiled.ScratchNumber);
       return &v->RealValue;
     }
-    if (e->Value->VarType != vtReal) return Odd(&ScratchNumber);
+    if (e->Value->VarType != vtReal) return Odd(&Compiled.ScratchNumber);
     double* const d = into != nullptr ? into : &e->Value->RealValue;
     switch (e->Kind) {
       case ekAdd:
@@ -223,7 +219,7 @@ class Compiler {
         return d;
       }
       default:
-        return Odd(&ScratchNumber);
+        return Odd(&Compiled.ScratchNumber);
     }
   }
 
@@ -259,10 +255,10 @@ class Compiler {
   const std::uint8_t* Text(Expression* e, bool top, ValueRecord* into = nullptr) {
     if (e->Kind == ekValue) {
       ValueRecord* v = top ? e->Value : Resolve(e->Value);
-      if (v->VarType != vtString) return Odd(ScratchText);
+      if (v->VarType != vtString) return Odd(Compiled.ScratchText);
       return OwnText(v);
     }
-    if (e->Kind != ekAdd || e->Value->VarType != vtString) return Odd(ScratchText);
+    if (e->Kind != ekAdd || e->Value->VarType != vtString) return Odd(Compiled.ScratchText);
     // The join's own slot cuts to its capacity; writing a variable directly keeps that cut
     // only when the variable holds no more.
     ValueRecord* const v = into != nullptr && into->TextCapacity <= e->Value->TextCapacity ? into : e->Value;
@@ -279,10 +275,10 @@ class Compiler {
   const std::uint8_t* Bool(Expression* e, bool top, std::uint8_t* into = nullptr) {
     if (e->Kind == ekValue) {
       ValueRecord* v = top ? e->Value : Resolve(e->Value);
-      if (v->VarType != vtBoolean) return Odd(&ScratchByte);
+      if (v->VarType != vtBoolean) return Odd(&Compiled.ScratchByte);
       return &v->BoolValue;
     }
-    if (e->Value->VarType != vtBoolean) return Odd(&ScratchByte);
+    if (e->Value->VarType != vtBoolean) return Odd(&Compiled.ScratchByte);
     std::uint8_t* const d = into != nullptr ? into : &e->Value->BoolValue;
     switch (e->Kind) {
       case ekEq:
@@ -292,7 +288,7 @@ class Compiler {
       case ekLe:
       case ekGe: {
         const VarType lt = TypeOf(e->Left);
-        if (TypeOf(e->Right) != lt) return Odd(&ScratchByte);
+        if (TypeOf(e->Right) != lt) return Odd(&Compiled.ScratchByte);
         if (lt == vtReal) {
           const double* a = Num(e->Left, false);
           const double* b = Num(e->Right, false);
@@ -306,7 +302,7 @@ class Compiler {
           const std::uint8_t* b = Bool(e->Right, false);
           Binary(e->Kind == ekEq ? opBoolEq : opBoolNe, d, a, b);
         } else {
-          return Odd(&ScratchByte);
+          return Odd(&Compiled.ScratchByte);
         }
         return d;
       }
@@ -334,7 +330,7 @@ class Compiler {
         return d;
       }
       default:
-        return Odd(&ScratchByte);
+        return Odd(&Compiled.ScratchByte);
     }
   }
 
@@ -353,7 +349,7 @@ class Compiler {
 
   template <class T>
   T* Odd(T* scratch) {
-    ++Unexpected;
+    ++Compiled.Unexpected;
     return scratch;
   }
 
@@ -497,7 +493,7 @@ class Compiler {
           case vtString: At(Emit(opWriteText)).BA = TextFor(e); break;
           case vtBoolean: At(Emit(opWriteBool)).BA = BoolFor(e); break;
           default:
-            if (e->Kind != ekValue) ++Unexpected;  // a file is written as nothing
+            if (e->Kind != ekValue) ++Compiled.Unexpected;  // a file is written as nothing
             break;
         }
         continue;
@@ -523,7 +519,7 @@ class Compiler {
     const VarType st = s->Value->VarType;  // the walk reads the source's Value as it stands
     switch (d->VarType) {
       case vtReal: {
-        if (st != vtReal) ++Unexpected;
+        if (st != vtReal) ++Compiled.Unexpected;
         const double* v = Num(s, true, &d->RealValue);
         if (v != &d->RealValue) {
           const std::uint32_t i = Emit(opNumMov);
@@ -533,7 +529,7 @@ class Compiler {
         break;
       }
       case vtString: {
-        if (st != vtString) ++Unexpected;
+        if (st != vtString) ++Compiled.Unexpected;
         const std::uint8_t* v = Text(s, true, d);
         if (v != d->Text) {
           const std::uint32_t i = Emit(opTextStore);
@@ -543,7 +539,7 @@ class Compiler {
         break;
       }
       case vtBoolean: {
-        if (st != vtBoolean) ++Unexpected;
+        if (st != vtBoolean) ++Compiled.Unexpected;
         const std::uint8_t* v = Bool(s, true, &d->BoolValue);
         if (v != &d->BoolValue) {
           const std::uint32_t i = Emit(opBoolMov);
@@ -776,7 +772,7 @@ const Chunk* ChunkOf(const CompiledProgram* p, const Ins* ip) {
 }
 
 const Command* OwnerOf(const Ins* ip) {
-  const Chunk* c = ChunkOf(Last.get(), ip);
+  const Chunk* c = ChunkOf(Compiled.Last.get(), ip);
   if (c == nullptr) return nullptr;
   const auto at = static_cast<std::uint32_t>(ip - c->Code.data());
   auto it = std::upper_bound(c->Owners.begin(), c->Owners.end(), at,
@@ -923,17 +919,17 @@ L_WriteNum: {
 L_WriteText: ConsoleWrite(std::string_view(reinterpret_cast<const char*>(ip->BA + 1), ip->BA[0])); ALG_NEXT_AFTER_CALL;
 L_WriteBool: ConsoleWrite(*ip->BA != 0 ? std::string_view("TRUE") : std::string_view("FALSE")); ALG_NEXT_AFTER_CALL;
 L_WriteLine: ConsoleWriteChar('\n'); ALG_NEXT_AFTER_CALL;
-L_SetBreak: BreakFlag = true; ALG_JUMP;
-L_ClearBreak: BreakFlag = false; ALG_NEXT;
+L_SetBreak: Exec.Break = true; ALG_JUMP;
+L_ClearBreak: Exec.Break = false; ALG_NEXT;
 L_Budget:
 #if defined(ALG_FUZZ)
-  if (StepBudget >= 0 && --StepBudget < 0) StopAt(ip, esStepBudget);
+  if (Exec.StepBudget >= 0 && --Exec.StepBudget < 0) StopAt(ip, esStepBudget);
 #endif
   ALG_NEXT;
 L_HookStart: HookStart(OwnerOf(ip)); ALG_NEXT_AFTER_CALL;
 L_HookDone: HookDone(OwnerOf(ip)); ALG_NEXT_AFTER_CALL;
 L_HookTest: HookTest(OwnerOf(ip), *ip->BA != 0); ALG_NEXT_AFTER_CALL;
-L_HookBreak: BreakFlag = true; HookBreak(OwnerOf(ip)); ALG_NEXT_AFTER_CALL;
+L_HookBreak: Exec.Break = true; HookBreak(OwnerOf(ip)); ALG_NEXT_AFTER_CALL;
 L_HookLoopLeft: HookLoopLeft(OwnerOf(ip)); ALG_NEXT_AFTER_CALL;
 L_HookEnd: HookEnd(OwnerOf(ip)); ALG_NEXT_AFTER_CALL;
 L_LazyBlock: ip = EnterLazy(ip->Lazy); x = 0.0; goto* ip->Label;
@@ -948,30 +944,31 @@ L_End: return nullptr;
 }  // namespace
 
 CompiledProgram* CompileProgram(Routine* root) {
-  Unexpected = 0;
-  Last = std::make_unique<CompiledProgram>();
-  Last->Root = root;
-  Last->Hooked = HooksOn;
+  Compiled.Unexpected = 0;
+  Compiled.Last.reset(new CompiledProgram());
+  CompiledProgram* const program = Compiled.Last.get();
+  program->Root = root;
+  program->Hooked = Hooks.On;
 #if defined(ALG_FUZZ)
-  Last->Budgeted = StepBudget >= 0;
+  program->Budgeted = Exec.StepBudget >= 0;
 #endif
-  Compiler(Last.get()).Program(root);
-  return Last.get();
+  Compiler(program).Program(root);
+  return program;
 }
 
 // The hooks are switched on as the run starts; a program compiled without them while they
 // are on (or with them while they are off) is compiled again.
 void RunCompiled(const CompiledProgram* program) {
-  BreakFlag = false;
+  Exec.Break = false;
   HookRunStarted(program->Root);
-  if (program->Hooked != HooksOn) program = CompileProgram(program->Root);
+  if (program->Hooked != Hooks.On) program = CompileProgram(program->Root);
   Execute(program->Chunks.front()->Code.data());
-  if (HooksOn) HookRunEnded();
+  if (Hooks.On) HookRunEnded();
 }
 
 void RunProgramFast(Routine* root) { RunCompiled(CompileProgram(root)); }
 
-std::size_t UnexpectedShapes() { return Unexpected; }
+std::size_t UnexpectedShapes() { return Compiled.Unexpected; }
 
 std::string ListProgram(CompiledProgram* program) {
   // Every block is compiled first, the ones found in blocks compiled here too.

@@ -153,28 +153,6 @@ bool ParseNumberLongDouble(std::string_view line, double& value) {
 
 // ---- Writing ----
 
-void WriteItems(VarList* items) {
-  for (Variable* item = items->First; item != nullptr; item = item->Next) {
-    ValueRecord* v = item;
-    if (v->VarType == vtExpression) {
-      EvalExpr(v->Expr);
-      v = v->Expr->Value;
-    }
-    v = ResolveVar(v);
-    switch (v->VarType) {
-      case vtReal: {
-        char text[kNumberTextMax];
-        ConsoleWrite(std::string_view(text, FormatNumberTo(text, v->RealValue)));
-        break;
-      }
-      case vtString: ConsoleWrite(v->TextView()); break;
-      case vtBoolean: ConsoleWrite(v->BoolValue != 0 ? "TRUE" : "FALSE"); break;
-      default: break;
-    }
-  }
-  ConsoleWriteChar('\n');
-}
-
 // Plain decimals: the truncated integer part, then, when the fraction rounded to 7 places
 // (halves upward, carried into the integer part when it reaches 1) is not 0, a point and its
 // digits without trailing zeros; a "-" only when something non-zero is written. The rounding

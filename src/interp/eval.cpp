@@ -5,6 +5,7 @@
 
 #include "interp/arith.h"
 #include "interp/interp.h"
+#include "interp/walk.h"
 #include "platform/fatal.h"
 
 namespace {
@@ -54,8 +55,6 @@ inline bool Holds(ExprKind kind, int c) {
 }
 
 }  // namespace
-
-ValueRecord* ResolveVar(ValueRecord* v) { return Resolve(v); }
 
 // One case per kind, each fetching its operands once. Arithmetic is decided by the result
 // slot's type, comparisons and logic by the left operand's type.

@@ -1,27 +1,23 @@
 // Command execution: a recursive walk over the blocks of the tree. A loop break sets
-// BreakFlag; blocks stop at the next command, the innermost running loop clears it.
+// Exec.Break; blocks stop at the next command, the innermost running loop clears it.
 #include <cmath>
 
 #include "interp/arith.h"
 #include "interp/hooks.h"
 #include "interp/interp.h"
+#include "interp/walk.h"
+#include "platform/console.h"
 #include "platform/fatal.h"
-
-bool BreakFlag = false;
-
-#if defined(ALG_FUZZ)
-std::int64_t StepBudget = -1;
-#endif
 
 namespace {
 
 // The hooks (interp/hooks.h), one test of the flag at each boundary.
 #define HOOK(call)                 \
   do {                             \
-    if (HooksOn) [[unlikely]] call; \
+    if (Hooks.On) [[unlikely]] call; \
   } while (0)
 inline bool Tested(const Command* c, bool outcome) {
-  return HooksOn ? HookTest(c, outcome) : outcome;
+  return Hooks.On ? HookTest(c, outcome) : outcome;
 }
 
 // Evaluates an expression unless it is a plain operand, which holds its value already.
@@ -46,24 +42,24 @@ void ExecFor(ForCommand* c) {
   Routine* const body = c->Blocks->First;
   index->RealValue = c->InitialValue->Value->RealValue;
   const bool up = arith::CountsUp(final_value->RealValue, index->RealValue);
-  while (!BreakFlag && Tested(c, arith::GoesOn(up, final_value->RealValue, index->RealValue))) {
+  while (!Exec.Break && Tested(c, arith::GoesOn(up, final_value->RealValue, index->RealValue))) {
     ExecBlock(body);
     index->RealValue = arith::Stepped(up, index->RealValue, step->RealValue, kStop);
   }
   HOOK(HookLoopLeft(c));
-  BreakFlag = false;
+  Exec.Break = false;
 }
 
 void ExecWhile(WhileCommand* c) {
   Expression* const condition = c->Condition;
   Routine* const body = c->Blocks->First;
   Evaluate(condition);
-  while (!BreakFlag && Tested(c, condition->Value->BoolValue != 0)) {
+  while (!Exec.Break && Tested(c, condition->Value->BoolValue != 0)) {
     ExecBlock(body);
     Evaluate(condition);
   }
   HOOK(HookLoopLeft(c));
-  BreakFlag = false;
+  Exec.Break = false;
 }
 
 void ExecRepeat(RepeatCommand* c) {
@@ -71,22 +67,22 @@ void ExecRepeat(RepeatCommand* c) {
   Routine* const body = c->Blocks->First;
   if (condition == nullptr) {
     do ExecBlock(body);
-    while (!BreakFlag);
+    while (!Exec.Break);
   } else {
     for (;;) {
       ExecBlock(body);
       Evaluate(condition);
-      if (BreakFlag || Tested(c, condition->Value->BoolValue != 0)) break;
+      if (Exec.Break || Tested(c, condition->Value->BoolValue != 0)) break;
     }
   }
   HOOK(HookLoopLeft(c));
-  BreakFlag = false;
+  Exec.Break = false;
 }
 
 }  // namespace
 
 void RunProgram(Routine* root) {
-  BreakFlag = false;
+  Exec.Break = false;
   HookRunStarted(root);
   ExecBlock(root);
   HOOK(HookRunEnded());
@@ -95,9 +91,9 @@ void RunProgram(Routine* root) {
 void ExecBlock(Routine* block) {
 #if defined(ALG_FUZZ)
   // Every pass of every loop runs a block, also an empty one: counting blocks bounds any run.
-  if (StepBudget >= 0 && --StepBudget < 0) FatalRuntime(esStepBudget);
+  if (Exec.StepBudget >= 0 && --Exec.StepBudget < 0) FatalRuntime(esStepBudget);
 #endif
-  for (Command* c = block->Commands->First; c != nullptr && !BreakFlag; c = c->Next) ExecCommand(c);
+  for (Command* c = block->Commands->First; c != nullptr && !Exec.Break; c = c->Next) ExecCommand(c);
 }
 
 void ExecCommand(Command* command) {
@@ -138,11 +134,33 @@ void ExecCommand(Command* command) {
       ExecRepeat(As<RepeatCommand>(command));
       break;
     case ckBreak:
-      BreakFlag = true;
+      Exec.Break = true;
       HOOK(HookBreak(command));
       break;
     default:
       break;
   }
   HOOK(HookEnd(command));
+}
+
+void WriteItems(VarList* items) {
+  for (Variable* item = items->First; item != nullptr; item = item->Next) {
+    ValueRecord* v = item;
+    if (v->VarType == vtExpression) {
+      EvalExpr(v->Expr);
+      v = v->Expr->Value;
+    }
+    v = ResolveVar(v);
+    switch (v->VarType) {
+      case vtReal: {
+        char text[kNumberTextMax];
+        ConsoleWrite(std::string_view(text, FormatNumberTo(text, v->RealValue)));
+        break;
+      }
+      case vtString: ConsoleWrite(v->TextView()); break;
+      case vtBoolean: ConsoleWrite(v->BoolValue != 0 ? "TRUE" : "FALSE"); break;
+      default: break;
+    }
+  }
+  ConsoleWriteChar('\n');
 }

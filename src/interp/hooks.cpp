@@ -5,13 +5,9 @@
 #include <cstdio>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
-#include <vector>
 
 #include "interp/source_text.h"
 #include "platform/events.h"
-
-bool HooksOn = false;
 
 // The execution trace of the traced build (ALG_EXEC_TRACE): the hooks write each command and
 // each test on standard error. The engine is the one of every build; only this flag differs.
@@ -21,11 +17,6 @@ bool HooksOn = false;
 bool TraceOn = ALG_EXEC_TRACE != 0;
 
 namespace {
-
-std::vector<const Command*> UnderWay;
-const Command* PendingBreak = nullptr;
-// Step mode: each command's number in the "programa" event, in the order of the source.
-std::unordered_map<const Command*, std::int64_t> Ids;
 
 const char* KindName(const Command* c) { return CommandEventName(c->Kind); }
 
@@ -39,8 +30,8 @@ void NameValue(std::string_view name, const ValueRecord* v, bool with_type) {
 
 // The variables a run-time error's command reads, with the command, on the error's event.
 void RuntimeContext() {
-  if (UnderWay.empty()) return;
-  const Command* c = UnderWay.back();
+  if (Hooks.UnderWay.empty()) return;
+  const Command* c = Hooks.UnderWay.back();
   events::Member("linha", c->Line);
   events::Member("comando", CommandText(c));
   events::Key("variaveis");
@@ -56,16 +47,17 @@ void RuntimeContext() {
 
 // Whether this step is written: counts it, and at the limit says so once.
 bool TakeStep() {
-  ++events::StepsTaken;
-  if (events::StepsLeft <= 0) return false;
-  --events::StepsLeft;
+  events::ChannelState& channel = events::Channel;
+  ++channel.StepsTaken;
+  if (channel.StepsLeft <= 0) return false;
+  --channel.StepsLeft;
   return true;
 }
 
 void StepBegin(const Command* c, const Command* line_of) {
   events::Begin("passo");
-  events::Member("n", static_cast<std::int64_t>(events::StepsTaken));
-  if (auto id = Ids.find(c); id != Ids.end()) events::Member("id", id->second);
+  events::Member("n", static_cast<std::int64_t>(events::Channel.StepsTaken));
+  if (auto id = Hooks.Ids.find(c); id != Hooks.Ids.end()) events::Member("id", id->second);
   events::Member("linha", line_of->Line);
   events::Member("comando", KindName(c));
   events::Member("texto", CommandText(line_of));
@@ -73,9 +65,9 @@ void StepBegin(const Command* c, const Command* line_of) {
 
 void StepEnd() {
   events::End();
-  if (events::StepsLeft == 0) {
+  if (events::Channel.StepsLeft == 0) {
     events::Begin("passos_esgotados");
-    events::Member("n", static_cast<std::int64_t>(events::StepsTaken));
+    events::Member("n", static_cast<std::int64_t>(events::Channel.StepsTaken));
     events::End();
   }
 }
@@ -90,11 +82,11 @@ void Assigned(std::string_view name, const ValueRecord* v) {
 void IndexAssigned(const ForCommand* loop) { Assigned(loop->IndexVar->NameView(), loop->IndexVar); }
 
 void Written() {
-  events::Member("escreveu", events::Written);
-  events::Written.clear();
+  events::Member("escreveu", Hooks.Captured.Written);
+  Hooks.Captured.Written.clear();
 }
 
-bool Stepping() { return events::StepsLeft >= 0; }
+bool Stepping() { return events::Channel.StepsLeft >= 0; }
 
 // Whether the command's step carries what it wrote (a command that writes, and one that reads,
 // whose prompts and messages are written) and what it read.
@@ -151,8 +143,8 @@ const char* MemberOf(std::string_view field) {
 // One command of the "programa" event, with the blocks it holds: its fields in the order of
 // its record, each under its member.
 void Outline(const Command* c) {
-  const std::int64_t id = static_cast<std::int64_t>(Ids.size()) + 1;
-  Ids.emplace(c, id);
+  const std::int64_t id = static_cast<std::int64_t>(Hooks.Ids.size()) + 1;
+  Hooks.Ids.emplace(c, id);
   events::Raw("{\"id\":");
   events::Number(id);
   events::Member("linha", c->Line);
@@ -195,11 +187,11 @@ void Commands(const char* key, const Routine* block) {
 }  // namespace
 
 void HookRunStarted(const Routine* root) {
-  HooksOn = events::On || TraceOn;
-  UnderWay.clear();
-  PendingBreak = nullptr;
-  if (!events::On) return;
-  events::RuntimeContext = RuntimeContext;
+  Hooks.On = events::Channel.On || TraceOn;
+  Hooks.UnderWay.clear();
+  Hooks.PendingBreak = nullptr;
+  if (!events::Channel.On) return;
+  events::Channel.RuntimeContext = RuntimeContext;
   events::Begin("fase");
   events::Member("fase", "execucao");
   events::Key("variaveis");
@@ -214,7 +206,7 @@ void HookRunStarted(const Routine* root) {
   events::Raw("]");
   events::Output();
   events::End();
-  Ids.clear();
+  Hooks.Ids.clear();
   if (Stepping()) {
     events::Begin("programa");
     events::Member("nome", root->Name.view());
@@ -225,42 +217,42 @@ void HookRunStarted(const Routine* root) {
 }
 
 void HookRunEnded() {
-  if (PendingBreak != nullptr) HookLoopLeft(nullptr);
-  UnderWay.clear();
-  events::RuntimeContext = nullptr;
-  HooksOn = false;
+  if (Hooks.PendingBreak != nullptr) HookLoopLeft(nullptr);
+  Hooks.UnderWay.clear();
+  events::Channel.RuntimeContext = nullptr;
+  Hooks.On = false;
 }
 
 void HookStart(const Command* c) {
   if (TraceOn) {
     std::fprintf(stderr, "exec: line %d: %s\n", static_cast<int>(c->Line), CommandTraceName(c->Kind));
   }
-  UnderWay.push_back(c);
-  if (Stepping() && events::StepsLeft > 0 && Captures(c)) {
-    events::Written.clear();
-    events::LinesRead.clear();
-    events::Capturing = events::On;
+  Hooks.UnderWay.push_back(c);
+  if (Stepping() && events::Channel.StepsLeft > 0 && Captures(c)) {
+    Hooks.Captured.Written.clear();
+    Hooks.Captured.LinesRead.clear();
+    events::Channel.Capturing = events::Channel.On ? &Hooks.Captured : nullptr;
   }
 }
 
 void HookEnd(const Command*) {
-  if (!UnderWay.empty()) UnderWay.pop_back();
+  if (!Hooks.UnderWay.empty()) Hooks.UnderWay.pop_back();
 }
 
 void HookDone(const Command* c) {
-  events::Capturing = false;
+  events::Channel.Capturing = nullptr;
   if (!Stepping() || !TakeStep()) return;
   StepBegin(c, c);
   StoredByFields(c);
   if ((CommandFlagsOf(c->Kind) & cfReads) != 0) {
     events::Key("leu");
     events::Raw("[");
-    for (std::size_t i = 0; i < events::LinesRead.size(); ++i) {
+    for (std::size_t i = 0; i < Hooks.Captured.LinesRead.size(); ++i) {
       if (i > 0) events::Raw(",");
-      events::Text(events::LinesRead[i]);
+      events::Text(Hooks.Captured.LinesRead[i]);
     }
     events::Raw("]");
-    events::LinesRead.clear();
+    Hooks.Captured.LinesRead.clear();
   }
   if (Captures(c)) Written();
   StepEnd();
@@ -277,12 +269,12 @@ bool HookTest(const Command* c, bool outcome) {
   return outcome;
 }
 
-void HookBreak(const Command* c) { PendingBreak = c; }
+void HookBreak(const Command* c) { Hooks.PendingBreak = c; }
 
 void HookLoopLeft(const Command* loop) {
-  const Command* b = PendingBreak;
+  const Command* b = Hooks.PendingBreak;
   if (b == nullptr) return;
-  PendingBreak = nullptr;
+  Hooks.PendingBreak = nullptr;
   if (!Stepping() || !TakeStep()) return;
   StepBegin(b, b);
   if (loop != nullptr && loop->Kind == ckFor) IndexAssigned(As<ForCommand>(loop));

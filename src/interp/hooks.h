@@ -1,4 +1,4 @@
-// The run-time hooks of the execution engines. An engine tests HooksOn once per command and,
+// The run-time hooks of the execution engines. An engine tests Hooks.On once per command and,
 // only when it is set, calls the functions below at the command boundaries; with it clear a
 // run does what it does without hooks. The event channel switches them on: they keep the
 // command under way (for the report of a run-time error) and, in step mode, write one "passo"
@@ -16,9 +16,24 @@
 // HookRunStarted(root) before the first command, HookRunEnded() after the last.
 #pragma once
 
-#include "model/tree.h"
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
 
-extern bool HooksOn;
+#include "model/tree.h"
+#include "platform/events.h"
+
+// The hooks' part of the run state (driver/run_state.h).
+struct HookState {
+  bool On = false;  // set by HookRunStarted while the channel is open or the trace is on
+  std::vector<const Command*> UnderWay;    // the commands under way, outermost first
+  const Command* PendingBreak = nullptr;   // a break told, until its loop is left
+  // Step mode: each command's number in the "programa" event, in the order of the source.
+  std::unordered_map<const Command*, std::int64_t> Ids;
+  // What the step under way wrote and read (LEIA, ESCREVA).
+  events::Capture Captured;
+};
+extern HookState& Hooks;
 // The execution trace on standard error (the traced build); it switches the hooks on too.
 extern bool TraceOn;
 

@@ -1,5 +1,5 @@
-// The interpreter: evaluation of expressions in place, execution of commands, and the
-// console reading and writing of a running program.
+// What the programs' engine shares with the tree walk: reference resolution and the console
+// reading and writing of a running program. The walk itself is declared in interp/walk.h.
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -7,25 +7,27 @@
 #include "model/tree.h"
 #include "platform/shortstring.h"
 
-// ---- Evaluation ----
-void EvalExpr(Expression* e);
-ValueRecord* ResolveVar(ValueRecord* v);
-void AssignValue(ValueRecord* destination, ValueRecord* source);
-
-// ---- Execution ----
-extern bool BreakFlag;
+// The engines' part of the run state (driver/run_state.h).
+struct ExecState {
+  // A loop break sets it; the blocks stop at the next command and the innermost running loop
+  // clears it. A break outside every loop leaves it set when the run ends.
+  bool Break = false;
 #if defined(ALG_FUZZ)
-// Fuzzing only: blocks left to run before the run is stopped with esStepBudget
-// (negative: no limit). Absent from the programs, so it costs them nothing.
-extern std::int64_t StepBudget;
+  // Fuzzing only: blocks left to run before the run is stopped with esStepBudget (negative:
+  // no limit). Absent from the programs, so it costs them nothing.
+  std::int64_t StepBudget = -1;
 #endif
-void RunProgram(Routine* root);
-void ExecBlock(Routine* block);
-void ExecCommand(Command* command);
+};
+extern ExecState& Exec;
+
+// The variable a reference leads to; any other variable itself.
+inline ValueRecord* ResolveVar(ValueRecord* v) {
+  while (v->VarType == vtReference) v = v->Target;
+  return v;
+}
 
 // ---- Console ----
 void ReadItems(VarList* items);
-void WriteItems(VarList* items);
 void ReadNumber(double& value);
 void ReadText(ValueRecord* v);
 void ReadLogical(std::uint8_t& value);

@@ -3,12 +3,12 @@
 // before "Lendo...", the header actions enter the root, and the run ends with "Pronto.".
 #include "driver/dialect.h"
 #include "lexer/keyword_list.h"
+#include "lite/lite_words.h"
 #include "platform/cp850.h"
 
 namespace {
 
-constexpr std::string_view kLoopWords[] = {"ATE", "FIM_PARA", "PARA", "PASSO"};
-constexpr auto kWords = KeywordsWithout(kAllKeywords, kLoopWords);
+constexpr auto kWords = KeywordsWithout(kAllKeywords, kLiteFreeWords);
 
 constexpr auto kExecuting = "Executando..."_cp850;
 constexpr auto kReading = "Lendo..."_cp850;

@@ -122,7 +122,7 @@ void ReportError(MessageId message) {
   ConsoleWrite(" em, ou antes de `");
   ConsoleWrite(yytext.view());
   ConsoleWrite("'.\n");
-  if (events::On) events::ReadingError(message, text, LineNumber, lex::TokenColumn(yytext.len), true, yytext.view(), at);
+  if (events::Channel.On) events::ReadingError(message, text, LineNumber, lex::TokenColumn(yytext.len), true, yytext.view(), at);
 }
 
 int yyparse() {

@@ -47,7 +47,7 @@ void ConsoleCountWrittenAside(std::size_t n) { out_flushed += n; }
 void ConsoleResetCount() { out_flushed = 0 - static_cast<std::uint64_t>(out_len); }
 
 void ConsoleWrite(std::string_view text) {
-  if (events::Capturing) [[unlikely]] events::CapturedWrite(text);
+  if (events::Channel.Capturing != nullptr) [[unlikely]] events::CapturedWrite(text);
   if (text.size() > sizeof out_buf - out_len) {
     ConsoleFlush();
     if (text.size() > sizeof out_buf) {
@@ -63,7 +63,7 @@ void ConsoleWrite(std::string_view text) {
 }
 
 void ConsoleWriteChar(char c) {
-  if (events::Capturing) [[unlikely]] events::CapturedWrite(std::string_view(&c, 1));
+  if (events::Channel.Capturing != nullptr) [[unlikely]] events::CapturedWrite(std::string_view(&c, 1));
   if (out_len == sizeof out_buf) ConsoleFlush();
   out_buf[out_len++] = c;
   if (c == '\n' && OutputIsTerminal()) ConsoleFlush();
@@ -76,7 +76,7 @@ void ConsoleWriteDecimal(std::uint64_t value) {
 
 bool ConsoleTryReadLine(String255& line) {
   ConsoleFlush();
-  if (events::On) events::Flush();  // the reader knows all that happened before the wait
+  if (events::Channel.On) events::Flush();  // the reader knows all that happened before the wait
   InputStream& in = StdinStream();
   line.clear();
   int c = in.Get();
@@ -89,7 +89,7 @@ bool ConsoleTryReadLine(String255& line) {
     line.push_back(static_cast<char>(c));  // beyond 255 characters the rest is dropped
     c = in.Get();
   }
-  if (events::Capturing) [[unlikely]] events::CapturedRead(line.view());
+  if (events::Channel.Capturing != nullptr) [[unlikely]] events::CapturedRead(line.view());
   return true;
 }
 

@@ -12,27 +12,19 @@
 
 namespace events {
 
-bool On = false;
-std::int64_t StepsLeft = -1;
-std::uint64_t StepsTaken = 0;
-bool Capturing = false;
-std::string Written;
-std::vector<std::string> LinesRead;
-void (*RuntimeContext)() = nullptr;
-
 namespace {
 
-int Fd = -1;
+// Where the lines are collected until they are written (Channel.Used of them so far).
 char Buffer[1 << 16];
-std::size_t Used = 0;
 
 void Put(const char* p, std::size_t n) {
+  ChannelState& c = Channel;
   while (n > 0) {
-    if (Used == sizeof Buffer) Flush();
-    std::size_t room = sizeof Buffer - Used;
+    if (c.Used == sizeof Buffer) Flush();
+    std::size_t room = sizeof Buffer - c.Used;
     std::size_t k = n < room ? n : room;
-    for (std::size_t i = 0; i < k; ++i) Buffer[Used + i] = p[i];
-    Used += k;
+    for (std::size_t i = 0; i < k; ++i) Buffer[c.Used + i] = p[i];
+    c.Used += k;
     p += k;
     n -= k;
   }
@@ -59,10 +51,10 @@ void Open(std::string_view program) {
   if (!WholeNumber(std::getenv("ALGEXEC_EVENTOS"), fd) || fd < 3 || fd > 1 << 20) return;
   const int flags = ::fcntl(static_cast<int>(fd), F_GETFL);
   if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return;
-  Fd = static_cast<int>(fd);
-  On = true;
+  Channel.Fd = static_cast<int>(fd);
+  Channel.On = true;
   std::int64_t steps = 0;
-  if (WholeNumber(std::getenv("ALGEXEC_PASSOS"), steps)) StepsLeft = steps;
+  if (WholeNumber(std::getenv("ALGEXEC_PASSOS"), steps)) Channel.StepsLeft = steps;
   Begin("inicio");
   Member("versao", kVersion);
   Member("programa", program);
@@ -70,13 +62,14 @@ void Open(std::string_view program) {
 }
 
 void Flush() {
-  if (Used == 0) return;
-  std::size_t n = Used;
-  Used = 0;
-  if (Fd >= 0 && !WriteFully(Fd, Buffer, n)) {
-    Fd = -1;  // the reader is gone: the run goes on without the channel
-    On = false;
-    Capturing = false;
+  ChannelState& c = Channel;
+  if (c.Used == 0) return;
+  std::size_t n = c.Used;
+  c.Used = 0;
+  if (c.Fd >= 0 && !WriteFully(c.Fd, Buffer, n)) {
+    c.Fd = -1;  // the reader is gone: the run goes on without the channel
+    c.On = false;
+    c.Capturing = nullptr;
   }
 }
 
@@ -146,13 +139,13 @@ void Member(std::string_view key, std::int64_t value) {
   Number(value);
 }
 
-void CapturedWrite(std::string_view text) { Written.append(text); }
-void CapturedRead(std::string_view line) { LinesRead.emplace_back(line); }
+void CapturedWrite(std::string_view text) { Channel.Capturing->Written.append(text); }
+void CapturedRead(std::string_view line) { Channel.Capturing->LinesRead.emplace_back(line); }
 
 void Output() { Member("saida", static_cast<std::int64_t>(ConsoleBytesWritten())); }
 
 void Phase(std::string_view phase, std::string_view file) {
-  if (!On) return;
+  if (!Channel.On) return;
   Begin("fase");
   Member("fase", phase);
   if (phase == "leitura") Member("arquivo", file);
@@ -163,7 +156,7 @@ void Phase(std::string_view phase, std::string_view file) {
 
 void ReadingError(MessageId message, std::string_view text, std::uint64_t line, std::uint64_t column,
                   bool has_token, std::string_view token, std::uint64_t at) {
-  if (!On) return;
+  if (!Channel.On) return;
   Begin("erro_leitura");
   Member("codigo", MessageCode(message));
   Member("mensagem", text);
@@ -175,8 +168,8 @@ void ReadingError(MessageId message, std::string_view text, std::uint64_t line, 
 }
 
 void RuntimeError(int number) {
-  if (!On) return;
-  Capturing = false;
+  if (!Channel.On) return;
+  Channel.Capturing = nullptr;
   // The command's text is built in the heap: for the heap's own report it is left out, and
   // a report that comes while one is being written (an allocation of it failed) ends the
   // broken line, which readers skip, and is written without it.
@@ -189,14 +182,14 @@ void RuntimeError(int number) {
   char digits[kDecimalMax];
   Member("codigo", std::string_view(digits, WriteDecimal(digits, static_cast<std::uint64_t>(number))));
   Output();
-  if (RuntimeContext != nullptr && number != reHeapOverflow && !again) RuntimeContext();
+  if (Channel.RuntimeContext != nullptr && number != reHeapOverflow && !again) Channel.RuntimeContext();
   End();
   Flush();
   writing = false;
 }
 
 void ScannerLimit(MessageId message, std::uint64_t line) {
-  if (!On) return;
+  if (!Channel.On) return;
   Begin("erro_limite");
   Member("codigo", MessageCode(message));
   Member("mensagem", MessageText(message));
@@ -206,7 +199,7 @@ void ScannerLimit(MessageId message, std::uint64_t line) {
 }
 
 void InternalError(MessageId message) {
-  if (!On) return;
+  if (!Channel.On) return;
   Begin("erro_interno");
   Member("codigo", MessageCode(message));
   Member("mensagem", MessageText(message));
@@ -215,15 +208,15 @@ void InternalError(MessageId message) {
 }
 
 void Finish(int status) {
-  if (!On) return;
-  Capturing = false;
+  if (!Channel.On) return;
+  Channel.Capturing = nullptr;
   Begin("fim");
   Member("status", status);
   Output();
-  if (StepsLeft >= 0) Member("passos", static_cast<std::int64_t>(StepsTaken));
+  if (Channel.StepsLeft >= 0) Member("passos", static_cast<std::int64_t>(Channel.StepsTaken));
   End();
   Flush();
-  On = false;  // nothing after the last line
+  Channel.On = false;  // nothing after the last line
 }
 
 }  // namespace events

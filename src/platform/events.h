@@ -4,6 +4,7 @@
 // before every console read, at every phase, before a fatal report and at the end; a failed
 // write closes only the channel. Nothing here writes to the console or changes the run.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,17 +16,31 @@ namespace events {
 
 inline constexpr int kVersion = 1;
 
-// Whether the channel is open. Set once by Open; false in a plain run.
-extern bool On;
-// Step mode (ALGEXEC_PASSOS): steps left to write (0 once exhausted; negative: not in step
-// mode), and the steps taken so far, also those past the limit.
-extern std::int64_t StepsLeft;
-extern std::uint64_t StepsTaken;
-// While set, the console hands every text it writes and every line it reads to the capture
-// of the step under way: Written and LinesRead (step mode only, so they may allocate).
-extern bool Capturing;
-extern std::string Written;
-extern std::vector<std::string> LinesRead;
+// What the console wrote and read during one step: the hooks keep it for the step under way
+// (their part of the run state), the channel only points at it while it is taken.
+struct Capture {
+  std::string Written;
+  std::vector<std::string> LinesRead;
+};
+
+// The channel's part of the run state (driver/run_state.h).
+struct ChannelState {
+  // Whether the channel is open. Set once by Open; false in a plain run.
+  bool On = false;
+  int Fd = -1;
+  std::size_t Used = 0;  // the bytes collected and not yet written
+  // Step mode (ALGEXEC_PASSOS): steps left to write (0 once exhausted; negative: not in step
+  // mode), and the steps taken so far, also those past the limit.
+  std::int64_t StepsLeft = -1;
+  std::uint64_t StepsTaken = 0;
+  // While set, the console hands every text it writes and every line it reads to this
+  // capture, through CapturedWrite and CapturedRead (step mode only, so they may allocate).
+  Capture* Capturing = nullptr;
+  // Set while the hooks run: adds the command under way to a run-time report.
+  void (*RuntimeContext)() = nullptr;
+};
+extern ChannelState& Channel;
+
 void CapturedWrite(std::string_view text);
 void CapturedRead(std::string_view line);
 
@@ -60,11 +75,10 @@ void Phase(std::string_view phase, std::string_view file = {});
 void ReadingError(MessageId message, std::string_view text, std::uint64_t line, std::uint64_t column,
                   bool has_token, std::string_view token, std::uint64_t at);
 // The fatal reports: each writes its event and flushes. A run-time report adds the command
-// under way through RuntimeContext when it is set.
+// under way through Channel.RuntimeContext when it is set.
 void RuntimeError(int number);
 void ScannerLimit(MessageId message, std::uint64_t line);
 void InternalError(MessageId message);
-extern void (*RuntimeContext)();
 // The last line of the run, flushed.
 void Finish(int status);
 

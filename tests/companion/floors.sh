@@ -14,6 +14,8 @@ declare -A floor
 for i in "${!floors[@]}"; do floor[${floors[$i]}]=$i; done
 declare -A core
 for d in "$top"/src/*/; do core[$(basename "$d")]=1; done
+# The headers the build writes from the core's tables (generated/language.h) stand with the core.
+core[generated]=1
 if [ "${#core[@]}" -eq 0 ]; then
   echo "floors: no folders under $top/src" >&2
   exit 2

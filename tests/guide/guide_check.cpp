@@ -1,9 +1,14 @@
-// Keeps the guide honest: every program in docs/guia.md is run and its screen compared, and the
-// guide's section on messages must be the one generated from data/mensagens.tsv.
+// Keeps the guide honest: every program in docs/guia.md is run and its screen compared, the
+// guide's section on messages must be the one generated from data/mensagens.tsv, and the
+// commands sections of the guide and of the channel's document follow the command table.
 //
 //   guide_check programs GUIDE ALGEXEC ALGEXEC_LITE [ALG]   run every program block of the guide
 //   guide_check messages GUIDE TABLE                  the messages section matches the table
 //   guide_check update GUIDE TABLE                    rewrite that section from the table
+//   guide_check commands DOC                          DOC's commands section (the guide's command
+//                                                     list, the channel's step table) is the
+//                                                     interpreter's command table
+//   guide_check update-commands DOC                   rewrite that section from the table
 //
 // Blocks of the guide that this tool reads (fenced with three backquotes):
 //   alg NAME         a source file, shown in UTF-8 (stored in code page 850 for the run)
@@ -32,6 +37,7 @@
 #include <vector>
 
 #include "base/encoding.h"
+#include "generated/language.h"
 
 namespace fs = std::filesystem;
 
@@ -372,6 +378,136 @@ int Messages(const fs::path& guide, const fs::path& table, bool update) {
   return 0;
 }
 
+// ---- the sections made from the command table
+//
+// The command list of the guide (the **Comandos** item of section 9) and the step table of the
+// channel's document (docs/eventos.md) are made from the interpreter's command table
+// (language.h): one entry per kind, in the table's order, with its words. What each entry says
+// besides is written in the document and kept by `update-commands`, matched by its kind; a new
+// kind gets the section's mark of a text to write, which the check refuses until someone
+// writes it.
+
+// How one document lays its section out.
+struct CommandSection {
+  const char* begin;
+  const char* end;
+  std::vector<std::string> head;  // the lines before the entries
+  // The generated part of a kind's entry; its kept text follows it on the line.
+  std::string (*entry)(const language::Command&);
+  const char* continuation;  // a line that starts with it continues the entry above ("" for none)
+  const char* to_write;      // the kept part of a new kind's entry
+  const char* mark;          // what to_write says
+};
+
+// The words of a kind: `WORD`, `WORD` ... `CLOSER` (alternatives joined by `joiner`), or the
+// assignment's sign for the kind without a word.
+std::string KindWords(const language::Command& c, const std::string& joiner, const std::string& unnamed) {
+  std::string out = "`";
+  if (c.Word.empty()) {
+    for (const language::Symbol& s : language::kSymbols)
+      if (s.Token == "ASSIGN") out.append(s.Spellings[0]).append("` (").append(unnamed).append(")");
+    return out;
+  }
+  out.append(c.Word).append("`");
+  bool first = true;
+  for (std::string_view w : c.Closers) {
+    if (w.empty()) continue;
+    out.append(first ? " ... `" : joiner + "`").append(w).append("`");
+    first = false;
+  }
+  return out;
+}
+
+std::string GuideEntry(const language::Command& c) { return "- " + KindWords(c, " ou ", "atribuição") + ": "; }
+std::string EventsEntry(const language::Command& c) {
+  return "| `" + std::string(c.Step) + "` | " + KindWords(c, " or ", "assignment") + " | ";
+}
+
+const CommandSection kGuideCommands = {
+    "<!-- comandos: início (gerado da tabela de comandos) -->",
+    "<!-- comandos: fim -->",
+    {"**Comandos**, um por linha, com as palavras que os começam e as que fecham o seu bloco:", ""},
+    GuideEntry,
+    "  ",
+    "(por escrever)",
+    "(por escrever)",
+};
+const CommandSection kEventSteps = {
+    "<!-- steps: begin (generated from the command table) -->",
+    "<!-- steps: end -->",
+    {"| `comando` | command | when | members |", "|---|---|---|---|"},
+    EventsEntry,
+    "",
+    "(to be written) | (to be written) |",
+    "(to be written)",
+};
+
+int Commands(const fs::path& doc, bool update) {
+  std::vector<std::string> lines = SplitLines(ReadFile(doc));
+  const CommandSection* section = nullptr;
+  std::size_t begin = lines.size(), end = lines.size();
+  for (const CommandSection* s : {&kGuideCommands, &kEventSteps})
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i] == s->begin) begin = i, section = s;
+      if (section == s && lines[i] == s->end && begin < i) end = i;
+    }
+  if (section == nullptr || end >= lines.size()) {
+    std::cerr << doc << ": the markers of the commands section are missing\n";
+    return 1;
+  }
+  // The kept text of each entry, found by the generated part it follows; in the guide, the
+  // indented lines below an entry continue it.
+  std::map<std::string, std::string> kept;
+  std::string current;
+  for (std::size_t i = begin + 1; i < end; ++i) {
+    const std::string& l = lines[i];
+    bool starts = false;
+    for (const language::Command& c : language::kCommands) {
+      const std::string entry = section->entry(c);
+      if (l.compare(0, entry.size(), entry) != 0) continue;
+      kept[entry] = l.substr(entry.size());
+      current = entry;
+      starts = true;
+    }
+    if (starts) continue;
+    if (!current.empty() && *section->continuation != '\0' && l.rfind(section->continuation, 0) == 0)
+      kept[current] += "\n" + l;
+    else
+      current.clear();
+  }
+  std::vector<std::string> want = section->head;
+  bool unwritten = false;
+  for (const language::Command& c : language::kCommands) {
+    const std::string entry = section->entry(c);
+    auto it = kept.find(entry);
+    const std::string text = it == kept.end() ? section->to_write : it->second;
+    if (text.find(section->mark) != std::string::npos) unwritten = true;
+    for (const std::string& l : SplitLines(entry + text)) want.push_back(l);
+  }
+  std::vector<std::string> have(lines.begin() + static_cast<long>(begin) + 1, lines.begin() + static_cast<long>(end));
+  if (have == want && !unwritten) {
+    std::cout << doc.filename().string() << ": the commands section matches the command table\n";
+    return 0;
+  }
+  if (!update) {
+    if (have == want)
+      std::cerr << doc << ": an entry of the commands section still says " << section->mark << ": write it\n";
+    else
+      std::cerr << doc << ": the commands section differs from the command table; rewrite it with: "
+                << "guide_check update-commands " << doc.string() << "\n";
+    return 1;
+  }
+  if (have != want) {
+    std::vector<std::string> out(lines.begin(), lines.begin() + static_cast<long>(begin) + 1);
+    out.insert(out.end(), want.begin(), want.end());
+    out.insert(out.end(), lines.begin() + static_cast<long>(end), lines.end());
+    WriteFile(doc, JoinLines(out));
+    std::cout << doc.filename().string() << ": the commands section was rewritten\n";
+  }
+  if (unwritten) std::cout << doc.filename().string() << ": write the entries that say " << section->mark << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -379,7 +515,8 @@ int main(int argc, char** argv) {
   if ((a.size() == 4 || a.size() == 5) && a[0] == "programs")
     return CheckPrograms(a[1], a[2], a[3], a.size() == 5 ? a[4] : "");
   if (a.size() == 3 && (a[0] == "messages" || a[0] == "update")) return Messages(a[1], a[2], a[0] == "update");
+  if (a.size() == 2 && (a[0] == "commands" || a[0] == "update-commands")) return Commands(a[1], a[0] == "update-commands");
   std::cerr << "usage: guide_check programs GUIDE ALGEXEC ALGEXEC_LITE [ALG] | messages GUIDE TABLE |"
-               " update GUIDE TABLE\n";
+               " update GUIDE TABLE | commands DOC | update-commands DOC\n";
   return 2;
 }

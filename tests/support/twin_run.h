@@ -21,6 +21,7 @@
 #include "driver/run_state.h"
 #include "dump/dump.h"
 #include "interp/interp.h"
+#include "interp/walk.h"
 #include "interp/code.h"
 #include "interp/hooks.h"
 #include "lexer/scanner.h"
@@ -174,7 +175,7 @@ inline void RunJob(void* p) {
     }
   } catch (const TwinStop& stop) {
     j->status = stop.status;
-    HooksOn = false;  // the stopped run never reached its end, which switches them off
+    Hooks.On = false;  // the stopped run never reached its end, which switches them off
   }
   if (j->mode == TwinMode::Prepared) j->record->prepared = UnexpectedShapes() == 0;
 }
@@ -257,17 +258,17 @@ inline TwinRecord TwinRun(const std::string& source, const std::string& typed, c
   CloseSourceFile(SourceFile);
   if (record.accepted) {
 #if defined(ALG_FUZZ)
-    StepBudget = step_budget;
+    Exec.StepBudget = step_budget;
 #endif
     twin::Job job{mode, &record};
     RunWithStack(WalkStackBytes(MaxExprDepth), twin::RunJob, &job);
     if (job.status >= 0) record.status = job.status;
 #if defined(ALG_FUZZ)
-    StepBudget = -1;
+    Exec.StepBudget = -1;
 #endif
     ConsoleFlushQuietly();
     record.output = twin::ReadAll(out_fd);
-    record.values.push_back(BreakFlag ? 'B' : '-');
+    record.values.push_back(Exec.Break ? 'B' : '-');
     twin::AddRoutine(record.values, ProgramRoot);
     twin::DumpJobData dump{twin::DumpFolder() + "/PROG.DMP"};
     RunWithStack(WalkStackBytes(MaxExprDepth), twin::DumpJob, &dump);
@@ -286,10 +287,7 @@ inline TwinRecord TwinRun(const std::string& source, const std::string& typed, c
     events::Flush();
     record.events = twin::ReadAll(events_fd);
     ::close(events_fd);
-    events::On = false;
-    events::StepsLeft = -1;
-    events::StepsTaken = 0;
-    events::Capturing = false;
+    Run.Channel = {};  // closed: nothing after this run writes to the descriptor
   }
   return record;
 }

@@ -1,5 +1,6 @@
 // The grading side of alg corrige: matching rules, marks, natural order, case settings, the CSV
-// cells and the report reader of --juntar.
+// cells, the report reader of --juntar and the students' names of the feedback files.
+#include "teach/feedback.h"
 #include "teach/grading.h"
 #include "teach/teach_util.h"
 
@@ -83,6 +84,15 @@ TEST(Grading, CaseSettings) {
   EXPECT_TRUE(s.Partial && s.HasRule);
   EXPECT_DOUBLE_EQ(s.Seconds, 0.5);
   EXPECT_EQ(s.Message, "Olá: sim");
+  EXPECT_FALSE(s.Hidden);
+  for (const char* yes : {"oculto: sim\n", "oculto:sim\npeso: 2\n"}) {
+    teach::CaseSettings h;
+    ASSERT_TRUE(teach::ParseCaseSettings(yes, "c.caso", h, why)) << why;
+    EXPECT_TRUE(h.Hidden) << yes;
+  }
+  teach::CaseSettings shown;
+  ASSERT_TRUE(teach::ParseCaseSettings("oculto: nao\n", "c.caso", shown, why)) << why;
+  EXPECT_FALSE(shown.Hidden);
   struct Bad {
     const char* text;
     const char* why;
@@ -91,6 +101,7 @@ TEST(Grading, CaseSettings) {
              {"regra: igual\n", "regra desconhecida: igual"},
              {"tempo: 0\n", "tempo inválido"},
              {"parcial: talvez\n", "parcial é sim ou nao"},
+             {"oculto: 1\n", "c.caso, linha 1: oculto é sim ou nao: 1"},
              {"nota: 3\n", "chave desconhecida: nota"}};
   for (const auto& b : bad) {
     teach::CaseSettings t;
@@ -172,3 +183,17 @@ TEST(Grading, ReportReadBack) {
 }
 
 }  // namespace
+
+// A student's name: the file name, the folder where file names repeat, the path where both do.
+TEST(Grading, StudentNames) {
+  struct Row {
+    std::vector<std::string> programs, names;
+  } rows[] = {
+      {{"alunos/ana.alg", "alunos/bia.alg"}, {"ana", "bia"}},
+      {{"turma/ana/ex.alg", "turma/bia/ex.alg", "carla.alg"}, {"ana", "bia", "carla"}},
+      {{"a/x/ex.alg", "b/x/ex.alg"}, {"a_x_ex", "b_x_ex"}},
+      {{"ex.alg", "d/ex.alg"}, {"ex", "d"}},
+      {{"ana.alg", "ana.ALG"}, {"ana", "ana-2"}},
+  };
+  for (const auto& r : rows) EXPECT_EQ(teach::StudentNames(r.programs), r.names) << r.programs[0];
+}

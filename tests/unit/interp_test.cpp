@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "interp/interp.h"
+#include "interp/walk.h"
 #include "model/arena.h"
 #include "model/tree.h"
 #include "platform/console.h"
@@ -510,7 +511,7 @@ TEST(Exec, CountedLoops) {
     RunProgram(root);
     EXPECT_EQ(trace->RealValue, c.trace) << c.name;
     EXPECT_EQ(i->RealValue, c.index_after) << c.name;
-    EXPECT_FALSE(BreakFlag);
+    EXPECT_FALSE(Exec.Break);
   }
 }
 
@@ -583,7 +584,7 @@ TEST(Exec, BreakLeavesTheInnermostLoop) {
     EXPECT_EQ(after->RealValue, 2);
     EXPECT_EQ(i->RealValue, 4);
     EXPECT_EQ(next->RealValue, 1);  // execution goes on after the loop
-    EXPECT_FALSE(BreakFlag);
+    EXPECT_FALSE(Exec.Break);
   }
   // Nested loops, the break inside a conditional of the inner one: the outer loop goes on.
   {
@@ -602,7 +603,7 @@ TEST(Exec, BreakLeavesTheInnermostLoop) {
     EXPECT_EQ(outer->RealValue, 3);
     EXPECT_EQ(i->RealValue, 4);
     EXPECT_EQ(j->RealValue, 3);
-    EXPECT_FALSE(BreakFlag);
+    EXPECT_FALSE(Exec.Break);
   }
   // A break in the main sequence, inside a conditional: the rest of the program is skipped
   // and the flag stays set; a new run starts with it clear.
@@ -614,7 +615,7 @@ TEST(Exec, BreakLeavesTheInnermostLoop) {
     Assign(root, x, Leaf(2));
     RunProgram(root);
     EXPECT_EQ(x->RealValue, 1);
-    EXPECT_TRUE(BreakFlag);
+    EXPECT_TRUE(Exec.Break);
     x->RealValue = 0;
     Routine* other = CreateRootRoutine();
     Assign(other, x, Leaf(3));
@@ -648,7 +649,7 @@ TEST(Exec, WhileRepeatAndConditional) {
     RunProgram(root);
     EXPECT_EQ(i->RealValue, 3);
     EXPECT_EQ(seen->Value->RealValue, 3);
-    EXPECT_FALSE(BreakFlag);
+    EXPECT_FALSE(Exec.Break);
   }
   // A repeat loop runs its body before the first test; REPITA I <- I + 1; SE I = 2 ENTAO
   // INTERROMPA ATE_QUE I + 0 = 10: the exit condition is evaluated after the pass that broke.
@@ -668,7 +669,7 @@ TEST(Exec, WhileRepeatAndConditional) {
     EXPECT_EQ(count->RealValue, 1);
     EXPECT_EQ(i->RealValue, 2);
     EXPECT_EQ(seen->Value->RealValue, 2);
-    EXPECT_FALSE(BreakFlag);
+    EXPECT_FALSE(Exec.Break);
   }
   // A repeat loop without a condition ends only by a break; the conditional runs one branch:
   // REPITA I <- I + 1; SE T = FALSO ENTAO ODD++ SENAO EVEN++; T <- NAO T; SE I >= 5 INTERROMPA
@@ -691,7 +692,7 @@ TEST(Exec, WhileRepeatAndConditional) {
     EXPECT_EQ(i->RealValue, 5);
     EXPECT_EQ(odd->RealValue, 3);
     EXPECT_EQ(even->RealValue, 2);
-    EXPECT_FALSE(BreakFlag);
+    EXPECT_FALSE(Exec.Break);
   }
 }
 

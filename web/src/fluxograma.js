@@ -2,6 +2,13 @@
 // written here from the channel's `programa` event and drawn by the browser build of Graphviz,
 // loaded on demand (this file is its own bundle). Each command's shape has the id `c<id>`.
 import { instance } from '@viz-js/viz';
+import { kind } from './kinds.js';
+
+// The kinds this drawing gives a shape of their own (the interpreter's command table); the
+// others are plain boxes with their text.
+const LEIA = kind('leia'), ESCREVA = kind('escreva'), ATRIBUICAO = kind('atribuicao'),
+  INTERROMPA = kind('interrompa'), SE = kind('se'), ENQUANTO = kind('enquanto'), REPITA = kind('repita'),
+  PARA = kind('para');
 
 const LABEL_WIDTH = 28;
 
@@ -67,21 +74,21 @@ export function dotSource(program) {
   const one = (c, open, breaks) => {
     const id = 'c' + c.id;
     switch (c.comando) {
-      case 'leia': case 'escreva':
+      case LEIA.step: case ESCREVA.step:
         node(id, c.comando, 'parallelogram', c.texto, c.linha);
         join(open, id);
         return [{ from: id }];
-      case 'atribuicao':
-        node(id, 'atribuicao', 'box', c.texto, c.linha);
+      case ATRIBUICAO.step:
+        node(id, ATRIBUICAO.step, 'box', c.texto, c.linha);
         join(open, id);
         return [{ from: id }];
-      case 'interrompa':
-        node(id, 'interrompa', 'box', 'INTERROMPA', c.linha);
+      case INTERROMPA.step:
+        node(id, INTERROMPA.step, 'box', INTERROMPA.word, c.linha);
         join(open, id);
         if (breaks) breaks.push({ from: id });
         return [];
-      case 'se': {
-        node(id, 'se', 'diamond', c.condicao, c.linha);
+      case SE.step: {
+        node(id, SE.step, 'diamond', c.condicao, c.linha);
         join(open, id);
         const outs = [...list(c.entao, [{ from: id, label: 'Sim' }], breaks),
           ...list(c.senao, [{ from: id, label: 'Não' }], breaks)];
@@ -90,14 +97,14 @@ export function dotSource(program) {
         for (const p of outs) out += `  ${p.from} -> ${j}${p.label ? ` [label=" ${p.label} "]` : ''} [arrowhead=none];\n`;
         return [{ from: j }];
       }
-      case 'enquanto': {
-        node(id, 'enquanto', 'diamond', c.condicao, c.linha);
+      case ENQUANTO.step: {
+        node(id, ENQUANTO.step, 'diamond', c.condicao, c.linha);
         join(open, id);
         const exits = [];
         join(list(c.corpo, [{ from: id, label: 'Sim' }], exits), id, true);
         return [{ from: id, label: 'Não' }, ...exits];
       }
-      case 'repita': {
+      case REPITA.step: {
         const start = point('r');
         join(open, start);
         const exits = [];
@@ -106,12 +113,12 @@ export function dotSource(program) {
           join(body, start, true);
           return exits;
         }
-        node(id, 'repita', 'diamond', c.condicao, c.linha);
+        node(id, REPITA.step, 'diamond', c.condicao, c.linha);
         join(body, id);
         edge(id, start, 'Não', true);
         return [{ from: id, label: 'Sim' }, ...exits];
       }
-      case 'para': {
+      case PARA.step: {
         const known = isNumber(c.de) && isNumber(c.ate);
         const by = c.passo == null || c.passo === '' ? '1' : c.passo;
         const size = isNumber(by) && Number(by) < 0 ? by.slice(1) : by;
@@ -127,16 +134,16 @@ export function dotSource(program) {
           test = `${c.indice} até ${c.ate}`;
           next = `próximo ${c.indice} (passo ${size})`;
         }
-        node(id + '_inicio', 'para_inicio', 'box', `${c.indice} <- ${c.de}`, c.linha);
+        node(id + '_inicio', PARA.step + '_inicio', 'box', `${c.indice} <- ${c.de}`, c.linha);
         join(open, id + '_inicio');
-        node(id, 'para', 'diamond', test, c.linha);
+        node(id, PARA.step, 'diamond', test, c.linha);
         edge(id + '_inicio', id);
         const exits = [];
         const body = list(c.corpo, [{ from: id, label: 'Sim' }], exits);
         // The step stands with the body, out of the column of the loop's own block.
         const outer = group;
         group = 'g' + ++groups;
-        node(id + '_passo', 'para_passo', 'box', next, c.linha);
+        node(id + '_passo', PARA.step + '_passo', 'box', next, c.linha);
         group = outer;
         join(body, id + '_passo');
         edge(id + '_passo', id, '', true);

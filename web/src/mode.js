@@ -1,7 +1,7 @@
 // The language for the editor: reserved words, string literals (a doubled quote stands for
 // one), comments between braces or between (* and *) over several lines, numbers.
 import { StreamLanguage } from '@codemirror/language';
-import { KEYWORDS } from '../gen/data.js';
+import { KEYWORDS } from '../gen/language.js';
 
 export function algLanguage(reserved = KEYWORDS) {
   const words = new Set(reserved);

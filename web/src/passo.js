@@ -7,6 +7,9 @@
 import { RangeSet, StateEffect, StateField } from '@codemirror/state';
 import { Decoration, EditorView, GutterMarker, gutter } from '@codemirror/view';
 import { Recording, STEP_LIMIT } from './recording.js';
+import { kind } from './kinds.js';
+
+const REPITA = kind('repita');  // its test true ends the loop
 
 const $ = (id) => document.getElementById(id);
 
@@ -215,7 +218,7 @@ export function initPasso({ editor, extraExtensions, startRun, programName, enco
     $('passo-numero').textContent = `Passo ${at.toLocaleString('pt-BR')} de ${rec.length.toLocaleString('pt-BR')}`;
     $('passo-linha').textContent = `linha ${s.linha}: ${s.texto}`;
     $('passo-teste').textContent = s.teste == null ? ''
-      : `Teste: ${s.teste ? 'verdadeiro' : 'falso'}` + (s.comando === 'repita' ? (s.teste ? ' (o laço termina)' : ' (o laço continua)') : '');
+      : `Teste: ${s.teste ? 'verdadeiro' : 'falso'}` + (s.comando === REPITA.step ? (s.teste ? ' (o laço termina)' : ' (o laço continua)') : '');
     $('passo-deslizar').value = String(at);
     $('passo-aviso').textContent = message;
     message = '';

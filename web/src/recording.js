@@ -4,8 +4,15 @@
 // every SNAPSHOT_EVERY steps, and a step between two is found by replaying the assignments
 // from the snapshot before it.
 
-export const KINDS = ['atribuicao', 'leia', 'escreva', 'se', 'enquanto', 'repita', 'para', 'interrompa'];
-const LOOPS = new Set(['enquanto', 'repita', 'para']);
+import { COMMANDS } from '../gen/language.js';
+import { commandOfCode, commandOfStep, kind } from './kinds.js';
+
+// A step's kind is kept as its command's code in the interpreter's table (KINDS[code] is its
+// step name). Code 0 stands for a kind that the table does not have: its name is kept beside
+// the step (otherKinds), so that it is shown as the channel gave it and never as another kind.
+export const KINDS = COMMANDS.reduce((list, c) => { list[c.code] = c.step; return list; }, []);
+const LOOPS = new Set([kind('enquanto'), kind('repita'), kind('para')].map((c) => c.step));
+const BREAK = kind('interrompa');
 export const SNAPSHOT_EVERY = 1024;
 export const STEP_LIMIT = 2000000;        // steps recorded at most
 const VALUE_LIMIT = 4000000;              // distinct value texts kept at most
@@ -49,7 +56,8 @@ export class Recording {
     this.n = 0;
     this.line = new Int32Array(1024);
     this.id = new Int32Array(1024);
-    this.kind = new Uint8Array(1024);
+    this.kind = new Uint8Array(1024);  // the command's code; 0: a kind unknown here
+    this.otherKinds = new Map();       // step index -> the name of a kind unknown here
     this.test = new Int8Array(1024);  // -1 no test, 0 false, 1 true
     this.setEnd = new Uint32Array(1024);  // assignments up to and including each step
     this.setVar = new Uint32Array(1024);
@@ -98,7 +106,8 @@ export class Recording {
       line: cut(this.line, this.n), id: cut(this.id, this.n), kind: cut(this.kind, this.n), test: cut(this.test, this.n),
       setEnd: cut(this.setEnd, this.n), setVar: cut(this.setVar, this.sets), setVal: cut(this.setVal, this.sets),
       sets: this.sets, outEnd: cut(this.outEnd, this.n), pieces: this.pieces, consoleChars: this.consoleChars,
-      consoleCut: this.consoleCut, answers: this.answers, texto: [...this.texto], snapshots: this.snapshots,
+      consoleCut: this.consoleCut, answers: this.answers, texto: [...this.texto], otherKinds: [...this.otherKinds],
+      snapshots: this.snapshots,
       full: this.full, exhausted: this.exhausted, taken: this.taken, saida: this.saida || 0,
     };
     const transfer = [data.line, data.id, data.kind, data.test, data.setEnd, data.setVar, data.setVal, data.outEnd,
@@ -111,6 +120,7 @@ export class Recording {
     r.byName = new Map(r.vars.map((v, i) => [v.nome, i]));
     r.textIds = null;  // a received recording is read, never added to
     r.texto = new Map(data.texto);
+    r.otherKinds = new Map(data.otherKinds);
     r.commands = new Map();
     if (r.program) r.index(r.program.comandos, 0);
     return r;
@@ -131,7 +141,9 @@ export class Recording {
     this.line[k] = e.linha;
     this.id[k] = e.id || 0;
     if (!e.id && e.texto) this.texto.set(e.linha + ':' + e.comando, e.texto);
-    this.kind[k] = KINDS.indexOf(e.comando);
+    const known = commandOfStep(e.comando);
+    this.kind[k] = known ? known.code : 0;
+    if (!known) this.otherKinds.set(k, String(e.comando));
     this.test[k] = e.teste === true ? 1 : e.teste === false ? 0 : -1;
     for (const a of e.atribuiu || []) {
       const v = this.byName.get(a.nome);
@@ -185,10 +197,11 @@ export class Recording {
     const i = k - 1;
     const id = this.id[i];
     const c = id ? this.commands.get(id) : null;
-    const comando = KINDS[this.kind[i]];
+    const known = commandOfCode(this.kind[i]);
+    const comando = known ? known.step : this.otherKinds.get(i);
     return {
       n: k, linha: this.line[i], id, comando,
-      texto: c ? (comando === 'interrompa' ? 'INTERROMPA' : c.texto) : this.texto.get(this.line[i] + ':' + comando) || '',
+      texto: c ? (known === BREAK ? BREAK.word : c.texto) : this.texto.get(this.line[i] + ':' + comando) || '',
       teste: this.test[i] < 0 ? null : this.test[i] === 1,
     };
   }
