@@ -327,7 +327,7 @@ inline void AddStopPairs(std::vector<Program>& out) {
                      shape.full_only, x.status});
 }
 
-// factor written `times` times.
+// The factor written `times` times in a row.
 inline std::string Power(const std::string& factor, int times) {
   std::string out;
   for (int k = 0; k < times; ++k) out += factor;

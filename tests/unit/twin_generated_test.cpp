@@ -2,8 +2,8 @@
 // every operand type and shape, in every context (loops inside loops of every kind among
 // them, and counted loops over one accumulating assignment), with values that compare equal,
 // smaller and greater, divide by zero and overflow, also in the middle of a loop, and two
-// stops in one command. Both runs must write the same output, end the
-// same way, leave every variable with the same bits and write the same dump.
+// stops in one command. Both runs must write the same output, end the same way, leave every
+// variable with the same bits and write the same dump.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
