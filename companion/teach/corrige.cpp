@@ -406,100 +406,85 @@ double CaseSeconds(const Options& o, const Case& c) { return c.Settings.Seconds 
 // gave (where the run began and where the dump or a report began).
 std::string OwnOutput(const std::string& out, const Seen& seen) { return out.substr(seen.Begin, seen.End - seen.Begin); }
 
-// Judges one run against its case.
-RunRecord Judge(const Options& o, const Case& c, const teach::RunResult& r) {
+// A record of the case with none of the verdict yet.
+RunRecord CaseRecord(const Case& c, double seconds) {
   RunRecord x;
   x.CaseName = c.Name;
   x.Weight = c.Settings.Weight;
   x.Message = c.Settings.Message;
   x.Hidden = c.Settings.Hidden;
-  x.Seconds = r.CpuSeconds;
-  if (!r.Fault.empty()) {
-    x.Fault = r.Fault;
-    return x;
-  }
-  if (!r.Started) {
-    x.Fault = "o interpretador não pôde ser iniciado";
-    return x;
-  }
-  const Seen seen = Read(r);
-  if (!seen.Ev.any && !r.TimedOut && !r.WallTimedOut && !r.OutputExceeded && r.Signal == 0) {
-    x.Fault = "o interpretador não escreveu o canal de eventos (ALGEXEC_EVENTOS): é de uma versão antiga?";
-    return x;
-  }
+  x.Seconds = seconds;
+  return x;
+}
+
+// A run out of CPU time: the limit, and the last lines it wrote before the stop (each
+// complete line reaches us as it is written).
+std::string TimedOutDetail(const Options& o, const Case& c, const teach::RunResult& r, const Seen& seen) {
+  std::string d = "mais de " + teach::ShowNumber(CaseSeconds(o, c)) + " s de CPU";
+  std::string shown = seen.Ran ? r.Output.substr(seen.Begin) : r.Output;
+  auto lines = SplitLines(shown);
+  if (lines.empty()) return d + "; não escreveu nada antes de parar";
+  constexpr std::size_t kShown = 3;
+  d += lines.size() > kShown ? "; as últimas linhas que escreveu antes de parar:" : "; o que escreveu antes de parar:";
+  for (std::size_t i = lines.size() > kShown ? lines.size() - kShown : 0; i < lines.size(); ++i)
+    d += "\n\"" + teach::ShowLine(lines[i]) + "\"";
+  return d;
+}
+
+// The verdict of a run that a limit or a signal stopped; false when it was not stopped.
+bool JudgeStopped(const Options& o, const Case& c, const teach::RunResult& r, const Seen& seen, RunRecord& x) {
   if (r.WallTimedOut) {
     // Not the program's CPU time: it waited without working past the backstop.
     x.Label = kWallLabel;
     x.Detail = "ficou mais de " + teach::ShowNumber(teach::WallBackstop(CaseSeconds(o, c))) +
                " s parado, sem usar a CPU (o limite é de " + teach::ShowNumber(CaseSeconds(o, c)) + " s de CPU)";
-    return x;
-  }
-  if (r.TimedOut) {
+  } else if (r.TimedOut) {
     x.Label = "tempo esgotado";
-    x.Detail = "mais de " + teach::ShowNumber(CaseSeconds(o, c)) + " s de CPU";
-    // What it wrote before the stop: each complete line reaches us as it is written.
-    std::string shown = seen.Ran ? r.Output.substr(seen.Begin) : r.Output;
-    auto lines = SplitLines(shown);
-    if (lines.empty()) {
-      x.Detail += "; não escreveu nada antes de parar";
-    } else {
-      constexpr std::size_t kShown = 3;
-      x.Detail += lines.size() > kShown ? "; as últimas linhas que escreveu antes de parar:"
-                                        : "; o que escreveu antes de parar:";
-      for (std::size_t i = lines.size() > kShown ? lines.size() - kShown : 0; i < lines.size(); ++i)
-        x.Detail += "\n\"" + teach::ShowLine(lines[i]) + "\"";
-    }
-    return x;
-  }
-  if (r.OutputExceeded) {
+    x.Detail = TimedOutDetail(o, c, r, seen);
+  } else if (r.OutputExceeded) {
     x.Label = "saída grande demais";
     x.Detail = "mais de " + std::to_string(o.OutputLimit) + " bytes";
-    return x;
-  }
-  if (r.Signal != 0) {
+  } else if (r.Signal != 0) {
     x.Label = "interrompido";
     x.Detail = "o interpretador terminou pelo sinal " + std::to_string(r.Signal);
-    return x;
+  } else {
+    return false;
   }
-  bool ran = seen.Ran;
-  bool must_run = !c.Folder;
-  if (c.Folder) {
-    if (!c.Expected.empty() && r.Output == c.Expected[0] && r.ExitStatus == c.ExpectedStatus) {
-      x.Label = "ok";
-      x.Credit = 1;
-      return x;
-    }
-    must_run = !c.Expected.empty() && ExpectedRuns(c.Expected[0]);
-  }
+  return true;
+}
+
+// The verdict of a run by its exit status (rejected, an internal error, a run-time error, or
+// not run when it had to); false when the status says nothing against it.
+bool JudgeStatus(const Case& c, const teach::RunResult& r, const Seen& seen, bool must_run, RunRecord& x) {
   if (r.ExitStatus == 1) {
     x.Label = "rejeitado";
     x.Detail = teach::ShowLine(!seen.Ev.reading_errors.empty() ? LineAt(r.Output, seen.Ev.reading_errors[0].at)
                                                               : LastLine(r.Output));
-    return x;
-  }
-  if (r.ExitStatus == 255) {
+  } else if (r.ExitStatus == 255) {
     x.Label = "erro interno";
     x.Detail = teach::ShowLine(LastLine(r.Output));
-    return x;
-  }
-  if (r.ExitStatus != 0 && (!c.Folder || c.ExpectedStatus == 0)) {
+  } else if (r.ExitStatus != 0 && (!c.Folder || c.ExpectedStatus == 0)) {
     x.Label = "erro de execução";
     x.Detail = RuntimeDetail(r.Output, seen, r.ExitStatus);
-    return x;
-  }
-  if (!ran && must_run) {
+  } else if (!seen.Ran && must_run) {
     x.Label = "rejeitado";
     // The first report line of the reading, where the channel says it begins.
     if (!seen.Ev.reading_errors.empty()) x.Detail = teach::ShowLine(LineAt(r.Output, seen.Ev.reading_errors[0].at));
-    return x;
+  } else {
+    return false;
   }
+  return true;
+}
+
+// The verdict of the output against the expected one (and, in a case folder, of the status).
+void JudgeOutput(const Options& o, const Case& c, const teach::RunResult& r, const Seen& seen, RunRecord& x) {
   std::string got;
   if (c.Folder) {
     got = r.Output;
     if (r.ExitStatus != c.ExpectedStatus && !c.Expected.empty() && got == c.Expected[0]) {
       x.Label = "saída diferente";
       x.Detail = "estado de saída " + std::to_string(r.ExitStatus) + ", esperado " + std::to_string(c.ExpectedStatus);
-      return x;
+      return;
     }
   } else {
     got = OwnOutput(r.Output, seen);
@@ -513,6 +498,35 @@ RunRecord Judge(const Options& o, const Case& c, const teach::RunResult& r) {
     x.Label = "saída diferente";
     x.Detail = v.Diff;
   }
+}
+
+// Judges one run against its case.
+RunRecord Judge(const Options& o, const Case& c, const teach::RunResult& r) {
+  RunRecord x = CaseRecord(c, r.CpuSeconds);
+  if (!r.Fault.empty()) {
+    x.Fault = r.Fault;
+    return x;
+  }
+  if (!r.Started) {
+    x.Fault = "o interpretador não pôde ser iniciado";
+    return x;
+  }
+  const Seen seen = Read(r);
+  if (!seen.Ev.any && !r.TimedOut && !r.WallTimedOut && !r.OutputExceeded && r.Signal == 0) {
+    x.Fault = "o interpretador não escreveu o canal de eventos (ALGEXEC_EVENTOS): é de uma versão antiga?";
+    return x;
+  }
+  if (JudgeStopped(o, c, r, seen, x)) return x;
+  bool must_run = !c.Folder;
+  if (c.Folder) {
+    if (!c.Expected.empty() && r.Output == c.Expected[0] && r.ExitStatus == c.ExpectedStatus) {
+      x.Label = "ok";
+      x.Credit = 1;
+      return x;
+    }
+    must_run = !c.Expected.empty() && ExpectedRuns(c.Expected[0]);
+  }
+  if (!JudgeStatus(c, r, seen, must_run, x)) JudgeOutput(o, c, r, seen, x);
   return x;
 }
 
@@ -1340,13 +1354,8 @@ int UseModel(const Options& o, const RunJob& job, std::vector<Case>& cases) {
 
 // The record of a program that could not be read: not run on the case.
 RunRecord NotRead(const Case& c) {
-  RunRecord x;
-  x.CaseName = c.Name;
-  x.Weight = c.Settings.Weight;
-  x.Message = c.Settings.Message;
-  x.Hidden = c.Settings.Hidden;
+  RunRecord x = CaseRecord(c, 0);  // no time: it did not run
   x.Label = "não executado";
-  x.Seconds = 0;  // it did not run
   x.Detail = "não foi possível ler o arquivo";
   return x;
 }
