@@ -512,7 +512,9 @@ RunRecord Judge(const Options& o, const Case& c, const teach::RunResult& r) {
     return x;
   }
   const Seen seen = Read(r);
-  if (!seen.Ev.any && !r.TimedOut && !r.WallTimedOut && !r.OutputExceeded && r.Signal == 0) {
+  // A run that a stop signal cut short may not have written its first event yet: it is not
+  // judged (its record is cleared with the others), never taken for an old interpreter.
+  if (!seen.Ev.any && !r.TimedOut && !r.WallTimedOut && !r.OutputExceeded && r.Signal == 0 && StopSignal == 0) {
     x.Fault = "o interpretador não escreveu o canal de eventos (ALGEXEC_EVENTOS): é de uma versão antiga?";
     return x;
   }
