@@ -42,7 +42,9 @@ const char* alg_format(const char* source, int lite) {
   if (!bad.empty()) {
     result += "\"erro\":";
     AppendJsonString(result, "um caractere que a página de código 850 não tem");
-    result += ",\"linha\":" + std::to_string(bad.front()) + "}";
+    result += ",\"linha\":";
+    result += std::to_string(bad.front());
+    result += '}';
     return result.c_str();
   }
   const formatter::Result f = formatter::Format(code, lite != 0 ? formatter::Dialect::Lite : formatter::Dialect::Full);
@@ -52,7 +54,8 @@ const char* alg_format(const char* source, int lite) {
   } else {
     result += "\"erro\":";
     AppendJsonString(result, f.why);
-    result += ",\"linha\":" + std::to_string(f.line);
+    result += ",\"linha\":";
+    result += std::to_string(f.line);
   }
   result += "}";
   return result.c_str();

@@ -107,8 +107,10 @@ Scan ScanText(std::string_view text, Dialect dialect) {
   if (text.find('\0') != std::string_view::npos)
     return Fail(s, "o texto tem um caractere nulo", lines.LineOf(text.find('\0')));
   for (std::size_t k = 0; k < lines.starts.size(); ++k) {
-    if (lines.lengths[k] > static_cast<std::size_t>(lex::kLineMax))
-      return Fail(s, "a linha tem mais de 255 caracteres, e o interpretador lê só os 255 primeiros", k + 1);
+    // The reader keeps 255 characters of a line, and a token that fills them stops the run
+    // (a scanner limit): the formatter takes lines shorter than that.
+    if (lines.lengths[k] >= static_cast<std::size_t>(lex::kLineMax))
+      return Fail(s, "a linha tem 255 caracteres ou mais, o limite do leitor do interpretador", k + 1);
     if (text[lines.starts[k]] == static_cast<char>(lex::kEndOfFileMark))
       return Fail(s, "a linha começa com o caractere 26, onde o interpretador para de ler", k + 1);
   }
@@ -125,29 +127,29 @@ Scan ScanText(std::string_view text, Dialect dialect) {
   ResetScanner();
   SourceFile = OpenText(guarded);
   if (SourceFile == nullptr) return Fail(s, "não foi possível criar um arquivo temporário", 0);
-  bool newline = false;
+  unsigned newlines = 0;
   for (;;) {
     const Token t = NextToken();
     if (t == END_OF_INPUT) break;
     if (t == NEWLINE) {
-      newline = true;
+      ++newlines;
       continue;
     }
     const std::uint64_t line = LineNumber;
     if (line > last_line) break;
     const std::uint64_t column = lex::TokenColumn(yytext.len);
-    if (column == 0) return Fail(s, "um símbolo que não está inteiro numa linha", line);
+    if (column == 0) return Fail(s, "um símbolo que passa de uma linha para a outra (um texto entre aspas que continua na linha seguinte)", line);
     if (t == BAD_CHAR) return Fail(s, "um caractere que a linguagem não lê", line);
     const std::size_t begin = lines.starts[line - 1] + column - 1;
-    s.tokens.push_back({t, false, begin, begin + yytext.len, line, newline});
-    newline = false;
+    s.tokens.push_back({t, false, begin, begin + yytext.len, line, newlines});
+    newlines = 0;
   }
-  s.newline_at_end = newline;
+  s.newlines_at_end = newlines;
 
   // The comments, between the tokens.
   std::vector<Lexeme> all;
   std::size_t at = 0;
-  // A comment's newline_before stays false: the line breaks are the tokens' own.
+  // A comment's newlines_before stays 0: the line breaks are the tokens' own.
   auto gap = [&](std::size_t until) -> bool {
     while (at < until) {
       if (IsBlank(text[at])) {
@@ -179,7 +181,7 @@ Scan ScanText(std::string_view text, Dialect dialect) {
         s.line = lines.LineOf(at);
         return false;
       }
-      all.push_back({BAD_CHAR, true, at, end, lines.LineOf(at), false});
+      all.push_back({BAD_CHAR, true, at, end, lines.LineOf(at), 0});
       at = end;
     }
     return true;
@@ -243,7 +245,7 @@ bool EndsOperand(Token t) {
 
 // The minus at k is a sign: no operand ends before it on its line.
 bool IsSign(const std::vector<Lexeme>& p, std::size_t k) {
-  if (p[k].newline_before) return true;
+  if (p[k].newlines_before != 0) return true;
   for (std::size_t j = k; j-- > 0;) {
     if (p[j].comment) continue;
     return !EndsOperand(p[j].code);
@@ -278,11 +280,14 @@ Result Format(std::string_view text, Dialect dialect) {
   if (!scan.ok) return Failure(scan.why, scan.line);
   const std::vector<Lexeme>& p = scan.tokens;
   const Blocks blocks(TableOf(dialect));
+  for (const Lexeme& t : p)
+    if (t.newlines_before > 1)
+      return Failure("uma linha que só tem brancos com o caractere 12 (avanço de página), que o interpretador lê como uma linha a mais", t.line - 1);
 
   // The line breaks the layout keeps, adds (a command after a block's head on its line) and
   // takes away (the head's last word alone on the next line), as the scanner will see them.
-  std::vector<bool> expect_newline(p.size());
-  for (std::size_t i = 0; i < p.size(); ++i) expect_newline[i] = p[i].newline_before;
+  std::vector<unsigned> expect_newlines(p.size());
+  for (std::size_t i = 0; i < p.size(); ++i) expect_newlines[i] = p[i].newlines_before;
 
   std::vector<OutLine> out;
   auto first_token = [&](const OutLine& l) -> const Lexeme* {
@@ -305,7 +310,7 @@ Result Format(std::string_view text, Dialect dialect) {
     if (breaks > 0) {
       if (!cur.comment && cur.code == kHeadEndWord && !prev.comment && head != nullptr) {
         out.back().pieces.push_back(i);
-        expect_newline[i] = false;
+        expect_newlines[i] = 0;
         continue;
       }
       out.push_back({{i}, breaks >= 2, 0});
@@ -320,7 +325,7 @@ Result Format(std::string_view text, Dialect dialect) {
                                                  (cur.code == IDENT && i + 1 < p.size() && p[i + 1].code == ASSIGN));
     if (after_head && starts_command) {
       out.push_back({{i}, false, 0});
-      expect_newline[i] = true;
+      expect_newlines[i] = 1;
       continue;
     }
     out.back().pieces.push_back(i);
@@ -394,17 +399,17 @@ Result Format(std::string_view text, Dialect dialect) {
     // A line the indentation made too long (a comment of many lines keeps its own).
     return Failure("o programa formatado não seria lido como o original (" + again.why + ")", 0);
   }
-  if (again.tokens.size() != p.size()) return Failure("falha interna do formatador: os símbolos mudaram", 0);
+  if (again.tokens.size() != p.size()) return Failure("o formatador mudaria os símbolos do programa", 0);
   for (std::size_t i = 0; i < p.size(); ++i) {
     const Lexeme& a = p[i];
     const Lexeme& b = again.tokens[i];
     std::string_view ta = text.substr(a.begin, a.end - a.begin), tb = std::string_view(result).substr(b.begin, b.end - b.begin);
     const bool same_text = a.comment || !IsReservedToken(a.code) ? ta == tb : Upper(ta) == tb;
-    if (a.code != b.code || a.comment != b.comment || !same_text || expect_newline[i] != b.newline_before)
-      return Failure("falha interna do formatador: a leitura mudaria", a.line);
+    if (a.code != b.code || a.comment != b.comment || !same_text || expect_newlines[i] != b.newlines_before)
+      return Failure("o formatador mudaria a leitura do programa", a.line);
   }
-  if (again.newline_at_end != scan.newline_at_end && !p.empty())
-    return Failure("falha interna do formatador: a leitura mudaria no fim", 0);
+  if (again.newlines_at_end != scan.newlines_at_end && !p.empty())
+    return Failure("o formatador mudaria a leitura do fim do programa", 0);
   Result r;
   r.ok = true;
   r.text = std::move(result);

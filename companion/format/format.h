@@ -17,23 +17,24 @@ enum class Dialect { Full, Lite };
 
 // A token of the source as the interpreter's scanner reads it, or a comment (which the scanner
 // skips): its code and where its text lies in the source (`begin`, `end`: byte offsets; `line`:
-// 1-based). `newline_before`: a line break token (NEWLINE) came between the token and the
-// token before it (always false for a comment).
+// 1-based). `newlines_before`: the line break tokens (NEWLINE) between the token and the token
+// before it (more than one where a line holds only a blank that ends no run of line breaks, a
+// form feed; always 0 for a comment).
 struct Lexeme {
   Token code;  // BAD_CHAR for a comment
   bool comment;
   std::size_t begin, end;
   std::uint64_t line;
-  bool newline_before;
+  unsigned newlines_before;
 };
 
 // What a scan of a whole source gives: the tokens and comments in the text's order (without
-// NEWLINE, which is a flag of the token after it) and whether the text ends with a line break token after its last token. On
+// NEWLINE, which is a flag of the token after it) and the line break tokens after its last token. On
 // failure `why` says why in Portuguese and `line` where (0 for the whole text).
 struct Scan {
   bool ok = false;
   std::vector<Lexeme> tokens;
-  bool newline_at_end = false;
+  unsigned newlines_at_end = 0;
   std::string why;
   std::uint64_t line = 0;
 };
