@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cstdlib>
 #include <set>
 
 #include "generated/language.h"
@@ -66,31 +66,41 @@ Lines SplitLines(std::string_view text) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\n' || c == '\r'; }
 
-// The interpreter's globals of the scanner, put back as they were however the scan ends.
-struct ScannerGuard {
-  const KeywordTable* keywords = Keywords;
-  ~ScannerGuard() {
-    CloseSourceFile(SourceFile);
-    ResetScanner();
-    Keywords = keywords;
+// The text as a source file for the scanner: a file of its own in the temporary folder (the
+// page's modules have one in memory), removed with the guard below.
+InputStream* OpenText(std::string_view text, std::string& path) {
+  const char* folder = std::getenv("TMPDIR");
+  path = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/alg-formata-XXXXXX";
+  const int fd = ::mkstemp(path.data());
+  if (fd < 0) {
+    path.clear();
+    return nullptr;
   }
-};
-
-// The text as a source file for the scanner: an unnamed temporary file (the page's modules
-// have one in memory).
-InputStream* OpenText(std::string_view text) {
-  std::FILE* f = std::tmpfile();
-  if (f == nullptr) return nullptr;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
-  int fd = ok ? ::dup(::fileno(f)) : -1;
-  std::fclose(f);
-  if (fd < 0) return nullptr;
-  if (::lseek(fd, 0, SEEK_SET) != 0) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  if (done != text.size() || ::lseek(fd, 0, SEEK_SET) != 0) {
     ::close(fd);
     return nullptr;
   }
   return new InputStream(fd);
 }
+
+// The interpreter's globals of the scanner, put back as they were however the scan ends, and
+// the text's file removed.
+struct ScannerGuard {
+  const KeywordTable* keywords = Keywords;
+  std::string path;
+  ~ScannerGuard() {
+    CloseSourceFile(SourceFile);
+    ResetScanner();
+    Keywords = keywords;
+    if (!path.empty()) ::unlink(path.c_str());
+  }
+};
 
 Scan Fail(Scan s, std::string why, std::uint64_t line) {
   s.ok = false;
@@ -125,7 +135,7 @@ Scan ScanText(std::string_view text, Dialect dialect) {
   ScannerGuard guard;
   Keywords = &TableOf(dialect);
   ResetScanner();
-  SourceFile = OpenText(guarded);
+  SourceFile = OpenText(guarded, guard.path);
   if (SourceFile == nullptr) return Fail(s, "não foi possível criar um arquivo temporário", 0);
   unsigned newlines = 0;
   for (;;) {
