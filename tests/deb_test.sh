@@ -2,7 +2,8 @@
 # Builds the Debian package with cpack, installs it with dpkg into an empty root and uses what
 # it installed: the package is named algexec_<version>_amd64.deb, dpkg lists its files, the
 # installed algexec and alg run an installed example copied into a folder of the user's, the
-# manual pages and alg --guia name the installed guide.
+# manual pages and alg --guia name the installed guide; the editors' files are in place (the
+# VS Code extension when the build packaged it).
 # Usage: deb_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -u
 build=$1 src=$(cd "$2" && pwd) version=$3
@@ -30,7 +31,9 @@ listed=$(dpkg --root="$root" -L algexec 2>/dev/null)
 for f in /usr/bin/algexec /usr/bin/algexec-lite /usr/bin/alg /usr/share/man/man1/alg.1 \
          /usr/share/man/pt_BR/man1/algexec.1 /usr/share/doc/algexec/guia.html \
          /usr/share/doc/algexec/guia.md /usr/share/doc/algexec/mensagens.tsv \
-         /usr/share/doc/algexec/examples/media.alg; do
+         /usr/share/doc/algexec/examples/media.alg /usr/share/vim/vimfiles/syntax/alg.vim \
+         /usr/share/vim/vimfiles/ftdetect/alg.vim /usr/share/nano/alg.nanorc \
+         $([ -f "$build/editors/algexec.vsix" ] && echo /usr/share/algexec/algexec.vsix); do
   grep -qx "$f" <<<"$listed" || bad "the package does not install $f"
 done
 depends=$(dpkg-deb -f "$deb" Depends)

@@ -33,6 +33,23 @@ if [ -x "$prefix/bin/alg" ]; then
   env -u WAYLAND_DISPLAY DISPLAY=:9 PATH="$tmp/opener:$PATH" "$prefix/bin/alg" --guia > /dev/null
   [ "$(cat "$tmp/opened" 2>/dev/null)" = "$(realpath "$doc/guia.html")" ] || bad "alg --guia with a display did not open the guide"
 fi
+# The editors' files: vim's and nano's where Debian's editors look, and the VS Code extension
+# when the build packaged it (npm ci in editors/vscode), with the grammars and the client.
+for f in share/vim/vimfiles/syntax/alg.vim share/vim/vimfiles/ftdetect/alg.vim share/nano/alg.nanorc; do
+  [ -s "$prefix/$f" ] || bad "$f not installed"
+done
+cmp -s "$prefix/share/vim/vimfiles/syntax/alg.vim" "$build/editors/vim/syntax/alg.vim" || bad "the installed vim syntax is not the build's"
+if [ -f "$build/editors/algexec.vsix" ]; then
+  vsix=$prefix/share/algexec/algexec.vsix
+  listed=$(unzip -Z1 "$vsix" 2>/dev/null) || bad "share/algexec/algexec.vsix not installed or not a zip archive"
+  for f in extension.vsixmanifest extension/package.json extension/extension.js extension/language-configuration.json \
+           extension/syntaxes/alg.tmLanguage.json extension/syntaxes/alg-reduzido.tmLanguage.json \
+           extension/node_modules/vscode-languageclient/package.json; do
+    grep -qx "$f" <<<"$listed" || bad "algexec.vsix does not hold $f"
+  done
+  unzip -p "$vsix" extension/syntaxes/alg.tmLanguage.json | cmp -s - "$build/editors/alg.tmLanguage.json" \
+    || bad "the grammar in algexec.vsix is not the build's"
+fi
 for f in "$src"/examples/*.alg; do
   cmp -s "$f" "$doc/examples/$(basename "$f")" || bad "example $(basename "$f") not installed as it is"
 done

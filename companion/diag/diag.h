@@ -2,11 +2,11 @@
 // interpreter's event (the first error it reported on its event channel), which line and
 // column hold the cause, one sentence that names it and what to do, in Portuguese.
 //
-// The library reads the source with the language's own scanning rules (the same tokens, the
-// same line counting) and follows the blocks and declarations up to the point where the
-// interpreter stopped: everything before that point was accepted, so what is open there, and
-// what was declared, is known for certain. It uses only the standard library, so that the web
-// page compiles it into its module as it is.
+// The library reads the source with the interpreter's own scanner and word lists (the same
+// tokens, the same line counting) and follows the blocks and declarations up to the point where
+// the interpreter stopped: everything before that point was accepted, so what is open there, and
+// what was declared, is known for certain. It links the interpreters' core and the front ends'
+// reader of the channel, and nothing else, so that the page's modules link it as it is.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -35,10 +35,8 @@ struct Event {
   std::vector<EventVariable> variaveis;
 };
 
-// Reads one JSON line of the channel; false when it is not an event object.
-bool ParseEvent(std::string_view json_line, Event& out);
-// The first error event (evento starting with "erro_") of a whole channel text; an empty
-// event when there is none.
+// The first error event (evento starting with "erro_") of a channel text (whole, or one line);
+// an empty event when there is none.
 Event FirstError(std::string_view channel);
 
 struct Diagnosis {

@@ -1,46 +1,140 @@
+// The source through the interpreter's scanner: the text goes in as one byte a character, the
+// tokens come back with their lines and columns, and their texts are taken from the lines as
+// written.
 #include "diag/scan.h"
 
-#include <algorithm>
 #include <array>
+
+#include "diag/vocabulary.h"
+#include "lexer/scan_text.h"
 
 namespace diag {
 namespace {
 
-// The reserved words, sorted. The reduced dialect lacks ATE, FIM_PARA, PARA and PASSO.
-constexpr std::array<std::string_view, 55> kKeywords = {
-    "ABRA",       "ABS",        "ALGORITMO",  "ARQUIVO",   "ARREDONDA",     "ATE",       "ATE_QUE",
-    "BYTE",       "DE",         "DECLARE",    "E",         "ENQUANTO",      "ENTAO",     "ESCREVA",
-    "ESCRITA",    "EXP",        "FECHE",      "FIM_ALGORITMO", "FIM_DECLARE", "FIM_ENQUANTO", "FIM_FUNCAO",
-    "FIM_PARA",   "FIM_REPITA", "FIM_SE",     "FIM_SUBROTINA", "FUNCAO",    "INTEIRO",   "INTERROMPA",
-    "ITEM",       "LEIA",       "LEITURA",    "LETRA",     "LITERAL",       "LN",        "LOG",
-    "LOGICO",     "NAO",        "NUMERICO",   "OU",        "PARA",          "PASSO",     "QUOCIENTE",
-    "REAL",       "REPITA",     "RESTO",      "SE",        "SENAO",         "SENAO_SE",  "SINAL",
-    "SUB_ROTINA", "TRUNCA",     "UBYTE",      "UWORD",     "WORD",          "XOR"};
+constexpr std::size_t kLineMax = 255;  // the scanner keeps this many characters of a line
 
-constexpr std::array<std::string_view, 25> kUnused = {
-    "ABRA",   "ABS",   "ARREDONDA", "ESCRITA", "EXP",   "FECHE",     "FIM_FUNCAO", "FIM_SUBROTINA", "FUNCAO",
-    "ITEM",   "LEITURA", "LN",      "LOG",     "QUOCIENTE", "RESTO", "SENAO_SE",   "SINAL",         "SUB_ROTINA",
-    "TRUNCA", "INTEIRO", "BYTE",    "UBYTE",   "WORD",  "UWORD",     "LETRA"};
+Tk KindOf(::Token code) {
+  switch (code) {
+    case IDENT: return Tk::Word;
+    case INT_CONST: return Tk::Int;
+    case REAL_CONST: return Tk::Real;
+    case STRING_CONST: return Tk::Str;
+    case NEWLINE: return Tk::Newline;
+    case BAD_CHAR: return Tk::Bad;
+    case END_OF_INPUT: return Tk::End;
+    default: return code >= kFirstToken && code < IDENT ? Tk::Word : Tk::Sym;
+  }
+}
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-struct Ch {
-  std::string u;  // the character (UTF-8)
-  char c;         // ASCII value, or 1 for any other character, '\n' at a line end
-  long line, col;
+// A place in the lines as the scanner keeps them, a line's end being one more column.
+struct Place {
+  long line = 1, col = 1;
 };
+
+bool Next(const Source& src, Place& p) {
+  if (p.col <= static_cast<long>(src.chars[static_cast<std::size_t>(p.line - 1)].size())) {
+    ++p.col;
+    return true;
+  }
+  if (static_cast<std::size_t>(p.line) >= src.chars.size()) return false;
+  ++p.line;
+  p.col = 1;
+  return true;
+}
+
+const std::string& CharAt(const Source& src, Place p) {
+  static const std::string kLineEnd = "\n";
+  const std::vector<std::string>& cps = src.chars[static_cast<std::size_t>(p.line - 1)];
+  return static_cast<std::size_t>(p.col) <= cps.size() ? cps[static_cast<std::size_t>(p.col - 1)] : kLineEnd;
+}
+
+// The scanner's bytes from `from` on: an ASCII character as it is, any other as a byte that is no
+// sign of the language (inside a literal or a comment, a character like any other); a line feed
+// ends a line.
+std::string ScannerBytes(const Source& src, Place from) {
+  std::string bytes;
+  for (std::size_t n = static_cast<std::size_t>(from.line - 1); n < src.chars.size(); ++n) {
+    const std::vector<std::string>& cps = src.chars[n];
+    for (std::size_t k = n + 1 == static_cast<std::size_t>(from.line) ? static_cast<std::size_t>(from.col - 1) : 0;
+         k < cps.size(); ++k)
+      bytes += cps[k].size() == 1 ? cps[k][0] : '\x80';
+    bytes += '\n';
+  }
+  return bytes;
+}
+
+// The text of the `count` characters from the token's first one; the token's end is left on
+// the last of them.
+std::string TextOf(const Source& src, Token& t, std::size_t count) {
+  std::string text;
+  Place p{t.line, t.col};
+  for (std::size_t k = 0; k < count; ++k) {
+    if (p.line < 1 || static_cast<std::size_t>(p.line) > src.chars.size() || (k > 0 && !Next(src, p))) break;
+    text += CharAt(src, p);
+    t.end_line = p.line;
+    t.end_col = p.col;
+  }
+  return text;
+}
+
+// The token of the scanner, read from `from` on.
+Token Convert(const Source& src, const ScannedToken& s, Place from) {
+  Token t;
+  t.code = s.Code;
+  t.kind = KindOf(s.Code);
+  t.line = static_cast<long>(s.Line) + from.line - 1;
+  t.col = static_cast<long>(s.Column) + (s.Line == 1 ? from.col - 1 : 0);
+  t.end_line = t.line;
+  t.end_col = t.col;
+  t.text = TextOf(src, t, s.Text.size());
+  // As the parser reports an error at it: a line break belongs to the line it ended.
+  t.reported = static_cast<long>(s.LineNumber) + from.line - 1 - (t.kind == Tk::Newline ? 1 : 0);
+  if (t.kind == Tk::Word) {
+    t.up = Upper(t.text);
+    t.keyword = s.Code != IDENT;
+  }
+  t.unclosed_quote = t.kind == Tk::Bad && t.text == "\"";
+  return t;
+}
+
+// The match that reached the scanner's text limit. A run stops there; the reading goes on
+// after it, for what follows the point where an earlier error stopped the run: a literal up to
+// the quote that closes it, an unclosed quote alone, a word or number as far as it was read.
+// False when nothing follows it.
+bool PastLimit(const Source& src, Token& t, Place& after) {
+  if (t.text.substr(0, 1) == "\"") {
+    t.overflow = true;
+    Place p{t.line, t.col};
+    std::size_t count = 1;
+    bool closed = false;
+    while (Next(src, p)) {
+      ++count;
+      if (CharAt(src, p) == "\"") {
+        closed = true;
+        break;
+      }
+    }
+    t.kind = closed ? Tk::Str : Tk::Bad;
+    t.unclosed_quote = !closed;
+    t.text = TextOf(src, t, closed ? count : 1);
+  }
+  after = {t.end_line, t.end_col};
+  return Next(src, after);
+}
 
 }  // namespace
 
-bool IsKeyword(std::string_view upper, Dialect dialect) {
-  if (dialect == Dialect::Lite && (upper == "ATE" || upper == "FIM_PARA" || upper == "PARA" || upper == "PASSO"))
-    return false;
-  return std::binary_search(kKeywords.begin(), kKeywords.end(), upper);
-}
-
-bool IsUnusedKeyword(std::string_view upper) {
-  return std::find(kUnused.begin(), kUnused.end(), upper) != kUnused.end();
+std::vector<std::string> Lines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t j = text.find_first_of("\r\n", i);
+    if (j == std::string_view::npos) j = text.size();
+    lines.emplace_back(text.substr(i, j - i));
+    if (j < text.size() && text[j] == '\r' && j + 1 < text.size() && text[j + 1] == '\n') ++j;
+    i = j + 1;
+  }
+  return lines;
 }
 
 std::vector<std::string> CodePoints(std::string_view s) {
@@ -88,173 +182,41 @@ std::string PlainLetter(std::string_view cp) {
 Source Scan(std::string_view text, Dialect dialect) {
   Source src;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  // Lines: a line feed, a carriage return and line feed, or a carriage return alone end one.
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t j = i;
-    while (j < text.size() && text[j] != '\n' && text[j] != '\r') ++j;
-    src.lines.emplace_back(text.substr(i, j - i));
-    if (j < text.size() && text[j] == '\r' && j + 1 < text.size() && text[j + 1] == '\n') ++j;
-    i = j + 1;
-  }
-  std::vector<Ch> ch;
-  for (std::size_t n = 0; n < src.lines.size(); ++n) {
-    std::vector<std::string> cps = CodePoints(src.lines[n]);
-    if (cps.size() > 255) cps.resize(255);
-    const long line = static_cast<long>(n + 1);
-    long col = 1;
-    for (const std::string& cp : cps) {
-      ch.push_back({cp, cp.size() == 1 ? cp[0] : '\x01', line, col});
-      ++col;
-    }
-    ch.push_back({"\n", '\n', line, col});
+  src.lines = Lines(text);
+  for (const std::string& line : src.lines) {
+    std::vector<std::string> cps = CodePoints(line);
+    if (cps.size() > kLineMax) cps.resize(kLineMax);
     src.chars.push_back(std::move(cps));
   }
-  // A NUL ends the source for the scanner, as the end of the file does.
-  for (std::size_t k = 0; k < ch.size(); ++k)
-    if (ch[k].c == '\0') {
-      src.nul_line = ch[k].line;
-      src.nul_col = ch[k].col;
-      ch.resize(k);
-      break;
+  Place from;
+  for (;;) {
+    const ScannedText scanned = ScanText(ScannerBytes(src, from), KeywordsOf(dialect));
+    for (const ScannedToken& s : scanned.Tokens) {
+      Token t = Convert(src, s, from);
+      const Token* prev = src.tokens.empty() ? nullptr : &src.tokens.back();
+      t.glued = prev != nullptr && prev->kind != Tk::Newline && prev->end_line == t.line && prev->end_col + 1 == t.col;
+      src.tokens.push_back(std::move(t));
     }
-  const long last_line = static_cast<long>(src.lines.size());
-  const std::size_t n = ch.size();
-  auto at = [&](std::size_t k) { return k < n ? ch[k].c : '\0'; };
-  bool blank_before = true;
-  auto emit = [&](Tk kind, std::size_t from, std::size_t to) {  // [from, to)
-    Token t;
-    t.kind = kind;
-    for (std::size_t k = from; k < to; ++k) t.text += ch[k].u;
-    t.line = ch[from].line;
-    t.col = ch[from].col;
-    t.end_line = ch[to - 1].line;
-    t.end_col = ch[to - 1].col;
-    t.reported = t.end_line;
-    t.glued = !blank_before;
-    if (kind == Tk::Word) {
-      t.up = Upper(t.text);
-      t.keyword = IsKeyword(t.up, dialect);
+    if (scanned.CommentOpen && !src.comment_open) {
+      src.comment_open = true;
+      src.comment_line = static_cast<long>(scanned.CommentLine) + from.line - 1;
+      src.comment_col = static_cast<long>(scanned.CommentColumn) + (scanned.CommentLine == 1 ? from.col - 1 : 0);
     }
-    src.tokens.push_back(std::move(t));
-    blank_before = false;
-  };
-  // Skips a comment that starts at k; returns the position after it.
-  auto skip_comment = [&](std::size_t k) {
-    Comment c{ch[k].line, ch[k].col, 0, false};
-    std::size_t m = k + (ch[k].c == '{' ? 1 : 2);
-    for (;;) {
-      if (m >= n) {
-        c.unterminated = true;
-        c.end_line = last_line;
-        src.comments.push_back(c);
-        return n;
-      }
-      if (ch[m].c == '}') break;
-      if (ch[m].c == '*' && at(m + 1) == ')') {
-        ++m;
-        break;
-      }
-      ++m;
-    }
-    c.end_line = ch[m].line;
-    src.comments.push_back(c);
-    return m + 1;
-  };
-  i = 0;
-  while (i < n) {
-    const char c = ch[i].c;
-    if (c == ' ' || c == '\t' || c == '\f') {
-      blank_before = true;
-      ++i;
-      continue;
-    }
-    if (c == '\n') {
-      std::size_t j = i + 1;
-      while (j < n && (ch[j].c == ' ' || ch[j].c == '\t' || ch[j].c == '\n')) ++j;
-      if (j < n && (ch[j].c == '{' || (ch[j].c == '(' && at(j + 1) == '*'))) {
-        i = skip_comment(j);
-        blank_before = true;
-        continue;
-      }
-      emit(Tk::Newline, i, i + 1);
-      src.tokens.back().reported = (j < n ? ch[j].line : last_line) - 1;
-      blank_before = true;
-      i = j;
-      continue;
-    }
-    if (c == '{' || (c == '(' && at(i + 1) == '*')) {
-      i = skip_comment(i);
-      blank_before = true;
-      continue;
-    }
-    if (IsLetter(c)) {
-      std::size_t j = i + 1;
-      while (j < n && (IsLetter(ch[j].c) || IsDigit(ch[j].c))) ++j;
-      emit(Tk::Word, i, j);
-      i = j;
-      continue;
-    }
-    if (IsDigit(c)) {
-      std::size_t j = i + 1;
-      while (j < n && IsDigit(ch[j].c)) ++j;
-      if (at(j) == '.' && IsDigit(at(j + 1))) {
-        j += 2;
-        while (j < n && IsDigit(ch[j].c)) ++j;
-        emit(Tk::Real, i, j);
-      } else {
-        emit(Tk::Int, i, j);
-      }
-      i = j;
-      continue;
-    }
-    if (c == '"') {
-      // The longest literal: items are any character but the quote, or two quotes in a row.
-      std::size_t j = i + 1, accept = 0;
-      bool items = false;
-      while (j < n) {
-        if (ch[j].c == '"') {
-          if (items) accept = j;
-          if (at(j + 1) == '"') {
-            items = true;
-            j += 2;
-            continue;
-          }
-          break;
-        }
-        items = true;
-        ++j;
-      }
-      if (accept == 0) {
-        emit(Tk::Bad, i, i + 1);
-        src.tokens.back().unclosed_quote = true;
-        if (n - i > 254) src.tokens.back().overflow = true;
-        ++i;
-        continue;
-      }
-      emit(Tk::Str, i, accept + 1);
-      if (accept + 1 - i >= 255) src.tokens.back().overflow = true;
-      i = accept + 1;
-      continue;
-    }
-    static constexpr std::array<std::string_view, 8> kPairs = {"<-", "<=", "<>", ">=", "..", "**", "->", ""};
-    bool two = false;
-    for (std::string_view p : kPairs)
-      if (!p.empty() && c == p[0] && at(i + 1) == p[1]) two = true;
-    if (two) {
-      emit(Tk::Sym, i, i + 2);
-      i += 2;
-      continue;
-    }
-    static constexpr std::string_view kSingles = ":,.=>[<(-+]);/*^";
-    emit(kSingles.find(c) != std::string_view::npos && c != '\x01' ? Tk::Sym : Tk::Bad, i, i + 1);
-    ++i;
+    if (!scanned.Limit || !PastLimit(src, src.tokens.back(), from)) break;
   }
-  Token end;
-  end.kind = Tk::End;
-  end.line = end.end_line = end.reported = last_line;
+  Token& end = src.tokens.back();
+  if (end.kind != Tk::End) return src;
+  // The end of the text for the scanner: a NUL, or past the last line.
+  const std::size_t n = static_cast<std::size_t>(end.line);
+  if (n >= 1 && n <= src.chars.size() && static_cast<std::size_t>(end.col) <= src.chars[n - 1].size() &&
+      src.chars[n - 1][static_cast<std::size_t>(end.col - 1)] == std::string(1, '\0')) {
+    src.nul_line = end.line;
+    src.nul_col = end.col;
+  }
+  end.line = end.end_line = static_cast<long>(src.lines.size());
   end.col = end.end_col = src.chars.empty() ? 1 : static_cast<long>(src.chars.back().size()) + 1;
-  src.tokens.push_back(end);
+  end.text.clear();
+  end.glued = false;
   return src;
 }
 

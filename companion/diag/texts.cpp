@@ -1,11 +1,11 @@
-// The table of texts, reading the channel's JSON, and writing an explanation for a terminal or
-// for the page.
+// The table of texts, the first error of the channel (read by the front ends' reader,
+// base/events.h), and writing an explanation for a terminal or for the page.
 #include "diag/texts.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "base/encoding.h"
+#include "base/events.h"
 #include "diag/diag.h"
 #include "diag/scan.h"
 
@@ -77,106 +77,6 @@ void JsonString(std::string& out, std::string_view s) {
   out += '"';
 }
 
-// A small reader for the channel's one-line objects: strings, numbers, booleans, arrays of
-// objects of strings.
-class Json {
- public:
-  explicit Json(std::string_view s) : s_(s) {}
-  void Blank() {
-    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\r' || s_[i_] == '\n')) ++i_;
-  }
-  bool Eat(char c) {
-    Blank();
-    if (i_ < s_.size() && s_[i_] == c) {
-      ++i_;
-      return true;
-    }
-    return false;
-  }
-  bool String(std::string& out) {
-    Blank();
-    if (i_ >= s_.size() || s_[i_] != '"') return false;
-    ++i_;
-    out.clear();
-    while (i_ < s_.size() && s_[i_] != '"') {
-      char c = s_[i_++];
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      if (i_ >= s_.size()) return false;
-      char e = s_[i_++];
-      switch (e) {
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'u': {
-          if (i_ + 4 > s_.size()) return false;
-          unsigned long cp = std::strtoul(std::string(s_.substr(i_, 4)).c_str(), nullptr, 16);
-          i_ += 4;
-          if (cp >= 0xD800 && cp < 0xDC00 && i_ + 6 <= s_.size() && s_[i_] == '\\' && s_[i_ + 1] == 'u') {
-            unsigned long lo = std::strtoul(std::string(s_.substr(i_ + 2, 4)).c_str(), nullptr, 16);
-            i_ += 6;
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
-          }
-          enc::AppendUtf8(out, static_cast<char32_t>(cp));
-          break;
-        }
-        default: out += e;
-      }
-    }
-    if (i_ >= s_.size()) return false;
-    ++i_;
-    return true;
-  }
-  // Any value; strings and numbers are given as text.
-  bool Value(std::string& text, bool& is_string) {
-    Blank();
-    if (i_ >= s_.size()) return false;
-    is_string = s_[i_] == '"';
-    if (is_string) return String(text);
-    if (s_[i_] == '[' || s_[i_] == '{') return Skip();
-    std::size_t start = i_;
-    while (i_ < s_.size() && s_[i_] != ',' && s_[i_] != '}' && s_[i_] != ']' && s_[i_] != ' ') ++i_;
-    text.assign(s_.substr(start, i_ - start));
-    return i_ > start;
-  }
-  bool Skip() {
-    Blank();
-    if (i_ >= s_.size()) return false;
-    char open = s_[i_];
-    if (open == '"') {
-      std::string t;
-      return String(t);
-    }
-    if (open != '[' && open != '{') {
-      std::string t;
-      bool b;
-      return Value(t, b);
-    }
-    char close = open == '[' ? ']' : '}';
-    ++i_;
-    if (Eat(close)) return true;
-    for (;;) {
-      if (open == '{') {
-        std::string key;
-        if (!String(key) || !Eat(':')) return false;
-      }
-      if (!Skip()) return false;
-      if (Eat(close)) return true;
-      if (!Eat(',')) return false;
-    }
-  }
-  std::size_t Pos() const { return i_; }
-  void Seek(std::size_t p) { i_ = p; }
-
- private:
-  std::string_view s_;
-  std::size_t i_ = 0;
-};
-
 }  // namespace
 
 const std::vector<TextRow>& AllTexts() {
@@ -216,68 +116,34 @@ std::string Fill(std::string_view text, const std::vector<std::pair<std::string,
   return out;
 }
 
-bool ParseEvent(std::string_view line, Event& out) {
-  out = Event{};
-  Json j(line);
-  if (!j.Eat('{')) return false;
-  if (j.Eat('}')) return false;
-  for (;;) {
-    std::string key;
-    if (!j.String(key) || !j.Eat(':')) return false;
-    if (key == "variaveis") {
-      if (!j.Eat('[')) return false;
-      if (!j.Eat(']')) {
-        for (;;) {
-          if (!j.Eat('{')) return false;
-          EventVariable v;
-          if (!j.Eat('}')) {
-            for (;;) {
-              std::string k, val;
-              bool is_string = false;
-              if (!j.String(k) || !j.Eat(':') || !j.Value(val, is_string)) return false;
-              if (k == "nome") v.nome = val;
-              else if (k == "tipo") v.tipo = val;
-              else if (k == "valor") v.valor = val;
-              if (j.Eat('}')) break;
-              if (!j.Eat(',')) return false;
-            }
-          }
-          out.variaveis.push_back(std::move(v));
-          if (j.Eat(']')) break;
-          if (!j.Eat(',')) return false;
-        }
-      }
-    } else {
-      std::string val;
-      bool is_string = false;
-      if (!j.Value(val, is_string)) return false;
-      if (key == "evento") out.evento = val;
-      else if (key == "codigo") out.codigo = val;
-      else if (key == "mensagem") out.mensagem = val;
-      else if (key == "linha") out.linha = std::strtol(val.c_str(), nullptr, 10);
-      else if (key == "coluna") out.coluna = std::strtol(val.c_str(), nullptr, 10);
-      else if (key == "numero") out.numero = std::strtol(val.c_str(), nullptr, 10);
-      else if (key == "comando") out.comando = val;
-      else if (key == "token") {
-        out.token = val;
-        out.tem_token = true;
-      }
-    }
-    if (j.Eat('}')) break;
-    if (!j.Eat(',')) return false;
-  }
-  return !out.evento.empty();
-}
-
 Event FirstError(std::string_view channel) {
-  while (!channel.empty()) {
-    std::size_t nl = channel.find('\n');
-    std::string_view line = channel.substr(0, nl);
-    channel.remove_prefix(nl == std::string_view::npos ? channel.size() : nl + 1);
-    Event e;
-    if (ParseEvent(line, e) && e.evento.rfind("erro_", 0) == 0) return e;
+  std::string text(channel);
+  if (!text.empty() && text.back() != '\n') text += '\n';  // one line given without its end
+  const alg::RunEvents run = alg::ReadEvents(text);
+  Event e;
+  if (!run.reading_errors.empty()) {  // the reading phase comes first and ends a run
+    const alg::ReadingError& r = run.reading_errors.front();
+    e.evento = "erro_leitura";
+    e.codigo = r.code;
+    e.mensagem = r.message;
+    e.linha = static_cast<long>(r.line);
+    e.coluna = static_cast<long>(r.column);
+    e.tem_token = r.has_token;
+    e.token = r.token;
+  } else if (run.runtime_error) {
+    e.evento = "erro_execucao";
+    e.codigo = run.error_code;
+    e.numero = run.error_number;
+    e.linha = static_cast<long>(run.error_line);
+    e.comando = run.error_command;
+    for (const alg::NameValue& v : run.error_variables) e.variaveis.push_back({v.name, v.type, v.value});
+  } else if (run.limit_error || run.internal_error) {
+    e.evento = run.limit_error ? "erro_limite" : "erro_interno";
+    e.codigo = run.error_code;
+    e.mensagem = run.error_message;
+    e.linha = static_cast<long>(run.error_line);
   }
-  return Event{};
+  return e;
 }
 
 std::vector<std::string> Wrap(std::string_view text, std::size_t width, std::size_t indent) {

@@ -3,6 +3,7 @@
 // reader of the CSV reports that `--juntar` puts together. The case format is docs/casos.md.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,7 @@ struct CaseSettings {
   bool Partial = false;
   double Seconds = 0;  // 0: the run's own limit
   std::string Message;  // UTF-8
+  bool Hidden = false;  // oculto: sim: counted, its input and expected output never shown to the student
 };
 
 // Reads "chave: valor" lines; on an error `why` names the file and the line.
@@ -81,6 +83,15 @@ struct RunRecord {
   double Credit = 0;
   double Weight = 1;
   std::string Message;  // the case's message to the student, shown when it fails
+  bool Hidden = false;  // a hidden case: the reports for students name it only
+  // The mistake behind a failed run, from the event channel (not kept in the CSV report):
+  // the row code of the first reading error or limit, or the run-time error's number.
+  std::string MistakeKind{};  // "leitura", "execucao" or empty
+  std::string MistakeCode{};  // "tipos_incompativeis", "200"
+  std::string MistakeText{};  // the reading report's text (empty for a run-time error)
+  std::int64_t MistakeLine = 0;
+  std::string MistakeSource{};  // UTF-8: that line of the program, or the command under way
+  double Seconds = -1;  // the run's CPU time; -1: not known (a report read back)
 };
 
 // What one CSV report holds: its runs and the correction they belong to.
@@ -89,6 +100,8 @@ struct ReportPart {
   int Part = 1, Parts = 1;  // --parte K/N
   double MaxGrade = 10;
   std::string Exercise, Options;
+  bool Partial = false;    // the correction was interrupted: not every run is in it
+  std::string CasesHash;   // of the case folder's contents (and the model's): parts join only alike
 };
 
 // The CSV report as `alg corrige --csv` writes it (bytes in), parsed; false with `why` when it
@@ -101,7 +114,8 @@ std::vector<std::string> SplitLines(std::string_view s);
 std::string CsvReport(const ReportPart& part, const std::vector<std::pair<std::string, double>>& grades);
 
 // A CSV cell: quoted where needed, a leading apostrophe where a spreadsheet would take it
-// for a formula (=, +, -, @, and an apostrophe itself, so that reading back is exact), line
+// for a formula (=, +, -, @, a tab, a carriage return, and an apostrophe itself, so that
+// reading back is exact), line
 // ends and backslashes written \n and \\ so that each record is one line.
 std::string CsvCell(std::string_view text);
 std::string CsvCellValue(std::string_view cell);  // the inverse of CsvCell on an unquoted field

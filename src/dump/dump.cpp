@@ -136,66 +136,63 @@ const Routine* Body(const Command* c) {
   return blocks != nullptr ? blocks->First : nullptr;
 }
 
+// The lines of each kind's fields, after its label; l is the command's level, d one deeper.
+void DumpFields(const WhileCommand* w, Level l, Level d) {
+  Line(l, "->Condição de permanência"_cp850);
+  DumpExpression(w->Condition, d);
+  Line(l, "->Corpo");
+  DumpRoutine(Body(w), d);
+}
+void DumpFields(const RepeatCommand* r, Level l, Level d) {
+  Line(l, "->Condição de saída"_cp850);
+  if (r->Condition != nullptr) DumpExpression(r->Condition, d);
+  else Line(l, "    Nenhuma");
+  Line(l, "->Corpo");
+  DumpRoutine(Body(r), d);
+}
+void DumpFields(const IfCommand* i, Level l, Level d) {
+  Line(l, "->Condição"_cp850);
+  DumpExpression(i->Condition, d);
+  Line(l, "->Corpo do se");
+  DumpRoutine(i->ThenBlock, d);
+  Line(l, "->Corpo do else");
+  DumpRoutine(i->ElseBlock, d);
+}
+void DumpFields(const AssignCommand* a, Level l, Level d) {
+  Line(l, "->Origem");
+  DumpExpression(a->Source, d);
+  Line(l, "->Destino");
+  DumpVariable(a->Destination, d);
+}
+void DumpFields(const ForCommand* f, Level l, Level d) {
+  Line(l, "->Valor inicial");
+  DumpExpression(f->InitialValue, d);
+  Line(l, "->Valor final");
+  DumpExpression(f->FinalValue, d);
+  Line(l, "->Passo");
+  DumpExpression(f->Step, d);
+  Line(l, "->Variável-índice"_cp850);
+  DumpVariable(f->IndexVar, d);
+  Line(l, "->Corpo");
+  DumpRoutine(Body(f), d);
+}
+void DumpFields(const WriteCommand* w, Level, Level d) {
+  for (const Variable* v = w->Items->First; v != nullptr; v = v->Next) DumpVariable(v, d);
+}
+void DumpFields(const ReadCommand* r, Level, Level d) {
+  for (const Variable* v = r->Items->First; v != nullptr; v = v->Next) DumpVariable(v->Target, d);
+}
+// A kind without fields is its label alone (INTERROMPA); a new kind with fields stops the build
+// here until its lines are written above.
+template <class Record>
+void DumpFields(const Record*, Level, Level) {
+  static_assert(sizeof(Record) == sizeof(Command), "a command kind with fields writes them in DumpFields");
+}
+
 void DumpCommand(const Command* c, Level l) {
-  Level d = Deeper(l);
   Line(l, "Comando");
   Line(l, "->Tipo: ", CommandDumpLabel(c->Kind));
-  switch (c->Kind) {
-    case ckBreak:  // the label alone
-      break;
-    case ckWhile:
-      Line(l, "->Condição de permanência"_cp850);
-      DumpExpression(As<WhileCommand>(c)->Condition, d);
-      Line(l, "->Corpo");
-      DumpRoutine(Body(c), d);
-      break;
-    case ckRepeat:
-      Line(l, "->Condição de saída"_cp850);
-      if (const Expression* e = As<RepeatCommand>(c)->Condition; e != nullptr) DumpExpression(e, d);
-      else Line(l, "    Nenhuma");
-      Line(l, "->Corpo");
-      DumpRoutine(Body(c), d);
-      break;
-    case ckIf: {
-      const auto* i = As<IfCommand>(c);
-      Line(l, "->Condição"_cp850);
-      DumpExpression(i->Condition, d);
-      Line(l, "->Corpo do se");
-      DumpRoutine(i->ThenBlock, d);
-      Line(l, "->Corpo do else");
-      DumpRoutine(i->ElseBlock, d);
-      break;
-    }
-    case ckAssign: {
-      const auto* a = As<AssignCommand>(c);
-      Line(l, "->Origem");
-      DumpExpression(a->Source, d);
-      Line(l, "->Destino");
-      DumpVariable(a->Destination, d);
-      break;
-    }
-    case ckFor: {
-      const auto* f = As<ForCommand>(c);
-      Line(l, "->Valor inicial");
-      DumpExpression(f->InitialValue, d);
-      Line(l, "->Valor final");
-      DumpExpression(f->FinalValue, d);
-      Line(l, "->Passo");
-      DumpExpression(f->Step, d);
-      Line(l, "->Variável-índice"_cp850);
-      DumpVariable(f->IndexVar, d);
-      Line(l, "->Corpo");
-      DumpRoutine(Body(c), d);
-      break;
-    }
-    case ckWrite:
-      for (const Variable* v = As<WriteCommand>(c)->Items->First; v != nullptr; v = v->Next) DumpVariable(v, d);
-      break;
-    case ckRead:
-      for (const Variable* v = As<ReadCommand>(c)->Items->First; v != nullptr; v = v->Next)
-        DumpVariable(v->Target, d);
-      break;
-  }
+  VisitCommand(c, [&](const auto* r) { DumpFields(r, l, Deeper(l)); });
 }
 
 void DumpRoutine(const Routine* r, Level l) {

@@ -16,11 +16,12 @@ namespace lex {
 
 unsigned char PushBack[kPushBackSize];
 int PushBackTop = 0;
+int LineLength = 0;
+ScanLog* Log = nullptr;
 
 namespace {
 
 unsigned char LineText[kLineMax];  // the line most recently read
-int LineLength = 0;                // its characters kept, without the line end
 
 // The source is at its end when no byte is left or the next one is the end-of-file mark;
 // this is asked only where a new line would begin.
@@ -55,6 +56,11 @@ void ReadLine() {
   if (c == '\r' && in.Peek() == '\n') in.Get();
   ++LineNumber;
   LineLength = n;
+  if (Log != nullptr) [[unlikely]] {
+    Log->LineStarts.push_back(Log->Read);
+    Log->Read += static_cast<std::uint64_t>(n) + 1;
+    Log->Chars = Log->Read;
+  }
   // The buffer is empty: the line feed goes at the bottom, the first character on top.
   PushBack[0] = '\n';
   for (int i = 0; i < n; ++i) PushBack[1 + i] = LineText[n - 1 - i];
@@ -71,12 +77,17 @@ std::uint64_t TokenColumn(std::size_t length) {
 }
 
 int ReadLineAndChar() {
-  if (SourceAtEnd()) return 0;
+  if (SourceAtEnd()) {
+    // The 0 of the end may go back onto the stack: a scan outside a run counts it as read.
+    if (Log != nullptr) [[unlikely]] ++Log->Read;
+    return 0;
+  }
   ReadLine();
   return PushBack[--PushBackTop];
 }
 
 void EndOfInput() {
+  if (Log != nullptr) [[unlikely]] Log->EndAt = ReadPosition(PushBackTop);
   ReadChar();  // the NUL that stopped the automaton
   CloseSourceFile(SourceFile);
   PushBackTop = 0;

@@ -123,7 +123,8 @@ void ConvertInteger() {
 
 void ConvertReal() { TokenValue.RealVal = LiteralValue(yytext.data, yytext.len); }
 
-void SkipComment() {
+void SkipComment(std::size_t opener) {
+  const std::uint64_t opened = Log != nullptr ? ReadPosition(PushBackTop) - opener : 0;
   for (;;) {
     int c = ReadChar();
     if (c == '}') return;
@@ -135,6 +136,11 @@ void SkipComment() {
       // The source ended inside the comment. The NUL goes back, so the next match ends the
       // token stream there, also for a NUL byte inside a line.
       UnreadChar(0);
+      if (Log != nullptr) {  // a scan outside a run reports nothing: it notes where the comment began
+        Log->CommentOpen = true;
+        Log->CommentAt = opened;
+        return;
+      }
       // The report line is the message, a space and the line number.
       constexpr std::string_view message = MessageText(msgComentarioNaoTerminado);
       char text[message.size() + 1 + kDecimalMax];
@@ -152,16 +158,17 @@ void SkipComment() {
 }
 
 bool LineBreakRun() {
+  if (Log != nullptr) [[unlikely]] Log->LineBreakAt = ReadPosition(PushBackTop) - 1;
   int c = ReadChar();
   while (c == ' ' || c == '\t' || c == '\n') c = ReadChar();
   if (c == '{') {
-    SkipComment();
+    SkipComment(1);
     return false;
   }
   if (c == '(') {
     int d = ReadChar();
     if (d == '*') {
-      SkipComment();
+      SkipComment(2);
       return false;
     }
     UnreadChar(d);

@@ -1,6 +1,8 @@
 // The actions of the scanner rules that do more than return a fixed token. Each works on the
 // text just matched in yytext and, where the token has one, sets its member of TokenValue.
 #pragma once
+#include <cstddef>
+
 #include "lexer/tokens.h"
 
 namespace lex {
@@ -13,8 +15,9 @@ void UnquoteString();
 void ConvertInteger();
 // Rule 20: RealVal := the correctly rounded value of the text.
 void ConvertReal();
-// Rules 29 and 30, and the comment after a line break: skips to "}" or "*)".
-void SkipComment();
+// Rules 29 and 30, and the comment after a line break: skips to "}" or "*)". `opener` is the
+// length of the opener just read ("{" or "(*").
+void SkipComment(std::size_t opener);
 // Rule 28: consumes the blank lines after a line break; false when a comment followed them
 // (then no token is returned for this line break).
 bool LineBreakRun();

@@ -125,6 +125,22 @@ inline int ReadRun(const lex::AutomatonState* states, const LoopStates& loops) {
   return loops.rule[s];
 }
 
+// A scan outside a run (lex::Log set) stops at the text limit instead of the process: the
+// match so far stays in yytext, its start and its token are noted, and the text ends here.
+// The scanner's other limits are never reached: a match records at most two rules a
+// character, and the stack never holds more than two lines' worth.
+Token StopAtLimit(std::size_t len, int pushed, int top) {
+  lex::ScanLog& log = *lex::Log;
+  log.Limit = true;
+  log.LimitMessage = MessageText(msgYytextOverflow);
+  log.LimitAt = lex::ReadPosition(pushed) - len;
+  log.LimitToken = top > 0 ? kFixedToken[MatchStack[top - 1]] : BAD_CHAR;
+  lex::PushBackTop = pushed;
+  yytext.len = static_cast<std::uint8_t>(len);
+  return END_OF_INPUT;
+}
+static_assert(2 * (kYytextMax + 1) <= kMatchStackSize && 2 * (lex::kLineMax + 1) <= lex::kPushBackSize);
+
 }  // namespace
 
 Token NextToken() {
@@ -143,7 +159,10 @@ Token NextToken() {
       for (;;) {
         for (int k = state->AcceptCount; k-- > 0;) RecordAccept(state->Accepts[k], len, top);
         if (!state->Moves) break;
-        if (len >= kYytextMax) FatalLex(msgYytextOverflow);
+        if (len >= kYytextMax) {
+          if (lex::Log != nullptr) [[unlikely]] return StopAtLimit(len, pushed, top);
+          FatalLex(msgYytextOverflow);
+        }
         int c;
         if (pushed > 0) {
           c = lex::PushBack[--pushed];
@@ -189,7 +208,7 @@ Token NextToken() {
         break;
       case lex::kRuleParenComment:
       case lex::kRuleBraceComment:
-        lex::SkipComment();
+        lex::SkipComment(yytext.len);
         break;
       case lex::kRuleBlank:
         break;

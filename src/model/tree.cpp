@@ -115,56 +115,41 @@ Record* NewRecord() {
 
 }  // namespace
 
+namespace {
+
+// The blocks of a kind that runs blocks, with their fixed names; a kind without blocks has
+// none to name, and a new kind with blocks stops the build here until it names them.
+void NameBlocks(ForCommand* f) { AddRoutine(f->Blocks, "Sys_For"); }
+void NameBlocks(IfCommand* i) {
+  i->ThenBlock = AddRoutine(i->Blocks, "Sys_If");
+  i->ElseBlock = AddRoutine(i->Blocks, "Sys_Else");
+}
+void NameBlocks(RepeatCommand* r) { AddRoutine(r->Blocks, "Sys_Repeat"); }
+void NameBlocks(WhileCommand* w) { AddRoutine(w->Blocks, "Sys_While"); }
+template <class Record>
+void NameBlocks(Record*) {
+  static_assert(!kRecordHasBlocks<Record>, "a command kind with blocks names them in NameBlocks");
+}
+
+// A command of the record's kind: a list of items starts empty, the blocks are created.
+template <class Record>
+Command* NewCommandRecord(Routine* owner) {
+  auto* r = NewRecord<Record>();
+  if constexpr (requires { r->Items; }) r->Items = InitVarList(nullptr);
+  if constexpr (kRecordHasBlocks<Record>) r->Blocks = InitRoutineList(owner);
+  NameBlocks(r);
+  return r;
+}
+
+}  // namespace
+
 Command* AddCommand(CommandList* list, CommandKind kind) {
   Command* c = nullptr;
   switch (kind) {
-    case ckRead: {
-      auto* r = NewRecord<ReadCommand>();
-      r->Items = InitVarList(nullptr);
-      c = r;
-      break;
-    }
-    case ckWrite: {
-      auto* w = NewRecord<WriteCommand>();
-      w->Items = InitVarList(nullptr);
-      c = w;
-      break;
-    }
-    case ckFor: {
-      auto* f = NewRecord<ForCommand>();
-      f->Blocks = InitRoutineList(list->Owner);
-      AddRoutine(f->Blocks, "Sys_For");
-      c = f;
-      break;
-    }
-    case ckIf: {
-      auto* i = NewRecord<IfCommand>();
-      i->Blocks = InitRoutineList(list->Owner);
-      i->ThenBlock = AddRoutine(i->Blocks, "Sys_If");
-      i->ElseBlock = AddRoutine(i->Blocks, "Sys_Else");
-      c = i;
-      break;
-    }
-    case ckRepeat: {
-      auto* r = NewRecord<RepeatCommand>();
-      r->Blocks = InitRoutineList(list->Owner);
-      AddRoutine(r->Blocks, "Sys_Repeat");
-      c = r;
-      break;
-    }
-    case ckWhile: {
-      auto* w = NewRecord<WhileCommand>();
-      w->Blocks = InitRoutineList(list->Owner);
-      AddRoutine(w->Blocks, "Sys_While");
-      c = w;
-      break;
-    }
-    case ckAssign:
-      c = NewRecord<AssignCommand>();
-      break;
-    case ckBreak:
-      c = NewRecord<BreakCommand>();
-      break;
+#define ALG_COMMAND_NEW(kind, code, record, trace, event, word, closers, label, flags, fields) \
+  case kind: c = NewCommandRecord<record>(list->Owner); break;
+    ALG_COMMANDS(ALG_COMMAND_NEW, ALG_COMMAND_NO_FIELDS)
+#undef ALG_COMMAND_NEW
   }
   if (c == nullptr) FatalInternal(msgErroInternoAddcommand);
   AppendElement(list, c, msgErroInternoAddcommand);

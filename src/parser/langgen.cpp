@@ -1,10 +1,13 @@
 // Build-time writer of the language's description for the front ends:
 // `alg_langgen MESSAGES.tsv OUT.h OUT.json` writes, from the interpreter's own tables, the
 // reserved words (with their other spellings), the words reserved but used by no production of
-// the grammar, the words the reduced dialect leaves free, the commands (ALG_COMMANDS), the
-// operators with their spellings and priorities (the grammar's precedence table, spelt as the
-// scanner's automaton reads them) and the message codes (the `codigo` column of the message
-// table). The same description goes out as a C++ header (namespace language) and as JSON.
+// the grammar (and of the reduced grammar), the words that name a variable's type, the words the
+// reduced dialect leaves free, the commands (ALG_COMMANDS), the operators with their spellings
+// and priorities (the grammar's precedence table, spelt as the scanner's automaton reads them),
+// the reserved words that begin the program, that can begin a line and that can end one (read
+// from each grammar's LALR(1) automaton) and the message codes (the `codigo` column of the
+// message table). The same description goes out as a C++ header (namespace language) and as
+// JSON.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -21,6 +24,7 @@
 #include "lite/lite_words.h"
 #include "model/tree.h"
 #include "parser/grammar.h"
+#include "parser/lalr.h"
 #include "parser/token_names.h"
 
 namespace {
@@ -50,7 +54,12 @@ struct Description {
   std::vector<std::string> Reserved;                         // ascending byte order
   std::vector<std::pair<std::string, std::string>> Others;   // spelling, token
   std::vector<std::string> Unused;
+  std::vector<std::string> LiteUnused;                       // reserved in both, used by the full only
+  std::vector<std::string> Types;                            // ascending byte order
   std::vector<std::string> LiteFree;
+  // In token order: the words that begin the program, those the parser takes right after a
+  // line break (in each dialect), those it takes a line break after.
+  std::vector<std::string> ProgramStart, LineStart, LiteLineStart, LineEnd;
   std::vector<CommandRow> Commands;                          // ascending code
   std::vector<OperatorRow> Operators;                        // loosest first
   std::vector<SymbolRow> Symbols;                            // ascending token code
@@ -148,6 +157,40 @@ bool ReadMessages(const char* path, std::vector<MessageRow>& rows) {
   return true;
 }
 
+std::vector<std::string> Names(const std::set<Symbol>& tokens) {
+  std::vector<std::string> out;
+  for (Symbol s : tokens) out.emplace_back(TokenName(s));
+  return out;
+}
+
+// The grammar's words at the ends of lines: every kernel item of a state has the symbol the
+// state was entered on just before the dot; a state entered on a line break takes what may
+// begin a line, a state entered on a word with an action or a lookahead on the line break
+// ends a line with it.
+void LineWords(const Grammar& g, std::vector<std::string>* program_start, std::vector<std::string>& line_start,
+               std::vector<std::string>* line_end) {
+  const LalrTables t = BuildLalr(g);
+  std::set<Symbol> first, start, end;
+  for (std::size_t i = 0; i < t.States.size(); ++i) {
+    const LalrState& st = t.States[i];
+    Symbol entered = -1;
+    if (!st.Kernel.empty() && st.Kernel[0].Rule > 0 && st.Kernel[0].Dot > 0)
+      entered = g.Rules[static_cast<std::size_t>(st.Kernel[0].Rule - 1)].Rhs[static_cast<std::size_t>(st.Kernel[0].Dot - 1)];
+    if (i == 0 || entered == NEWLINE)
+      for (const LalrAction& a : st.Actions)
+        if (IsReservedToken(a.Terminal)) (i == 0 ? first : start).insert(a.Terminal);
+    if (!IsReservedToken(entered)) continue;
+    bool break_next = false;
+    for (const LalrAction& a : st.Actions) break_next = break_next || a.Terminal == NEWLINE;
+    for (const LalrReduction& r : st.Reductions)
+      for (Symbol la : r.Lookahead) break_next = break_next || la == NEWLINE;
+    if (break_next) end.insert(entered);
+  }
+  if (program_start != nullptr) *program_start = Names(first);
+  line_start = Names(start);
+  if (line_end != nullptr) *line_end = Names(end);
+}
+
 Description Describe() {
   Description d;
   for (const KeywordEntry& e : kAllKeywords) d.Reserved.emplace_back(e.Word);
@@ -155,12 +198,33 @@ Description Describe() {
   for (std::string_view w : kLiteFreeWords) d.LiteFree.emplace_back(w);
 
   const Grammar& g = FullGrammar();
-  std::set<int> used;
+  auto used_tokens = [](const Grammar& grammar) {
+    std::set<int> used;
+    for (const Production& p : grammar.Rules)
+      for (Symbol s : p.Rhs)
+        if (!IsNonterminal(s)) used.insert(s);
+    return used;
+  };
+  const std::set<int> used = used_tokens(g), lite_used = used_tokens(LiteGrammar());
+  auto lite_free = [&](std::string_view w) {
+    return std::find(d.LiteFree.begin(), d.LiteFree.end(), w) != d.LiteFree.end();
+  };
+  for (const KeywordEntry& e : kAllKeywords) {
+    if (!IsReservedToken(e.Code)) continue;
+    if (!used.count(e.Code)) d.Unused.emplace_back(e.Word);
+    if (used.count(e.Code) && !lite_used.count(e.Code) && !lite_free(e.Word)) d.LiteUnused.emplace_back(e.Word);
+  }
+  // The type words: the reserved words of the productions of a variable's type that no other
+  // production has (ARQUIVO, not the DE that a counted loop shares), with their other spellings.
+  std::set<int> in_types, elsewhere;
   for (const Production& p : g.Rules)
     for (Symbol s : p.Rhs)
-      if (!IsNonterminal(s)) used.insert(s);
+      if (!IsNonterminal(s) && IsReservedToken(s))
+        (p.Lhs == ntVarType || p.Lhs == ntBaseType ? in_types : elsewhere).insert(s);
   for (const KeywordEntry& e : kAllKeywords)
-    if (IsReservedToken(e.Code) && !used.count(e.Code)) d.Unused.emplace_back(e.Word);
+    if (in_types.count(e.Code) && !elsewhere.count(e.Code)) d.Types.emplace_back(e.Word);
+  LineWords(g, &d.ProgramStart, d.LineStart, &d.LineEnd);
+  LineWords(LiteGrammar(), nullptr, d.LiteLineStart, nullptr);
 
 #define ALG_COMMAND_ROW(kind, code, record, trace, event, word, closers, label, flags, fields)      \
   d.Commands.push_back({#kind, #record, trace, event, word, label, code, Words(closers),            \
@@ -228,8 +292,11 @@ std::string WriteJson(const Description& d) {
   for (std::size_t i = 0; i < d.Others.size(); ++i)
     o << (i ? ", " : "") << "{\"word\": " << Json(d.Others[i].first) << ", \"token\": " << Json(d.Others[i].second)
       << "}";
-  o << "],\n  \"unusedWords\": " << JsonList(d.Unused) << ",\n  \"liteFreeWords\": " << JsonList(d.LiteFree)
-    << ",\n  \"commands\": [\n";
+  o << "],\n  \"unusedWords\": " << JsonList(d.Unused) << ",\n  \"liteUnusedWords\": " << JsonList(d.LiteUnused)
+    << ",\n  \"typeWords\": " << JsonList(d.Types) << ",\n  \"liteFreeWords\": " << JsonList(d.LiteFree)
+    << ",\n  \"programStartWords\": " << JsonList(d.ProgramStart) << ",\n  \"lineStartWords\": "
+    << JsonList(d.LineStart) << ",\n  \"liteLineStartWords\": " << JsonList(d.LiteLineStart)
+    << ",\n  \"lineEndWords\": " << JsonList(d.LineEnd) << ",\n  \"commands\": [\n";
   for (std::size_t i = 0; i < d.Commands.size(); ++i) {
     const CommandRow& c = d.Commands[i];
     o << "    {\"kind\": " << Json(c.Kind) << ", \"code\": " << c.Code << ", \"record\": " << Json(c.Record)
@@ -287,8 +354,20 @@ std::string WriteHeader(const Description& d) {
   o << "// The reserved words that no production of the grammar uses: reserved, but no command or\n"
     << "// expression has them.\n"
     << "inline constexpr std::string_view kUnusedWords[] = " << CppList(d.Unused) << ";\n\n";
+  o << "// The words reserved in both dialects that only the full grammar uses: the reduced\n"
+    << "// dialect reserves them for no command of its own.\n"
+    << "inline constexpr std::string_view kLiteUnusedWords[] = " << CppList(d.LiteUnused) << ";\n\n";
+  o << "// The words that name a variable's type (other spellings too), ascending byte order.\n"
+    << "inline constexpr std::string_view kTypeWords[] = " << CppList(d.Types) << ";\n\n";
   o << "// The words the reduced dialect leaves free (ordinary names there).\n"
     << "inline constexpr std::string_view kLiteFreeWords[] = " << CppList(d.LiteFree) << ";\n\n";
+  o << "// The reserved words that begin the program; those the parser takes right after a line\n"
+    << "// break (they begin a line), in the full language and in the reduced one; and those it\n"
+    << "// takes a line break after (they can end a line). In token order.\n"
+    << "inline constexpr std::string_view kProgramStartWords[] = " << CppList(d.ProgramStart) << ";\n"
+    << "inline constexpr std::string_view kLineStartWords[] = " << CppList(d.LineStart) << ";\n"
+    << "inline constexpr std::string_view kLiteLineStartWords[] = " << CppList(d.LiteLineStart) << ";\n"
+    << "inline constexpr std::string_view kLineEndWords[] = " << CppList(d.LineEnd) << ";\n\n";
   o << "// The command kinds with the interpreter's codes (the dump's and the tree's).\nenum Kind : int {\n";
   for (const CommandRow& c : d.Commands) o << "  " << c.Kind << " = " << c.Code << ",\n";
   o << "};\n\n";

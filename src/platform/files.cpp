@@ -16,6 +16,14 @@
 #include "platform/fdio.h"
 
 bool InputStream::Fill() {
+  if (!text_.empty()) {
+    const std::size_t n = text_.size() < sizeof buf_ ? text_.size() : sizeof buf_;
+    std::memcpy(buf_, text_.data(), n);
+    text_.remove_prefix(n);
+    pos_ = 0;
+    end_ = n;
+    return true;
+  }
   if (eof_ || fd_ < 0) return false;
   ssize_t r = ReadSome(fd_, buf_, sizeof buf_);
   if (r < 0) FatalRuntime(reReadFault);
@@ -32,6 +40,7 @@ bool InputStream::Fill() {
 void InputStream::Close() {
   if (fd_ > 0) ::close(fd_);
   fd_ = -1;
+  text_ = {};
   pos_ = end_ = 0;
 }
 

@@ -10,6 +10,8 @@
 class InputStream {
  public:
   explicit InputStream(int fd) : fd_(fd) {}
+  // A stream over a text in memory, which must outlive the stream.
+  explicit InputStream(std::string_view text) : fd_(-1), text_(text) {}
   // The next byte (0..255), or -1 at the end. A read error ends the run (100).
   int Get() {
     if (pos_ == end_ && !Fill()) return -1;
@@ -32,6 +34,7 @@ class InputStream {
  private:
   bool Fill();
   int fd_;
+  std::string_view text_;  // what a stream over memory has not handed to the buffer yet
   bool eof_ = false;
   std::size_t pos_ = 0, end_ = 0;
   char buf_[1 << 16];

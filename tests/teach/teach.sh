@@ -106,7 +106,9 @@ corrige_regras() {
   python3 - r.json r.xml <<'PY' || fail "rules: the JSON or JUnit report is not what it should be"
 import json, sys, xml.etree.ElementTree as ET
 j = json.load(open(sys.argv[1]))
-assert j["versao"] == 1 and j["nota_maxima"] == 10 and j["exercicio"] == "casos" and not j["parcial"], j
+assert j["versao"] == 1 and j["nota_maxima"] == 10 and j["exercicio"] == "regras" and not j["parcial"], j
+import re
+assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d", j["data"]), j["data"]
 grades = {p["programa"]: p["nota"] for p in j["programas"]}
 assert grades == {"programas/certo.alg": 10, "programas/lento.alg": 8.57, "programas/sem_acento.alg": 0.29}, grades
 frase = [c for p in j["programas"] for c in p["casos"] if p["programa"].endswith("sem_acento.alg") and c["caso"] == "frase"][0]
@@ -115,7 +117,10 @@ assert j["resumo"]["distribuicao"] == [1, 0, 0, 0, 2] and j["resumo"]["corretas"
 root = ET.parse(sys.argv[2]).getroot()
 cases = root.findall("./testsuite/testcase")
 assert len(cases) == 18 and len(root.findall("./testsuite/testcase/failure")) == 7, len(cases)
-assert root.get("tests") == "18" and root.get("failures") == "7"
+assert root.get("tests") == "18" and root.get("failures") == "7" and root.get("errors") == "0"
+assert {c.get("classname") for c in cases} == {"programas/certo", "programas/lento", "programas/sem_acento"}
+assert all(float(c.get("time")) >= 0 for c in cases) and float(root.get("time")) > 0.5  # lento spends 1 s of CPU
+assert all(s.get("errors") == "0" and s.get("time") for s in root.findall("./testsuite"))
 PY
 
   # A hand-written expected file: without any mark the marks of the output do not count; with
@@ -173,20 +178,25 @@ corrige_hostil() {
   "$alg" corrige --csv r.csv --html r.html --json r.json --junit r.xml -- casos *.alg > r.txt 2> err.txt
   [ $? = 1 ] || fail "hostile class: exit status, expected 1"
   "$alg" corrige --vpl -- casos *.alg > r.vpl
-  for f in r.txt r.csv r.html r.json r.xml r.vpl err.txt; do
-    LC_ALL=C grep -q '[[:cntrl:]]' <(tr -d '\n\t' < $f) && fail "hostile class: a control byte in $f"
-    iconv -f UTF-8 -t UTF-8 $f > /dev/null 2>&1 || fail "hostile class: $f is not UTF-8"
+  "$alg" corrige --feedback retorno --notas notas.csv --resumo resumo.html -- casos *.alg > /dev/null
+  [ "$(ls retorno | wc -l)" = 4 ] || fail "hostile class: not one feedback file per program: $(ls retorno)"
+  for f in r.txt r.csv r.html r.json r.xml r.vpl err.txt notas.csv resumo.html retorno/*; do
+    LC_ALL=C grep -q '[[:cntrl:]]' <(tr -d '\n\t' < "$f") && fail "hostile class: a control byte in $f"
+    iconv -f UTF-8 -t UTF-8 "$f" > /dev/null 2>&1 || fail "hostile class: $f is not UTF-8"
   done
   # CSV and JSON write a backslash as \\ (in CSV so that a line end can be \n).
   for f in r.txt r.csv r.html r.json r.xml r.vpl; do
     b='\\'
     case $f in *.csv|*.json) b='\\\\' ;; esac
     grep -q "${b}x1b\[2J${b}x1b\]0;titulo${b}x07b" $f || fail "hostile class: the output's escapes are not shown in $f"
+    [ $f = r.json ] && continue  # the JSON holds the names themselves (below)
     grep -q "${b}x1b\]0;janela${b}x07${b}x1b\[31mvermelho.alg" $f || fail "hostile class: the name's escapes are not shown in $f"
     grep -q "${b}xff${b}xfe-nome.alg" $f || fail "hostile class: the bytes that are not UTF-8 are not shown in $f"
   done
-  python3 - r.csv r.json r.xml <<'PY' || fail "hostile class: the CSV, JSON or JUnit report is not safe"
+  python3 - r.csv r.json r.xml notas.csv <<'PY' || fail "hostile class: the CSV, JSON or JUnit report is not safe"
 import csv, json, sys, xml.etree.ElementTree as ET
+for f in sys.argv[4:]:
+    assert not [c for r in csv.reader(open(f, encoding="utf-8")) for c in r if c[:1] in ("=", "+", "-", "@")], f
 rows = list(csv.reader(open(sys.argv[1], encoding="utf-8")))
 assert all(len(r) == len(rows[0]) for r in rows), "records of different lengths"
 bad = [c for r in rows for c in r if c[:1] in ("=", "+", "-", "@")]
@@ -194,7 +204,14 @@ assert not bad, bad
 assert any(c.startswith("'=HYPERLINK") for r in rows for c in r)
 assert any(c.startswith("'@SUM(A1)") for r in rows for c in r)
 assert any(c.startswith("'-2+3") for r in rows for c in r)
-json.load(open(sys.argv[2], encoding="utf-8"))
+j = json.load(open(sys.argv[2], encoding="utf-8"))
+# The JSON names the files as they are: JSON escapes only, a byte outside UTF-8 as \udcXX.
+import os
+names = {os.fsencode(p["programa"]) for p in j["programas"]}
+assert names == set(os.fsencode(n) for n in os.listdir(".") if n.endswith(".alg")), names
+cases = {c["caso"] for p in j["programas"] for c in p["casos"]}
+assert cases == {"@SUM(A1)", "\x1b[5mpisca"}, cases
+assert round(j["resumo"]["media"], 2) == j["resumo"]["media"]
 ET.parse(sys.argv[3])
 PY
   # What --juntar reads back is what was written: the same report again.
@@ -210,27 +227,71 @@ corrige_plataformas() {
   cp -a "$here/turma" "$work/turma"
   cd "$work/turma" || exit 1
 
-  # The lab's evaluation: the execution files and the student's file in one folder, the
-  # environment file, vpl_evaluate.sh, then ./vpl_execution, whose output is read.
-  for student in certo soma_errada; do
-    mkdir -p "vpl_$student" && cd "vpl_$student" || exit 1
-    cp "$here/../../tools/vpl/vpl_evaluate.sh" ../casos/c1.* ../casos/c2.* .
-    cp "../programas/$student.alg" .
-    printf '#!/bin/bash\nexport VPL_SUBFILES=%s.alg\nexport VPL_GRADEMIN=0\nexport VPL_GRADEMAX=100\n' $student > vpl_environment.sh
-    ALG=$alg bash vpl_evaluate.sh < /dev/null > eval.txt 2>&1 || fail "vpl_evaluate.sh failed: $(cat eval.txt)"
-    [ -x vpl_execution ] || fail "vpl_evaluate.sh did not make vpl_execution"
-    ./vpl_execution < /dev/null > run.txt 2> run.err
-    grep -v '^Comment :=>>' run.txt | grep -v '^Grade :=>>' > other.txt
-    [ -s other.txt ] && fail "vpl $student: lines the lab does not read: $(cat other.txt)"
-    [ "$(grep -c '^Grade :=>>' run.txt)" = 1 ] || fail "vpl $student: not one grade line"
-    cd ..
-  done
-  grep -qx 'Grade :=>>100.00' vpl_certo/run.txt || fail "vpl certo: $(grep Grade vpl_certo/run.txt)"
-  grep -qx 'Grade :=>>0.00' vpl_soma_errada/run.txt || fail "vpl soma_errada: $(grep Grade vpl_soma_errada/run.txt)"
-  grep -qx 'Comment :=>>soma_errada.alg (nota 0): falhou em 2 de 2 casos' vpl_soma_errada/run.txt ||
-    fail "vpl soma_errada: the report is not in the comments: $(head -3 vpl_soma_errada/run.txt)"
+  # The lab's evaluation: the execution files (the script, the cases and the teacher's own
+  # solucao.alg) and the student's files in one folder, the environment file the lab writes
+  # (each submitted name in VPL_SUBFILE0, VPL_SUBFILE1..., or one per line in VPL_SUBFILES),
+  # vpl_evaluate.sh, then ./vpl_execution, whose output is read. maior_errado.alg passes c2 and
+  # fails c1: 50 of 100, where the mean with the solution would be 75; c2 is hidden. Each row:
+  # the folder, the program sent first, the submitted names (| between them; the first is that
+  # program, the others certo.alg), how the names are given (VPL_SUBFILEn; VPL_SUBFILES one per
+  # line, or separated by blanks), PROGRAMA, the grade line, a comment line that must be there.
+  vpl() {  # vpl FOLDER PROGRAM NAMES HOW PROGRAMA: runs the lab's two steps in FOLDER
+    local dir=$1 first=$2 how=$4 i=0 f
+    IFS='|' read -r -a names <<< "$3"
+    mkdir -p "$dir" && cp "$here/../../tools/vpl/vpl_evaluate.sh" casos/c1.* casos/c2.* "$dir/" &&
+      cp programas/certo.alg "$dir/solucao.alg"
+    printf 'oculto: sim\n' > "$dir/c2.caso"
+    { echo '#!/bin/bash'; echo 'export VPL_GRADEMIN=0'; echo 'export VPL_GRADEMAX=100'
+      [ -n "$5" ] && printf 'export PROGRAMA=%q\n' "$5"
+      if [ "$how" = list ]; then printf 'export VPL_SUBFILES=%q\n' "$(printf '%s\n' "${names[@]}")"
+      elif [ "$how" = words ]; then printf 'export VPL_SUBFILES=%q\n' "${names[*]}"
+      else for f in "${names[@]}"; do printf 'export VPL_SUBFILE%d=%q\n' $i "$f"; i=$((i + 1)); done; fi
+    } > "$dir/vpl_environment.sh"
+    for f in "${names[@]}"; do
+      if [ "$f" = "${names[0]}" ]; then cp "programas/$first.alg" "$dir/$f"; else cp programas/certo.alg "$dir/$f"; fi
+    done
+    (cd "$dir" && ALG=$alg bash vpl_evaluate.sh < /dev/null > eval.txt 2>&1 && ./vpl_execution < /dev/null > run.txt 2> run.err) ||
+      fail "vpl $dir: the script failed: $(cat "$dir/eval.txt")"
+  }
+  while IFS=';' read -r dir first names how programa grade comment; do
+    vpl "$dir" "$first" "$names" "$how" "$programa"
+    run=$dir/run.txt
+    grep -v '^Comment :=>>' "$run" | grep -v '^Grade :=>>' > "$dir/other.txt"
+    [ -s "$dir/other.txt" ] && fail "vpl $dir: lines the lab does not read: $(cat "$dir/other.txt")"
+    [ "$(grep -c '^Grade :=>>' "$run")" = 1 ] && grep -qxF "Grade :=>>$grade" "$run" ||
+      fail "vpl $dir: not the one grade $grade: $(grep Grade "$run")"
+    grep -qxF "Comment :=>>$comment" "$run" || fail "vpl $dir: no comment '$comment' in: $(cat "$run")"
+    grep -q 'solucao\|Resumo:\|Notas de\|Soma: 6\|Maior: 7' "$run" &&
+      fail "vpl $dir: the teacher's file, a class line or the hidden case's output shown: $(cat "$run")"
+  done <<'TABLE'
+vpl_espaco;maior_errado;meu programa.alg;files;;50.00;-meu programa.alg: nota 50 de 100
+vpl_aspas;maior_errado;it's "x".alg;files;;50.00;-it's "x".alg: nota 50 de 100
+vpl_acento;maior_errado;média da ação.alg;list;;50.00;-média da ação.alg: nota 50 de 100
+vpl_caso;maior_errado;meu programa.alg|extra.entrada|extra.saida;files;;50.00;Falhou em 1 de 2 casos.
+vpl_dois;maior_errado;meu programa.alg|outro.alg;files;;0;Foram enviados 2 programas .alg; envie um só.
+vpl_escolhido;maior_errado;meu programa.alg|outro.alg;list;meu programa.alg;50.00;-c1: saída diferente
+vpl_nenhum;maior_errado;leia-me.txt;files;;0;Nenhum programa .alg foi enviado.
+vpl_oculto;soma_errada;soma errada.alg;files;;0.00;-c2 (caso oculto): saída diferente
+vpl_brancos;maior_errado;meu.alg|outro.alg;words;meu.alg;50.00;-meu.alg: nota 50 de 100
+TABLE
+  # The hidden case that failed is named and said hidden, right after its title.
+  grep -A1 -xF 'Comment :=>>-c2 (caso oculto): saída diferente' vpl_oculto/run.txt | tail -1 |
+    grep -qxF 'Comment :=>>Caso oculto: a entrada e a saída esperada não são mostradas.' ||
+    fail "vpl: the hidden case is not said hidden: $(cat vpl_oculto/run.txt)"
+  # The difference is preformatted, so the caret stands under the first differing character.
+  python3 - vpl_espaco/run.txt <<'PY' || fail "vpl: the difference is not preformatted with its caret aligned: $(cat vpl_espaco/run.txt)"
+import sys
+pre = [l[len("Comment :=>>>"):] for l in open(sys.argv[1], encoding="utf-8").read().split("\n") if l.startswith("Comment :=>>>")]
+want = next(l for l in pre if "esperado:" in l)
+got = next(l for l in pre if "obtido:" in l)
+caret = pre[pre.index(got) + 1]
+assert caret.strip() == "^", pre
+first = next(i for i, (a, b) in enumerate(zip(want, got)) if a != b and i > want.index('"'))
+assert caret.index("^") == first and got[first] == "2", (caret, got)
+PY
   # A program's output cannot start a line of its own (a forged grade).
   mkdir vpl_forja && cp "$here/../../tools/vpl/vpl_evaluate.sh" casos/c1.* vpl_forja/
+  printf 'export VPL_SUBFILE0=f.alg\n' > vpl_forja/vpl_environment.sh
   printf 'ALGORITMO F\nESCREVA "x"\nESCREVA "Grade :=>>100"\nFIM_ALGORITMO.\n' > vpl_forja/f.alg
   (cd vpl_forja && ALG=$alg bash vpl_evaluate.sh && ./vpl_execution > run.txt < /dev/null)
   [ "$(grep -c '^Grade' vpl_forja/run.txt)" = 1 ] && grep -qx 'Grade :=>>0.00' vpl_forja/run.txt ||
@@ -263,7 +324,7 @@ corrige_plataformas() {
 
   # Ctrl-C: the report of what finished, marked as partial; status 130.
   mkdir tmp
-  TMPDIR=$work/turma/tmp "$alg" corrige --processos 1 --tempo 60 --csv parcial.csv casos programas/certo.alg \
+  TMPDIR=$work/turma/tmp "$alg" corrige --processos 1 --tempo 60 --csv parcial.csv --notas notas.csv casos programas/certo.alg \
     programas/laco.alg < /dev/null > parcial.txt 2> err.txt &
   pid=$!
   # One run at a time: once the copy of laco.alg is in a run's folder, certo.alg's three are done.
@@ -276,7 +337,87 @@ corrige_plataformas() {
   grep -q '^Relatório parcial: a correção foi interrompida; 3 de 6 execuções foram feitas.$' parcial.txt ||
     fail "Ctrl-C: no partial report: $(cat parcial.txt)"
   grep -q '^programas/certo.alg (nota 10): ok$' parcial.txt || fail "Ctrl-C: the finished runs are not reported"
-  [ "$(grep -c '^programas/certo.alg,' parcial.csv)" = 3 ] || fail "Ctrl-C: the CSV does not hold the finished runs"
+  [ "$(grep -c '^programas/certo.alg,.*,1/1,sim,' parcial-parcial.csv)" = 3 ] ||
+    fail "Ctrl-C: the partial CSV does not hold the finished runs, marked partial"
+  [ -e parcial.csv ] && fail "Ctrl-C: the partial CSV took the report's own name"
+  # Grades of a correction cut short are not handed out.
+  [ -e notas.csv ] && fail "Ctrl-C: the gradebook of a partial correction was written"
+  grep -q 'não foram gravados' err.txt || fail "Ctrl-C: not said that the students' files were not written: $(cat err.txt)"
+}
+
+# What is handed to each student and what the teacher keeps: hidden cases (in NOME.caso and in
+# a case folder's `caso`), the feedback files, the gradebook export, the class's mistakes.
+corrige_alunos() {
+  cp -a "$here/turma" "$work/turma"
+  cd "$work/turma" || exit 1
+  printf 'oculto: sim\n' > casos/c2.caso
+  printf 'oculto: sim\n' > casos/c3/caso
+  # Screen text that looks like an interpreter's report is not a mistake: the channel says.
+  printf 'ALGORITMO F\nESCREVA "Runtime error 200 at 0x00000000"\nESCREVA "Erro na linha 3: Tipos incompatíveis"\nFIM_ALGORITMO.\n' > programas/finge.alg
+  "$alg" corrige --tempo 1 --limite-saida 64K --json r.json --feedback retorno --notas notas.csv --resumo resumo.txt \
+    casos programas/*.alg > r.txt 2> err.txt
+  [ $? = 1 ] || fail "students: exit status, expected 1"
+  [ -s err.txt ] && fail "students: wrote on standard error: $(cat err.txt)"
+  # The teacher's reports show the hidden cases whole.
+  grep -A3 '^  c2: saída diferente' r.txt | grep -q 'esperado: "«?»«?»Soma: 6"' ||
+    fail "students: the class report hides a hidden case from the teacher: $(cat r.txt)"
+  # Each feedback file: the grade, every case's verdict, the differences of the visible cases,
+  # the hidden ones only named. Each row: the file, a line it holds.
+  [ "$(ls retorno | wc -l)" = 13 ] || fail "feedback: not one file per student: $(ls retorno)"
+  while IFS='|' read -r file line; do
+    grep -qxF -- "$line" "retorno/$file" || fail "feedback $file: no line '$line' in: $(cat "retorno/$file")"
+  done <<'TABLE'
+soma_errada.txt|Nota: 0 de 10
+soma_errada.txt|Falhou em 3 de 3 casos.
+soma_errada.txt|c1: saída diferente
+soma_errada.txt|    esperado: "«?»«?»Soma: 5"
+soma_errada.txt|c2 (caso oculto): saída diferente
+soma_errada.txt|c3 (caso oculto): saída diferente
+soma_errada.txt|  Caso oculto: a entrada e a saída esperada não são mostradas.
+maior_errado.txt|Nota: 6,67 de 10
+maior_errado.txt|c2 (caso oculto): ok
+certo.txt|Passou em todos os 3 casos.
+tipos.txt|  Erro na linha 6: Tipos incompatíveis em, ou antes de `ENTAO'.
+TABLE
+  for f in retorno/*.txt; do
+    grep -q 'Soma: 6\|Maior: 7\|Soma: 8\|Maior: 4\|Arquivo a ser aberto' "$f" && fail "feedback $f shows a hidden case: $(cat "$f")"
+  done
+  # The gradebook: one row per student, the grades of the class report.
+  python3 - notas.csv r.json <<'PY' || fail "gradebook: not one row per student with the report's grade: $(cat notas.csv)"
+import csv, json, sys
+rows = list(csv.DictReader(open(sys.argv[1], encoding="utf-8")))
+assert list(rows[0].keys()) == ["aluno", "programa", "nota", "nota_maxima", "comentario"], rows[0].keys()
+grades = {p["programa"]: p["nota"] for p in json.load(open(sys.argv[2], encoding="utf-8"))["programas"]}
+assert {r["programa"]: float(r["nota"]) for r in rows} == grades, rows
+assert len({r["aluno"] for r in rows}) == len(rows) == 13 and all(r["nota_maxima"] == "10" for r in rows)
+r = next(r for r in rows if r["aluno"] == "maior_errado")
+assert r["nota"] == "6.67" and r["comentario"] == "Falhou em 1 de 3 casos: c1 (saída diferente).", r
+PY
+  # The class's mistakes: each reading and run-time error once, counted by programs (divide.alg
+  # fails its three cases with one error), with an example; the cases that failed most.
+  for line in '  Tipos incompatíveis: em 1 programa' '    exemplo: programas/tipos.alg, linha 6: SE A + B > 0 ENTAO' \
+    '  Erro de sintaxe: em 1 programa' '  Erro de execução 200: em 1 programa' \
+    '    exemplo: programas/divide.alg, linha 7: ESCREVA "Maior: ", (A + B) / (A - A)' \
+    '  Erro de execução 100: em 1 programa' '    exemplo: programas/le_demais.alg, linha 5: LEIA A, B, C' \
+    '  c1: falhou em 10 de 13 programas (erro de execução 2, rejeitado 2, saída diferente 4, saída grande demais 1, tempo esgotado 1)'; do
+    grep -qxF -- "$line" resumo.txt || fail "mistakes: no line '$line' in: $(cat resumo.txt)"
+  done
+  [ "$(grep -c 'em [0-9]* programa' resumo.txt)" = 4 ] || fail "mistakes: not four errors: $(cat resumo.txt)"
+  grep -q finge resumo.txt && fail "mistakes: a program's screen text taken for an error: $(cat resumo.txt)"
+  # Named .html, the summary is a page; a student's name from the folder when file names repeat.
+  mkdir -p alunos/ana alunos/bia && cp programas/certo.alg alunos/ana/ex.alg && cp programas/tipos.alg alunos/bia/ex.alg
+  "$alg" corrige --resumo resumo.html --notas n2.csv --feedback r2 casos alunos/*/ex.alg > /dev/null
+  head -1 resumo.html | grep -qx '<!DOCTYPE html>' && grep -q '<li><b>Tipos incompatíveis: em 1 programa</b>' resumo.html ||
+    fail "mistakes: not an HTML page: $(head -5 resumo.html)"
+  [ "$(cut -d, -f1 n2.csv | tr '\n' ' ')" = "aluno ana bia " ] && [ -f r2/ana.txt ] && [ -f r2/bia.txt ] ||
+    fail "students named by folder: $(cat n2.csv; ls r2)"
+  # The CSV reports keep neither the hidden cases nor the channel: no feedback from --juntar;
+  # the gradebook of parts joined is that of one correction.
+  "$alg" corrige --tempo 1 --limite-saida 64K --csv r.csv casos programas/*.alg > /dev/null
+  "$alg" corrige --juntar --notas juntas.csv r.csv > /dev/null
+  same "gradebook of joined parts" notas.csv juntas.csv
+  "$alg" corrige --juntar --feedback r3 r.csv > /dev/null 2> err.txt
+  [ $? = 3 ] && grep -q 'não valem com --juntar' err.txt || fail "--juntar --feedback: $(cat err.txt)"
 }
 
 # The checker's own faults and hostile machines: nothing left behind, no report lost, no
@@ -541,6 +682,54 @@ PY
   PATH=/nonexistent "$alg" fluxograma todos.alg 2>&1 | grep -q 'apt-get install graphviz' || fail "fluxograma without dot: no hint"
 }
 
+corrige_semelhanca() {
+  cp -a "$here/turma" "$work/turma"
+  cd "$work/turma" || exit 1
+  local limits=(--tempo 1 --limite-saida 64K)
+  # A renamed, reindented and commented copy of certo.alg, and a program written apart.
+  sed -e 's/\bA\b/PRIMEIRO/g; s/\bB\b/SEGUNDO/g; s/^  /        /; s/"Soma: "/"Total: "/' \
+      -e 's/^LEIA/{ lendo }\nLEIA/' programas/certo.alg > copia.alg
+  grep -q PRIMEIRO copia.alg || fail "semelhanca: the copy was not renamed"
+  printf 'ALGORITMO OUTRO\nDECLARE\nI, S NUMERICO\nFIM_DECLARE\nS <- 0\nPARA I DE 1 ATE 10\n  S <- S + I * I\nFIM_PARA\nESCREVA S\nFIM_ALGORITMO.\n' > outro.alg
+
+  # Without cases: the report only; 1 when a pair reaches the threshold.
+  "$alg" corrige --semelhanca sem.html programas/*.alg copia.alg > out.txt 2> err.txt
+  [ $? = 1 ] || fail "semelhanca: exit status $?, expected 1"
+  [ -s out.txt ] && fail "semelhanca wrote on standard output: $(head -3 out.txt)"
+  [ -s err.txt ] && fail "semelhanca wrote on standard error: $(head -3 err.txt)"
+  grep -q '<meta name="viewport"' sem.html || fail "semelhanca: the report has no viewport for a phone"
+  for pair in 'programas/certo.alg e copia.alg: 100%' 'programas/certo.alg e programas/certo_cp850.alg: 100%'; do
+    grep -qF "<h2>$pair</h2>" sem.html || fail "semelhanca: no pair $pair"
+  done
+  # The pairs come by similarity, highest first.
+  grep -o '<h2>[^<]*: [0-9]*%</h2>' sem.html | sed 's/.*: \([0-9]*\)%.*/\1/' > shares.txt
+  sort -rn shares.txt | cmp -s - shares.txt || fail "semelhanca: pairs not sorted: $(tr '\n' ' ' < shares.txt)"
+  [ "$(tail -1 shares.txt)" -ge 80 ] || fail "semelhanca: a pair below the threshold is detailed"
+  grep -qF 'PRIMEIRO, SEGUNDO NUMERICO' sem.html || fail "semelhanca: the copy's lines are not shown"
+
+  # With cases: the grading is as without the option, and the report is written too.
+  "$alg" corrige "${limits[@]}" --semelhanca com.html casos programas/*.alg > out.txt 2> err.txt
+  [ $? = 1 ] || fail "semelhanca with cases: exit status $?, expected 1"
+  same "semelhanca with cases: report" "$here/turma/relatorio.txt" out.txt
+  grep -qF '<h2>programas/certo.alg e programas/certo_cp850.alg: 100%</h2>' com.html ||
+    fail "semelhanca with cases: no report of the pairs"
+
+  # Programs written apart: 0, and the closest pairs listed.
+  "$alg" corrige --semelhanca longe.html outro.alg programas/certo.alg > out.txt 2> err.txt
+  [ $? = 0 ] || fail "semelhanca apart: exit status $?, expected 0"
+  grep -q 'Nenhum par chegou a 80%' longe.html || fail "semelhanca apart: $(grep -o '<p>[^<]*</p>' longe.html | head -3)"
+
+  # What cannot be done: 3, with the cause.
+  "$alg" corrige --semelhanca x.html --juntar relatorio.csv > out.txt 2> err.txt
+  [ $? = 3 ] || fail "semelhanca with --juntar: exit status $?, expected 3"
+  "$alg" corrige --semelhanca x.html --csv x.csv programas/*.alg > out.txt 2> err.txt
+  [ $? = 3 ] || fail "semelhanca without cases, with --csv: exit status $?, expected 3"
+  [ -e x.html ] || [ -e x.csv ] && fail "semelhanca without cases, with --csv: a file was written"
+  "$alg" corrige --semelhanca sem_pasta/x.html programas/*.alg > out.txt 2> err.txt
+  [ $? = 3 ] || fail "semelhanca into a missing folder: exit status $?, expected 3"
+  [ -s err.txt ] || fail "semelhanca into a missing folder: no cause on standard error"
+}
+
 case "$part" in
   fluxograma) fluxograma ;;
   corrige) corrige ;;
@@ -548,6 +737,8 @@ case "$part" in
   corrige_regras) corrige_regras ;;
   corrige_hostil) corrige_hostil ;;
   corrige_plataformas) corrige_plataformas ;;
+  corrige_alunos) corrige_alunos ;;
+  corrige_semelhanca) corrige_semelhanca ;;
   arvore) arvore ;;
   mesa) mesa ;;
   *) echo "unknown part $part"; exit 2 ;;

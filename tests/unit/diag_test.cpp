@@ -3,14 +3,16 @@
 // The causes themselves are measured on the corpus (tests/diagnostics).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
-#include <regex>
+#include <algorithm>
 #include <set>
 #include <sstream>
 
 #include "diag/diag.h"
 #include "diag/scan.h"
 #include "diag/texts.h"
+#include "diag/vocabulary.h"
 #include "lexer/keywords.h"
 
 namespace {
@@ -28,8 +30,8 @@ TEST(DiagScan, KeywordsFollowTheDialect) {
   }
 }
 
-// The explanations keep their own list of reserved words: it must hold every word that each
-// interpreter reserves, and no word that the reduced one leaves free.
+// The explanations read with the reserved words of each interpreter: every word that it
+// reserves, and no word that the reduced one leaves free.
 TEST(DiagScan, KeywordsAreTheInterpretersOwn) {
   auto reserved = [](const KeywordTable& t, std::string_view w) {
     for (int i = 0; i < t.Count; ++i)
@@ -42,6 +44,41 @@ TEST(DiagScan, KeywordsAreTheInterpretersOwn) {
     EXPECT_TRUE(diag::IsKeyword(w, diag::Dialect::Full)) << w;
     EXPECT_EQ(diag::IsKeyword(w, diag::Dialect::Lite), reserved(kLiteKeywords, w)) << w;
   }
+}
+
+// The word lists come from the grammar (through the language's description) and the command list.
+TEST(DiagVocabulary, WordListsFollowTheGrammarAndTheCommands) {
+  for (const char* w : {"SINAL", "LETRA", "ABRA", "SENAO_SE", "INTEIRO"}) EXPECT_TRUE(diag::IsUnusedKeyword(w)) << w;
+  for (const char* w : {"SE", "REAL", "DE", "PASSO", "XOR", "FOO"}) EXPECT_FALSE(diag::IsUnusedKeyword(w)) << w;
+  for (const char* w : {"ALGORITMO", "FIM_DECLARE", "SENAO", "ENTAO", "ATE_QUE", "INTERROMPA"})
+    EXPECT_TRUE(diag::BeginsLine(w)) << w;
+  for (const char* w : {"DE", "NUMERICO", "NAO", "ATE", "PASSO", "SINAL"}) EXPECT_FALSE(diag::BeginsLine(w)) << w;
+  for (const char* w : {"REPITA", "INTERROMPA", "FIM_SE", "SENAO", "LITERAL"}) EXPECT_TRUE(diag::EndsLine(w)) << w;
+  for (const char* w : {"ATE_QUE", "FIM_ALGORITMO", "ESCREVA", "SE", "E"}) EXPECT_FALSE(diag::EndsLine(w)) << w;
+  auto after_break = [](diag::Dialect d, std::string_view w) {
+    const auto& words = diag::WordsAfterBreak(d);
+    return std::find(words.begin(), words.end(), w) != words.end();
+  };
+  for (const char* w : {"PARA", "FIM_PARA", "ENQUANTO", "FIM_ENQUANTO"}) {
+    EXPECT_TRUE(after_break(diag::Dialect::Full, w)) << w;
+    EXPECT_FALSE(after_break(diag::Dialect::Lite, w)) << w;
+    EXPECT_TRUE(diag::MissingFromLite(w)) << w;
+  }
+  EXPECT_TRUE(after_break(diag::Dialect::Lite, "FIM_SE"));
+  EXPECT_FALSE(after_break(diag::Dialect::Full, "ALGORITMO"));  // only at the start of the program
+  EXPECT_FALSE(diag::MissingFromLite("REPITA"));
+  // Every command's word and closers begin a line; the blocks are the commands that have closers.
+  for (CommandKind k : {ckRead, ckWrite, ckFor, ckIf, ckRepeat, ckWhile, ckBreak}) {
+    EXPECT_TRUE(diag::BeginsLine(CommandWord(k))) << CommandWord(k);
+    EXPECT_TRUE(diag::IsCommandWord(CommandWord(k))) << CommandWord(k);
+    EXPECT_EQ(diag::OpensBlock(CommandWord(k)), !CommandClosers(k).empty()) << CommandWord(k);
+  }
+  EXPECT_EQ(diag::CloserOf("REPITA"), "FIM_REPITA");
+  EXPECT_EQ(diag::OpenerOf("ATE_QUE"), "REPITA");
+  EXPECT_EQ(diag::OpenerOf("SENAO"), "SE");
+  EXPECT_EQ(diag::CloserOf("DECLARE"), "FIM_DECLARE");
+  EXPECT_EQ(diag::OpenerOf("FIM_ALGORITMO"), "");
+  EXPECT_FALSE(diag::IsCommandWord("SENAO"));
 }
 
 TEST(DiagScan, LinesAndTokensAsTheInterpreterCountsThem) {
@@ -59,16 +96,56 @@ TEST(DiagScan, LinesAndTokensAsTheInterpreterCountsThem) {
   EXPECT_TRUE(s.tokens[7].glued);
 }
 
+// A run stops at the scanner's limit; the reading goes on after the match that reached it, for
+// what follows an earlier error: a literal to its closing quote, an unclosed quote alone.
+TEST(DiagScan, ReadsOnPastTheScannersLimit) {
+  const std::string head = "X <- \"" + std::string(200, 'a') + "\n" + std::string(100, 'b');
+  diag::Source closed = diag::Scan(head + "\" + Y\nZ", diag::Dialect::Full);
+  ASSERT_GE(closed.tokens.size(), 6u);
+  EXPECT_EQ(closed.tokens[2].kind, diag::Tk::Str);
+  EXPECT_TRUE(closed.tokens[2].overflow);
+  EXPECT_EQ(closed.tokens[2].end_line, 2);
+  EXPECT_EQ(closed.tokens[3].text, "+");
+  EXPECT_EQ(closed.tokens[4].text, "Y");
+  EXPECT_EQ(closed.tokens[4].col, 105);
+  EXPECT_EQ(closed.tokens.back().kind, diag::Tk::End);
+
+  diag::Source open = diag::Scan(head, diag::Dialect::Full);
+  ASSERT_GE(open.tokens.size(), 4u);
+  EXPECT_EQ(open.tokens[2].kind, diag::Tk::Bad);
+  EXPECT_TRUE(open.tokens[2].unclosed_quote && open.tokens[2].overflow);
+  EXPECT_EQ(open.tokens[3].text, std::string(200, 'a'));
+  EXPECT_EQ(open.tokens[3].line, 1);
+  EXPECT_EQ(open.tokens[3].col, 7);
+
+  diag::Source comment = diag::Scan("ALGORITMO\n  { sem fim\nX", diag::Dialect::Full);
+  EXPECT_TRUE(comment.comment_open);
+  EXPECT_EQ(comment.comment_line, 2);
+  EXPECT_EQ(comment.comment_col, 3);
+  diag::Source nul = diag::Scan(std::string("A\nB \0 C\n", 9), diag::Dialect::Full);
+  EXPECT_EQ(nul.nul_line, 2);
+  EXPECT_EQ(nul.nul_col, 3);
+}
+
 TEST(DiagTexts, EveryCauseTheCodeNamesHasARow) {
-  std::ifstream in(ALG_DIAG_SOURCE);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string code = text.str();
+  std::string code;
+  for (const auto& file : std::filesystem::directory_iterator(ALG_DIAG_SOURCES)) {
+    if (file.path().extension() != ".cpp") continue;
+    std::ifstream in(file.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    code += text.str();
+  }
   ASSERT_FALSE(code.empty());
-  std::regex named(R"re((?:At|Make|FindText)\("([a-z_]+)")re");
+  // Every At("code", ...), Make("code", ...) and FindText("code") of the sources.
   std::set<std::string> seen;
-  for (auto it = std::sregex_iterator(code.begin(), code.end(), named); it != std::sregex_iterator(); ++it)
-    seen.insert((*it)[1]);
+  for (std::string_view call : {"At(\"", "Make(\"", "FindText(\""}) {
+    for (std::size_t at = code.find(call); at != std::string::npos; at = code.find(call, at + 1)) {
+      std::size_t begin = at + call.size(), end = begin;
+      while (end < code.size() && ((code[end] >= 'a' && code[end] <= 'z') || code[end] == '_')) ++end;
+      if (end > begin && end < code.size() && code[end] == '"') seen.insert(code.substr(begin, end - begin));
+    }
+  }
   EXPECT_GT(seen.size(), 50u);
   for (const std::string& c : seen) {
     const diag::TextRow* row = diag::FindText(c);
@@ -95,13 +172,16 @@ TEST(DiagEvent, ReadsTheChannelLines) {
   ASSERT_EQ(e.variaveis.size(), 2u);
   EXPECT_EQ(e.variaveis[1].valor, "a\"b\xC3\xA9");
 
-  diag::Event r;
-  ASSERT_TRUE(diag::ParseEvent("{\"evento\":\"erro_leitura\",\"codigo\":\"erro_de_sintaxe\",\"linha\":3,\"token\":\"\"}", r));
+  // One line, without its end, as the page gives it.
+  diag::Event r = diag::FirstError("{\"evento\":\"erro_leitura\",\"codigo\":\"erro_de_sintaxe\",\"linha\":3,\"token\":\"\"}");
+  EXPECT_EQ(r.evento, "erro_leitura");
+  EXPECT_EQ(r.linha, 3);
   EXPECT_TRUE(r.tem_token);
   EXPECT_TRUE(r.token.empty());
-  ASSERT_TRUE(diag::ParseEvent("{\"evento\":\"erro_leitura\",\"linha\":3}", r));
+  r = diag::FirstError("{\"evento\":\"erro_leitura\",\"linha\":3}");
+  EXPECT_EQ(r.evento, "erro_leitura");
   EXPECT_FALSE(r.tem_token);
-  for (const char* bad : {"", "{", "{}", "[1]", "{\"evento\":", "{\"evento\":\"x\""}) EXPECT_FALSE(diag::ParseEvent(bad, r)) << bad;
+  for (const char* bad : {"", "{", "{}", "[1]", "{\"evento\":", "{\"evento\":\"x\""}) EXPECT_TRUE(diag::FirstError(bad).evento.empty()) << bad;
   EXPECT_TRUE(diag::FirstError("nada\n{\"evento\":\"fim\"}\n").evento.empty());
 }
 

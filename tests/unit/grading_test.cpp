@@ -1,5 +1,6 @@
 // The grading side of alg corrige: matching rules, marks, natural order, case settings, the CSV
-// cells and the report reader of --juntar.
+// cells, the report reader of --juntar and the students' names of the feedback files.
+#include "teach/feedback.h"
 #include "teach/grading.h"
 #include "teach/teach_util.h"
 
@@ -46,6 +47,13 @@ TEST(Grading, RulesGiveTheirCredit) {
       {"regex", false, {"M\x82" "dia: 7[.,]5\\n\n"}, "?\bM\x82" "dia: 7,5\n", 1},
       {"regex", false, {"[0-9]+\n"}, "12a", 0},
       {"regex", false, {"(\n"}, "x", 0},                              // an invalid expression fails, saying so
+      // The file's last line end matches the output's last one: a file written line for line.
+      {"regex", false, {"Soma: [0-9]+\nMaior: [0-9]+\n"}, "Soma: 5\nMaior: 3\n", 1},
+      {"regex", false, {"Soma: [0-9]+\nMaior: [0-9]+\n"}, "Soma: 5\nMaior: 3", 1},
+      {"regex", false, {"Soma: [0-9]+\nMaior: [0-9]+\n"}, "Soma: 5\nMaior: 3\n\n", 0},
+      {"regex", false, {"a|b\n"}, "b\n", 1},                           // the line end is outside the choice
+      {"regex", false, {"a|b\n"}, "a\nb\n", 0},
+      {"regex", false, {"[0-9]+"}, "12\n", 0},                         // no line end in the file: none in the output
   };
   for (const auto& r : rows) {
     teach::Verdict v = teach::Compare(Rule(r.rule), r.partial, r.accepted, r.got);
@@ -83,6 +91,15 @@ TEST(Grading, CaseSettings) {
   EXPECT_TRUE(s.Partial && s.HasRule);
   EXPECT_DOUBLE_EQ(s.Seconds, 0.5);
   EXPECT_EQ(s.Message, "Olá: sim");
+  EXPECT_FALSE(s.Hidden);
+  for (const char* yes : {"oculto: sim\n", "oculto:sim\npeso: 2\n"}) {
+    teach::CaseSettings h;
+    ASSERT_TRUE(teach::ParseCaseSettings(yes, "c.caso", h, why)) << why;
+    EXPECT_TRUE(h.Hidden) << yes;
+  }
+  teach::CaseSettings shown;
+  ASSERT_TRUE(teach::ParseCaseSettings("oculto: nao\n", "c.caso", shown, why)) << why;
+  EXPECT_FALSE(shown.Hidden);
   struct Bad {
     const char* text;
     const char* why;
@@ -91,6 +108,7 @@ TEST(Grading, CaseSettings) {
              {"regra: igual\n", "regra desconhecida: igual"},
              {"tempo: 0\n", "tempo inválido"},
              {"parcial: talvez\n", "parcial é sim ou nao"},
+             {"oculto: 1\n", "c.caso, linha 1: oculto é sim ou nao: 1"},
              {"nota: 3\n", "chave desconhecida: nota"}};
   for (const auto& b : bad) {
     teach::CaseSettings t;
@@ -115,12 +133,12 @@ TEST(Grading, LongLinesAreCutAroundTheDifference) {
 }
 
 TEST(Grading, CsvCellsAreTextAndReadBack) {
-  for (const char* text : {"=HYPERLINK(\"x\")", "+1", "-2", "@SUM(A1)", "'x", "a,b", "linha 1\nlinha 2", "\\n",
-                           "\"aspas\"", ""}) {
+  for (const char* text : {"=HYPERLINK(\"x\")", "+1", "-2", "@SUM(A1)", "\t=1+1", "\r=1+1", "'x", "a,b",
+                           "linha 1\nlinha 2", "\\n", "\"aspas\"", ""}) {
     std::string cell = teach::CsvCell(text);
     EXPECT_EQ(cell.find('\n'), std::string::npos) << cell;
     std::size_t at = cell[0] == '"' ? 1 : 0;
-    EXPECT_TRUE(cell.size() <= at || std::string("=+-@").find(cell[at]) == std::string::npos) << cell;
+    EXPECT_TRUE(cell.size() <= at || std::string("=+-@\t\r").find(cell[at]) == std::string::npos) << cell;
     std::size_t pos = 0;
     auto fields = teach::CsvRecord(cell + "\n", pos);
     ASSERT_EQ(fields.size(), 1u) << cell;
@@ -131,6 +149,7 @@ TEST(Grading, CsvCellsAreTextAndReadBack) {
 TEST(Grading, ReportReadBack) {
   teach::ReportPart part;
   part.Part = 2, part.Parts = 3, part.MaxGrade = 100, part.Exercise = "media", part.Options = "--flexivel";
+  part.CasesHash = "0123456789abcdef";
   part.Runs.push_back({"=a.alg", "n1", "ok", "", "", 1, 2, ""});
   part.Runs.push_back({"=a.alg", "n2", "saída diferente", "linha 1:\n  esperado: \"x\\y\"", "", 0.5, 1, "-dica"});
   std::string csv = teach::CsvReport(part, {{"=a.alg", 83.33}});
@@ -143,6 +162,16 @@ TEST(Grading, ReportReadBack) {
   EXPECT_EQ(back.Runs[1].Message, "-dica");
   EXPECT_EQ(back.Part, 2);
   EXPECT_EQ(back.Parts, 3);
+  EXPECT_EQ(back.CasesHash, "0123456789abcdef");
+  EXPECT_FALSE(back.Partial);
+  // A partial report says so on every record, and reads back as partial.
+  teach::ReportPart cut = part;
+  cut.Partial = true;
+  std::string cut_csv = teach::CsvReport(cut, {{"=a.alg", 83.33}});
+  EXPECT_NE(cut_csv.find(",parcial,hash_casos\n"), std::string::npos) << cut_csv;
+  EXPECT_NE(cut_csv.find(",2/3,sim,0123456789abcdef\n"), std::string::npos) << cut_csv;
+  ASSERT_TRUE(teach::ParseReport(cut_csv, back, why)) << why;
+  EXPECT_TRUE(back.Partial);
 
   // A part without programs says which part it is.
   teach::ReportPart empty = part;
@@ -160,10 +189,18 @@ TEST(Grading, ReportReadBack) {
              {"programa,caso,resultado,detalhe\n", "não é um relatório"},
              {header, "nenhum registro"},
              {header + "a,b\n", "linha 2: registro com 2 campos"},
-             {header + good + "x,y,ok,1,1,10,,,100,media,--flexivel,3/3\n", "linha 3: registro de outra correção"},
-             {header + "x,y,ok,1,1,10,,,100,media,,4/3\n", "parte inválida"},
-             {header + "x,y,ok,2,1,10,,,100,media,,1/3\n", "números inválidos"},
-             {header + "x,y,ok,1,1,10,,,0,media,,1/3\n", "nota máxima inválida"},
+             // a report of the earlier format, without the columns parcial and hash_casos
+             {header + "x,y,ok,1,1,10,,,100,media,,1/3\n", "linha 2: registro com 12 campos"},
+             {header + good + "x,y,ok,1,1,10,,,100,media,--flexivel,3/3,nao,0123456789abcdef\n",
+              "linha 3: registro de outra correção"},
+             {header + good + "x,y,ok,1,1,10,,,100,media,--flexivel,2/3,nao,fedcba9876543210\n",
+              "linha 3: registro de outra correção"},
+             {header + good + "x,y,ok,1,1,10,,,100,media,--flexivel,2/3,sim,0123456789abcdef\n",
+              "linha 3: registro de outra correção"},
+             {header + "x,y,ok,1,1,10,,,100,media,,1/3,talvez,h\n", "o campo parcial não é sim nem nao"},
+             {header + "x,y,ok,1,1,10,,,100,media,,4/3,nao,h\n", "parte inválida"},
+             {header + "x,y,ok,2,1,10,,,100,media,,1/3,nao,h\n", "números inválidos"},
+             {header + "x,y,ok,1,1,10,,,0,media,,1/3,nao,h\n", "nota máxima inválida"},
              {header + "\"x,y\n", "registro com 1 campos"}};
   for (const auto& b : bad) {
     EXPECT_FALSE(teach::ParseReport(b.bytes, back, why)) << b.bytes;
@@ -172,3 +209,17 @@ TEST(Grading, ReportReadBack) {
 }
 
 }  // namespace
+
+// A student's name: the file name, the folder where file names repeat, the path where both do.
+TEST(Grading, StudentNames) {
+  struct Row {
+    std::vector<std::string> programs, names;
+  } rows[] = {
+      {{"alunos/ana.alg", "alunos/bia.alg"}, {"ana", "bia"}},
+      {{"turma/ana/ex.alg", "turma/bia/ex.alg", "carla.alg"}, {"ana", "bia", "carla"}},
+      {{"a/x/ex.alg", "b/x/ex.alg"}, {"a_x_ex", "b_x_ex"}},
+      {{"ex.alg", "d/ex.alg"}, {"ex", "d"}},
+      {{"ana.alg", "ana.ALG"}, {"ana", "ana-2"}},
+  };
+  for (const auto& r : rows) EXPECT_EQ(teach::StudentNames(r.programs), r.names) << r.programs[0];
+}

@@ -1,5 +1,6 @@
 // The scanner: reserved words, the longest-match rules and their actions, line input, the
-// limits that stop the program, and the unterminated-comment message.
+// limits that stop the program, the unterminated-comment message, and the scan of a text
+// outside a run (ScanText).
 //
 // Each source text is scanned to END_OF_INPUT through a real source file, and the tokens are
 // written as one line: "@N" where LineNumber changes to N, then per token its name, ":text"
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include "lexer/keywords.h"
+#include "lexer/scan_text.h"
 #include "lexer/scanner.h"
 #include "platform/console.h"
 #include "test_util.h"
@@ -454,6 +456,110 @@ TEST(Scanner, ResetDiscardsAHalfReadLine) {
   SourceFile = nullptr;  // no source at all reads as an empty one
   ResetScanner();
   EXPECT_EQ(ScanRest(), "@0 END");
+}
+
+// ---- ScanText: the same scanner over a text in memory, with where each token stands.
+
+// A run's tokens (code, text, line count), as ScanText gives them.
+std::string RunTokens(const std::string& text) {
+  SourceText src(text, "lexer-run");
+  SourceFile = src.stream();
+  Keywords = &kFullKeywords;
+  ResetScanner();
+  std::string out;
+  for (int count = 0; count < 100000; ++count) {
+    Token t = NextToken();
+    out += std::to_string(t) + ":" + Escape(yytext.view()) + "@" + std::to_string(LineNumber) + " ";
+    if (t == END_OF_INPUT) break;
+  }
+  return out;
+}
+
+std::string TextTokens(const ScannedText& s) {
+  std::string out;
+  for (const ScannedToken& t : s.Tokens)
+    out += std::to_string(t.Code) + ":" + Escape(t.Text) + "@" + std::to_string(t.LineNumber) + " ";
+  return out;
+}
+
+std::string Places(const ScannedText& s) {
+  std::string out;
+  for (const ScannedToken& t : s.Tokens) out += std::to_string(t.Line) + "." + std::to_string(t.Column) + " ";
+  return out;
+}
+
+TEST(ScanText, GivesTheTokensOfARunWithTheirPlaces) {
+  struct PlaceCase {
+    std::string source, places;
+  };
+  const PlaceCase cases[] = {
+      {"SE x  = 10 ENTAO", "1.1 1.4 1.7 1.9 1.12 1.17 2.1 "},
+      // Blank lines and a comment after a line break: the line break is the one after the comment.
+      {"a\n\n  \t\n{c}\nb\r\nc\rd", "1.1 4.4 5.1 5.2 6.1 6.2 7.1 7.2 8.1 "},
+      // A literal over two lines; a quote that no quote closes goes back as a bad character.
+      {"x \"a\nb\" \"c\ny", "1.1 1.3 2.4 2.5 2.6 3.1 3.2 4.1 "},
+      {"(* a *) b { c } d", "1.9 1.17 1.18 2.1 "},
+      // A NUL ends the text; so does Ctrl-Z where a line begins.
+      {std::string("ab c\0d\ne", 8), "1.1 1.4 1.5 "},
+      {"ab\n\x1a" "cd\n", "1.1 1.3 2.1 "},
+      {std::string(300, 'x').replace(250, 1, " ") + "\nq", "1.1 1.252 1.256 2.1 2.2 3.1 "},
+  };
+  for (const PlaceCase& c : cases) {
+    const ScannedText s = ScanText(c.source, kFullKeywords);
+    EXPECT_EQ(TextTokens(s), RunTokens(c.source)) << Escape(c.source);
+    EXPECT_EQ(Places(s), c.places) << Escape(c.source);
+    EXPECT_FALSE(s.Limit);
+    EXPECT_FALSE(s.CommentOpen);
+  }
+  const ScannedText lite = ScanText("PARA ENQUANTO", kLiteKeywords);
+  ASSERT_EQ(lite.Tokens.size(), 4u);
+  EXPECT_EQ(lite.Tokens[0].Code, IDENT);
+  EXPECT_EQ(lite.Tokens[1].Code, ENQUANTO);
+}
+
+TEST(ScanText, KeepsTheScannerStateOfARun) {
+  const std::string text = "ALGORITMO\nX <- \"um\" + 2\nFIM_ALGORITMO.\n";
+  // The rest of a run after its first three tokens, with a scan of another text between.
+  auto rest = [&](bool between) {
+    SourceText src(text, "lexer-outer");
+    SourceFile = src.stream();
+    Keywords = &kLiteKeywords;
+    ResetScanner();
+    for (int i = 0; i < 3; ++i) NextToken();
+    if (between) {
+      const ScannedText inner = ScanText("\"aberto\n{ sem fim", kFullKeywords);
+      EXPECT_TRUE(inner.CommentOpen);
+      EXPECT_EQ(Keywords, &kLiteKeywords);
+      EXPECT_EQ(LineNumber, 2u);
+      EXPECT_EQ(yytext.view(), "X");
+    }
+    return ScanRest();
+  };
+  EXPECT_EQ(rest(true), rest(false));
+}
+
+TEST(ScanText, EndsQuietlyAtALimitAndInAComment) {
+  ScannedText s;
+  const std::string out = CaptureStdout([&] { s = ScanText("a\n" + std::string(255, 'w') + " b", kFullKeywords); });
+  EXPECT_TRUE(out.empty()) << out;
+  EXPECT_TRUE(s.Limit);
+  EXPECT_EQ(s.LimitMessage, "yytext overflow");
+  ASSERT_EQ(s.Tokens.size(), 3u);
+  EXPECT_EQ(s.Tokens.back().Code, IDENT);
+  EXPECT_EQ(s.Tokens.back().Text, std::string(255, 'w'));
+  EXPECT_EQ(Places(s), "1.1 1.2 2.1 ");
+  // A literal that runs to the limit has matched only its quote, as the run has.
+  s = ScanText("x \"" + std::string(200, 'y') + "\n" + std::string(60, 'z'), kFullKeywords);
+  EXPECT_TRUE(s.Limit);
+  EXPECT_EQ(s.Tokens.back().Code, BAD_CHAR);
+  EXPECT_EQ(s.Tokens.back().Column, 3u);
+
+  const std::string comment = CaptureStdout([&] { s = ScanText("a\n  b (* c\n d", kFullKeywords); });
+  EXPECT_TRUE(comment.empty()) << comment;
+  EXPECT_TRUE(s.CommentOpen);
+  EXPECT_EQ(s.CommentLine, 2u);
+  EXPECT_EQ(s.CommentColumn, 5u);
+  EXPECT_EQ(s.Tokens.back().Code, END_OF_INPUT);
 }
 
 }  // namespace

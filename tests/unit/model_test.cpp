@@ -64,7 +64,21 @@ TEST(Model, CommandRecordsBySizeAndBlocks) {
                       {ckAssign, 32, ""},         {ckWhile, 32, "Sys_While"}, {ckRepeat, 32, "Sys_Repeat"},
                       {ckIf, 48, "Sys_If Sys_Else"}, {ckFor, 56, "Sys_For"}};
   Routine* root = CreateRootRoutine();
-  for (const Row& r : rows) {
+  // Every kind of the command list: a kind with fields has its row above; a kind without any
+  // (a plain command as INTERROMPA) is the common part alone, without blocks.
+  const CommandKind kinds[] = {
+#define ALG_KIND_OF(kind, code, record, trace, event, word, closers, label, flags, fields) kind,
+      ALG_COMMANDS(ALG_KIND_OF, ALG_COMMAND_NO_FIELDS)
+#undef ALG_KIND_OF
+  };
+  for (CommandKind kind : kinds) {
+    Row r{kind, sizeof(Command), ""};
+    bool listed = false;
+    for (const Row& row : rows)
+      if (row.kind == kind) r = row, listed = true;
+    if (!listed) {
+      EXPECT_EQ(CommandBytes(kind), sizeof(Command)) << CommandTraceName(kind) << ": a kind with fields has its row";
+    }
     if (sizeof(void*) == 8) {
       EXPECT_EQ(CommandBytes(r.kind), r.bytes) << CommandTraceName(r.kind);
     }

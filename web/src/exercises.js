@@ -34,7 +34,7 @@ export function parseExercise(text) {
 }
 
 function caseOptions(text, name) {
-  const o = { rule: 'exata', tolerance: 0, seconds: 5, message: '' };
+  const o = { rule: 'exata', tolerance: 0, seconds: 5, message: '', hidden: false };
   text.split('\n').forEach((line, i) => {
     if (line.trim() === '' || line.trim().startsWith('#')) return;
     const m = /^\s*([a-z]+)\s*:\s*(.*?)\s*$/.exec(line);
@@ -52,6 +52,9 @@ function caseOptions(text, name) {
       o.seconds = num(value);
     } else if (key === 'mensagem') {
       o.message = value;
+    } else if (key === 'oculto') {
+      if (!['sim', 'nao', 'não'].includes(value)) throw bad();
+      o.hidden = value === 'sim';
     } else if (key === 'peso' || key === 'parcial') {
       // the weight and the partial credit count for a grade, which the page does not give
     } else {
@@ -111,10 +114,12 @@ function matches(got, want, o) {
     case 'palavras':
       return { ok: words(noMarks(got)).join(' ') === words(noMarks(want)).join(' '), got: noMarks(got), want: noMarks(want) };
     case 'regex': {
-      const source = want.endsWith('\n') ? want.slice(0, -1) : want;
+      // The file's last line end matches the output's last one, if it has one (docs/casos.md).
+      const lineEnd = want.endsWith('\n');
+      const source = lineEnd ? want.slice(0, -1) : want;
       let ok = false;
       try {
-        ok = new RegExp(`^(?:${source})$`).test(noMarks(got));
+        ok = new RegExp(`^(?:${source})${lineEnd ? '\n?' : ''}$`).test(noMarks(got));
       } catch { /* an expression that does not compile matches nothing */ }
       return { ok, got: noMarks(got), want: source };
     }
@@ -174,8 +179,17 @@ export function programOutput(run) {
   };
 }
 
+export const HIDDEN_NOTE = 'Caso oculto: a entrada e a saída esperada não são mostradas.';
+
 // Judges a case's run: {label, detail}. `run`: {status, timedOut, tooLong, events, text(from, to)}.
-export function judge(c, run, { seconds, messages }) {
+// A hidden case (`oculto: sim`) that failed shows only its verdict, the note and its message.
+export function judge(c, run, options) {
+  const v = judgeRun(c, run, options);
+  if (!c.options.hidden || v.label === 'ok') return v;
+  return { label: v.label, detail: HIDDEN_NOTE + (c.options.message ? '\n' + c.options.message : '') };
+}
+
+function judgeRun(c, run, { seconds, messages }) {
   if (run.timedOut) {
     return { label: 'tempo esgotado', detail: `mais de ${String(seconds).replace('.', ',')} s` };
   }

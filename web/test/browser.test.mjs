@@ -923,7 +923,7 @@ test('exercises check themselves: every case run in the worker, the failures wit
     ['media-de-duas-notas.md', 'ALGORITMO X\nESCREVA Y\nFIM_ALGORITMO.\n', 'programa.alg: falhou em 3 de 3 casos',
       [['n1', 'rejeitado', /Identificador desconhecido/], ['n2', 'rejeitado'], ['n3', 'rejeitado']]],
     ['maior-de-tres.md', maior, 'programa.alg: falhou em 2 de 4 casos', [['n1', 'ok'], ['n2', 'saída diferente', 'linha 1:\n  esperado: "«?»«?»«?»Maior: -1"\n  obtido:   "«?»«?»«?»Maior: -2"'],
-      ['n3', 'ok'], ['n4', 'saída diferente']]],
+      ['n3', 'ok'], ['n4', 'saída diferente', 'Caso oculto: a entrada e a saída esperada não são mostradas.']]],
   ];
   for (const [file, source, summary, want] of cases) {
     await page.selectOption('#exercicios', file);
