@@ -35,29 +35,23 @@ extern "C" {
 // text stays valid until the next call.
 const char* alg_format(const char* source, int lite) {
   static std::string result;
-  const std::string utf8 = source != nullptr ? source : "";
   std::vector<std::size_t> bad;
-  const std::string code = enc::Utf8ToCp850(utf8, &bad);
-  result = "{";
-  if (!bad.empty()) {
-    result += "\"erro\":";
-    AppendJsonString(result, "um caractere que a página de código 850 não tem");
-    result += ",\"linha\":";
-    result += std::to_string(bad.front());
-    result += '}';
-    return result.c_str();
-  }
-  const formatter::Result f = formatter::Format(code, lite != 0 ? formatter::Dialect::Lite : formatter::Dialect::Full);
+  const std::string code = enc::Utf8ToCp850(source != nullptr ? source : "", &bad);
+  std::string out(1, '{');
+  const formatter::Result f =
+      bad.empty() ? formatter::Format(code, lite != 0 ? formatter::Dialect::Lite : formatter::Dialect::Full)
+                  : formatter::Result{false, {}, "um caractere que a página de código 850 não tem", bad.front()};
   if (f.ok) {
-    result += "\"texto\":";
-    AppendJsonString(result, enc::Cp850ToUtf8(f.text));
+    out += "\"texto\":";
+    AppendJsonString(out, enc::Cp850ToUtf8(f.text));
   } else {
-    result += "\"erro\":";
-    AppendJsonString(result, f.why);
-    result += ",\"linha\":";
-    result += std::to_string(f.line);
+    out += "\"erro\":";
+    AppendJsonString(out, f.why);
+    out += ",\"linha\":";
+    out += std::to_string(f.line);
   }
-  result += "}";
+  out += '}';
+  result = std::move(out);
   return result.c_str();
 }
 

@@ -1,19 +1,17 @@
-// The formatter: the interpreter's scanner reads the tokens, the gaps between them hold the
-// blanks and the comments, and the program is laid out again from these pieces. The blocks
-// come from the command list of the language's description (each command's word and closers);
-// the result is scanned once more and must give the same tokens, comments and line breaks as
-// the layout intends, or the text is left as it was.
+// The formatter: the interpreter's scanner reads the tokens (ScanText of src/lexer), the gaps
+// between them hold the blanks and the comments, and the program is laid out again from these
+// pieces. The blocks come from the command list of the language's description (each command's
+// word and closers); the result is read once more and must give the same tokens, comments and
+// line breaks as the layout intends, or the text is left as it was.
 #include "format/format.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <set>
 
 #include "generated/language.h"
 #include "lexer/input.h"
 #include "lexer/keyword_list.h"
+#include "lexer/scan_text.h"
 #include "lexer/scanner.h"
 #include "lite/lite_words.h"
 
@@ -66,43 +64,7 @@ Lines SplitLines(std::string_view text) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\n' || c == '\r'; }
 
-// The text as a source file for the scanner: a file of its own in the temporary folder (the
-// page's modules have one in memory), removed with the guard below.
-InputStream* OpenText(std::string_view text, std::string& path) {
-  const char* folder = std::getenv("TMPDIR");
-  path = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/alg-formata-XXXXXX";
-  const int fd = ::mkstemp(path.data());
-  if (fd < 0) {
-    path.clear();
-    return nullptr;
-  }
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  if (done != text.size() || ::lseek(fd, 0, SEEK_SET) != 0) {
-    ::close(fd);
-    return nullptr;
-  }
-  return new InputStream(fd);
-}
-
-// The interpreter's globals of the scanner, put back as they were however the scan ends, and
-// the text's file removed.
-struct ScannerGuard {
-  const KeywordTable* keywords = Keywords;
-  std::string path;
-  ~ScannerGuard() {
-    CloseSourceFile(SourceFile);
-    ResetScanner();
-    Keywords = keywords;
-    if (!path.empty()) ::unlink(path.c_str());
-  }
-};
-
-Scan Fail(Scan s, std::string why, std::uint64_t line) {
+Pieces Fail(Pieces s, std::string why, std::uint64_t line) {
   s.ok = false;
   s.why = std::move(why);
   s.line = line;
@@ -111,8 +73,8 @@ Scan Fail(Scan s, std::string why, std::uint64_t line) {
 
 }  // namespace
 
-Scan ScanText(std::string_view text, Dialect dialect) {
-  Scan s;
+Pieces ReadPieces(std::string_view text, Dialect dialect) {
+  Pieces s;
   const Lines lines = SplitLines(text);
   if (text.find('\0') != std::string_view::npos)
     return Fail(s, "o texto tem um caractere nulo", lines.LineOf(text.find('\0')));
@@ -124,34 +86,35 @@ Scan ScanText(std::string_view text, Dialect dialect) {
     if (text[lines.starts[k]] == static_cast<char>(lex::kEndOfFileMark))
       return Fail(s, "a linha começa com o caractere 26, onde o interpretador para de ler", k + 1);
   }
-  // A line that closes any comment comes after the text: the scanner never reaches the end of
-  // the text inside a comment (which it would report on the console), and a comment that
-  // ends there was not closed by the text.
-  std::string guarded(text);
-  if (!guarded.empty() && guarded.back() != '\n' && guarded.back() != '\r') guarded += '\n';
-  guarded += "*)\n";
-  const std::uint64_t last_line = lines.starts.size();
-
-  ScannerGuard guard;
-  Keywords = &TableOf(dialect);
-  ResetScanner();
-  SourceFile = OpenText(guarded, guard.path);
-  if (SourceFile == nullptr) return Fail(s, "não foi possível criar um arquivo temporário", 0);
+  const ScannedText scanned = ::ScanText(text, TableOf(dialect));
+  if (scanned.Limit)
+    return Fail(s, "o leitor do interpretador para neste programa (" + scanned.LimitMessage + ")",
+                scanned.Tokens.empty() ? 0 : scanned.Tokens.back().Line);
+  if (scanned.CommentOpen) return Fail(s, "um comentário que não termina", scanned.CommentLine);
   unsigned newlines = 0;
-  for (;;) {
-    const Token t = NextToken();
-    if (t == END_OF_INPUT) break;
-    if (t == NEWLINE) {
+  for (const ScannedToken& t : scanned.Tokens) {
+    if (t.Code == END_OF_INPUT) break;
+    if (t.Code == NEWLINE) {
       ++newlines;
       continue;
     }
-    const std::uint64_t line = LineNumber;
-    if (line > last_line) break;
-    const std::uint64_t column = lex::TokenColumn(yytext.len);
-    if (column == 0) return Fail(s, "um símbolo que passa de uma linha para a outra (um texto entre aspas que continua na linha seguinte)", line);
-    if (t == BAD_CHAR) return Fail(s, "um caractere que a linguagem não lê", line);
-    const std::size_t begin = lines.starts[line - 1] + column - 1;
-    s.tokens.push_back({t, false, begin, begin + yytext.len, line, newlines});
+    if (t.Code == BAD_CHAR) return Fail(s, "um caractere que a linguagem não lê", t.Line);
+    if (t.Line == 0 || t.Line > lines.starts.size() || t.Column == 0)
+      return Fail(s, "um símbolo fora das linhas do texto", t.Line);
+    // The token's characters in the text: a line break among them (a text between quotes
+    // that goes on in the next line) is the text's own line end.
+    const std::size_t begin = lines.starts[t.Line - 1] + t.Column - 1;
+    std::size_t end = begin;
+    for (char c : t.Text) {
+      if (c == '\n' && end < text.size() && (text[end] == '\n' || text[end] == '\r')) {
+        end += text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1;
+      } else if (end < text.size() && text[end] == c) {
+        ++end;
+      } else {
+        return Fail(s, "um símbolo que não está no texto como o leitor o leu", t.Line);
+      }
+    }
+    s.tokens.push_back({t.Code, false, begin, end, t.Line, newlines});
     newlines = 0;
   }
   s.newlines_at_end = newlines;
@@ -286,7 +249,7 @@ std::string_view LineEndOf(std::string_view text) {
 }  // namespace
 
 Result Format(std::string_view text, Dialect dialect) {
-  const Scan scan = ScanText(text, dialect);
+  const Pieces scan = ReadPieces(text, dialect);
   if (!scan.ok) return Failure(scan.why, scan.line);
   const std::vector<Lexeme>& p = scan.tokens;
   const Blocks blocks(TableOf(dialect));
@@ -404,7 +367,7 @@ Result Format(std::string_view text, Dialect dialect) {
   }
 
   // The result is checked: no line too long for the reader, and the same pieces.
-  const Scan again = ScanText(result, dialect);
+  const Pieces again = ReadPieces(result, dialect);
   if (!again.ok) {
     // A line the indentation made too long (a comment of many lines keeps its own).
     return Failure("o programa formatado não seria lido como o original (" + again.why + ")", 0);

@@ -31,7 +31,7 @@ struct Lexeme {
 // What a scan of a whole source gives: the tokens and comments in the text's order (without
 // NEWLINE, which is a flag of the token after it) and the line break tokens after its last token. On
 // failure `why` says why in Portuguese and `line` where (0 for the whole text).
-struct Scan {
+struct Pieces {
   bool ok = false;
   std::vector<Lexeme> tokens;
   unsigned newlines_at_end = 0;
@@ -39,11 +39,12 @@ struct Scan {
   std::uint64_t line = 0;
 };
 
-// Runs the interpreter's scanner over `cp850` with the dialect's reserved words. It fails,
-// writing nothing anywhere, on what the scanner would report or drop: a NUL byte, the
-// end-of-file mark (byte 26) at the start of a line, a line over 255 characters, a comment
-// that the text does not close, a character that no rule reads.
-Scan ScanText(std::string_view cp850, Dialect dialect);
+// Runs the interpreter's scanner over `cp850` with the dialect's reserved words (ScanText of
+// src/lexer/scan_text.h, which writes nothing anywhere) and finds the comments between the
+// tokens. It fails on what the scanner would report or drop: a NUL byte, the end-of-file mark
+// (byte 26) at the start of a line, a line of 255 characters or more (the reader keeps 255),
+// a scanner limit, a comment that the text does not close, a character that no rule reads.
+Pieces ReadPieces(std::string_view cp850, Dialect dialect);
 
 struct Result {
   bool ok = false;

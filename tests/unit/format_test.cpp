@@ -94,6 +94,8 @@ const Case kCases[] = {
     {"a comment after a command stays after it, one blank apart",
      "ESCREVA X{ depois }\nX <- 1     (* o outro jeito *)\nSE X > 1 ENTAO { na cabeça }\nFIM_SE\n",
      "ESCREVA X { depois }\nX <- 1 (* o outro jeito *)\nSE X > 1 ENTAO { na cabeça }\nFIM_SE\n"},
+    {"a text between quotes that goes on in the next line is kept", "ESCREVA   \"um\n  dois\"  ,X\n",
+     "ESCREVA \"um\n  dois\", X\n"},
     {"a comment inside a command stays between its tokens", "X <- 1 +{ meio }2\n", "X <- 1 + { meio } 2\n"},
     {"a comment of several lines keeps its lines",
      "SE X > 1 ENTAO\n     { uma\n   duas\n         três }\nFIM_SE\n", "SE X > 1 ENTAO\n  { uma\n   duas\n         três }\nFIM_SE\n"},
