@@ -3,30 +3,8 @@
 #include <string>
 
 #include "base/encoding.h"
+#include "base/events.h"
 #include "format/format.h"
-
-namespace {
-
-void AppendJsonString(std::string& out, std::string_view s) {
-  out += '"';
-  for (char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      static const char kHex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += kHex[u >> 4];
-      out += kHex[u & 15];
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-}
-
-}  // namespace
 
 extern "C" {
 
@@ -43,10 +21,10 @@ const char* alg_format(const char* source, int lite) {
                   : formatter::Result{false, {}, "um caractere que a página de código 850 não tem", bad.front()};
   if (f.ok) {
     out += "\"texto\":";
-    AppendJsonString(out, enc::Cp850ToUtf8(f.text));
+    alg::AppendJsonString(out, enc::Cp850ToUtf8(f.text));
   } else {
     out += "\"erro\":";
-    AppendJsonString(out, f.why);
+    alg::AppendJsonString(out, f.why);
     out += ",\"linha\":";
     out += std::to_string(f.line);
   }
