@@ -37,10 +37,6 @@ struct Json::Member {
 // Parses one line (without its line end). False for anything that is not one JSON object.
 bool ParseJsonLine(std::string_view line, Json& out);
 
-// Appends `s` as a JSON string: in quotes, with the quote, the backslash and the control bytes
-// escaped, every other byte as it is.
-void AppendJsonString(std::string& out, std::string_view s);
-
 struct NameValue {
   std::string name, type, value;  // UTF-8; type empty where the event gives none
 };

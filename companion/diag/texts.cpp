@@ -58,9 +58,26 @@ std::size_t Width(std::string_view s) {
   return n;
 }
 
-void JsonString(std::string& out, std::string_view s) { alg::AppendJsonString(out, s); }
-
 }  // namespace
+
+void JsonString(std::string& out, std::string_view s) {
+  out += '"';
+  for (char c : s) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20) {
+      static const char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
 
 const std::vector<TextRow>& AllTexts() {
   static const std::vector<TextRow> rows = ParseTable();

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/encoding.h"
-#include "base/events.h"
+#include "diag/diag.h"
 #include "format/format.h"
 
 extern "C" {
@@ -21,10 +21,10 @@ const char* alg_format(const char* source, int lite) {
                   : formatter::Result{false, {}, "um caractere que a página de código 850 não tem", bad.front()};
   if (f.ok) {
     out += "\"texto\":";
-    alg::AppendJsonString(out, enc::Cp850ToUtf8(f.text));
+    diag::JsonString(out, enc::Cp850ToUtf8(f.text));
   } else {
     out += "\"erro\":";
-    alg::AppendJsonString(out, f.why);
+    diag::JsonString(out, f.why);
     out += ",\"linha\":";
     out += std::to_string(f.line);
   }
