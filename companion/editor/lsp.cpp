@@ -20,12 +20,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/encoding.h"
 #include "base/events.h"
 #include "common/subcommands.h"
 #include "diag/diag.h"
 #include "diag/scan.h"
 #include "editor/check.h"
 #include "editor/words.h"
+#include "format/format.h"
 #include "generated/language.h"
 #include "parser/grammar.h"
 #include "parser/token_names.h"
@@ -454,13 +456,11 @@ class Server {
   std::string Definition(const std::string& uri, const Document& doc, long line0, long unit) const;
   std::string Symbols(const Document& doc) const;
   std::string CodeActions(const std::string& uri, const Document& doc, long from0, long to0) const;
+  std::string Formatting(const Document& doc) const;
 };
 
 std::string Server::Initialize(const Json* params) {
   if (params != nullptr) SettingDialect(params->Get("initializationOptions"), setting_);
-  // The formatter (`alg formata`, companion/format/) is not offered yet: when it is, this
-  // answer adds "documentFormattingProvider":true and Handle answers textDocument/formatting
-  // with one TextEdit that replaces the whole text by the formatted one.
   return "{\"capabilities\":{"
          "\"positionEncoding\":\"utf-16\","
          "\"textDocumentSync\":{\"openClose\":true,\"change\":1,\"save\":false},"
@@ -469,7 +469,8 @@ std::string Server::Initialize(const Json* params) {
          "\"declarationProvider\":true,"
          "\"definitionProvider\":true,"
          "\"documentSymbolProvider\":true,"
-         "\"codeActionProvider\":{\"codeActionKinds\":[\"quickfix\"]}"
+         "\"codeActionProvider\":{\"codeActionKinds\":[\"quickfix\"]},"
+         "\"documentFormattingProvider\":true"
          "},\"serverInfo\":{\"name\":\"alg lsp\",\"version\":\"1\"}}";
 }
 
@@ -671,6 +672,10 @@ void Server::Handle(const Json& msg) {
   if (method == "textDocument/definition" || method == "textDocument/declaration")
     return Reply(id, Definition(uri, doc->second, line0, unit));
   if (method == "textDocument/documentSymbol") return Reply(id, Symbols(doc->second));
+  if (method == "textDocument/formatting") {
+    CheckDirty();  // a rejected program is left as it is
+    return Reply(id, Formatting(doc->second));
+  }
   if (method == "textDocument/codeAction") {
     CheckDirty();  // the actions belong to the text as it is now
     const Json* range = p.Get("range");
@@ -681,6 +686,25 @@ void Server::Handle(const Json& msg) {
     return Reply(id, CodeActions(uri, doc->second, from0, to0));
   }
   Fail(id, -32601, "método desconhecido: " + method);
+}
+
+// The formatted text (the formatter of `alg formata`) as one edit of the whole document; no
+// edit when the program is rejected (its error's line would move), when the text holds a
+// character code page 850 lacks, when the formatter refuses it or when it is formatted already.
+std::string Server::Formatting(const Document& doc) const {
+  for (const Finding& f : doc.findings)
+    if (!f.warning) return "[]";
+  std::vector<std::size_t> bad_lines;
+  const std::string cp850 = enc::Utf8ToCp850(doc.text, &bad_lines);
+  if (!bad_lines.empty()) return "[]";
+  const formatter::Result r = formatter::Format(
+      cp850, DialectOf(doc) == diag::Dialect::Lite ? formatter::Dialect::Lite : formatter::Dialect::Full);
+  if (!r.ok) return "[]";
+  const std::string text = enc::Cp850ToUtf8(r.text);
+  if (text == doc.text) return "[]";
+  const std::vector<std::string_view> lines = Lines(doc.text);
+  const long last = static_cast<long>(lines.size()) - 1;
+  return "[{\"range\":" + Range(0, 0, last, Utf16Length(lines.back())) + ",\"newText\":" + Q(text) + "}]";
 }
 
 int Server::Run() {

@@ -2,7 +2,8 @@
 -- diagnostics (range in UTF-16 units on a line with accents and a character outside the
 -- basic plane, text), the code action's edit (applied by the client, also in a code page 850
 -- file opened as such) and that it is withheld when the corrected line still fails, hover,
--- completion (every keyword with its meaning of data/palavras.tsv), definition, symbols, and
+-- completion (every keyword with its meaning of data/palavras.tsv), definition, symbols,
+-- formatting, and
 -- the dialect chosen by the setting, by its change and by the first-line comment. Prints
 -- "lsp: all checks passed" at the end, or exits 1.
 local alg = os.getenv('ALG_LSP_TEST_ALG')
@@ -234,6 +235,27 @@ local function main()
     'FIM_ALGORITMO.',
   })
   check(#diagnostics(buf3, uri3) == 0, 'an endless loop is read, not run', nil)
+
+  -- Formatting: the client applies the server's edit and the buffer is the formatter's text;
+  -- a second request has nothing to change, and a rejected program is left as it is.
+  local buf8, uri8 = open(full, 'formatar.alg', {
+    'algoritmo F', 'declare', 'x numerico', 'fim_declare', 'x<-1', 'se x>0 entao', 'escreva "sim",x', 'fim_se',
+    'fim_algoritmo.',
+  })
+  diagnostics(buf8, uri8)
+  local fmt = request(full, buf8, 'textDocument/formatting', { textDocument = { uri = uri8 },
+    options = { tabSize = 2, insertSpaces = true } }) or {}
+  check(#fmt == 1, 'one edit formats the whole text', fmt)
+  if #fmt == 1 then vim.lsp.util.apply_text_edits(fmt, buf8, 'utf-16') end
+  local formatted = vim.api.nvim_buf_get_lines(buf8, 0, -1, false)
+  check(vim.deep_equal(formatted, { 'ALGORITMO F', 'DECLARE', 'x NUMERICO', 'FIM_DECLARE', 'x <- 1', 'SE x > 0 ENTAO',
+    '  ESCREVA "sim", x', 'FIM_SE', 'FIM_ALGORITMO.' }), 'the formatted text', formatted)
+  local fmt2 = request(full, buf8, 'textDocument/formatting', { textDocument = { uri = uri8 },
+    options = { tabSize = 2, insertSpaces = true } })
+  check(fmt2 ~= nil and #fmt2 == 0, 'a formatted text needs no edit', fmt2)
+  local fmt3 = request(full, buf2, 'textDocument/formatting', { textDocument = { uri = uri2 },
+    options = { tabSize = 2, insertSpaces = true } })
+  check(fmt3 ~= nil and #fmt3 == 0, 'a rejected program is not formatted', fmt3)
 
   -- The dialect: PARA is a name only in the reduced one.
   local lite_program = { 'ALGORITMO P', 'DECLARE', 'PARA NUMERICO', 'FIM_DECLARE', 'PARA <- 1', 'ESCREVA PARA', 'FIM_ALGORITMO.' }
