@@ -7,9 +7,8 @@
 # Usage: floors.sh TOP   (TOP: the folder that holds companion/ and src/)
 set -euo pipefail
 top=$1
-# Bottom to top. teach/ and alg/ share the top floor, where alg/ (the program) may include
-# teach/ and teach/ does not include alg/: so teach/ comes first.
-floors=(base diag common session teach alg)
+# Bottom to top; alg/ (the program) includes every room below it.
+floors=(base diag format common session teach editor alg)
 declare -A floor
 for i in "${!floors[@]}"; do floor[${floors[$i]}]=$i; done
 declare -A core
