@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -205,6 +206,7 @@ class Adapter {
 
   std::size_t at_ = 0;         // the steps before the shown position
   std::size_t output_upto_ = 0;  // the steps whose output the console has
+  std::size_t hinted_at_ = SIZE_MAX;  // the position where the console said that the run waits
   enum class Pending { None, Next, Continue } pending_ = Pending::None;
   std::map<int, Breakpoint> breakpoints_;
 };
@@ -430,12 +432,12 @@ void Adapter::End() {
   ended_ = true;
   pending_ = Pending::None;
   // What the run wrote after its last recorded step (the steps past the limit, a run-time
-  // report), up to the dump; a rejected program's report.
+  // report), or a rejected program's report, up to the dump's line.
   alg::RunEvents ev = alg::ReadEvents(other_lines_);
   std::int64_t from = -1, to = static_cast<std::int64_t>(output_.size());
   if (!ev.reading_errors.empty()) from = ev.reading_errors.front().at;
   else if (ev.output_running >= 0) from = ev.output_running + static_cast<std::int64_t>(written_bytes_);
-  if (ev.output_dump >= 0 && ev.error_at < 0 && ev.reading_errors.empty()) to = ev.output_dump;
+  if (ev.output_dump >= 0 && ev.error_at < 0) to = ev.output_dump;
   if (from >= 0 && from < to)
     Output(enc::Cp850ToUtf8(std::string_view(output_).substr(static_cast<std::size_t>(from),
                                                               static_cast<std::size_t>(to - from))));
@@ -610,9 +612,18 @@ int Adapter::Run() {
       out_slot = static_cast<int>(n);
       p[n++] = {out_fd_, POLLIN, 0};
     }
-    if (::poll(p, n, -1) < 0) {
+    // While the editor waits at the end of the recording and the run says nothing, the program
+    // is most likely at a LEIA: after a moment the console says where to type the answer.
+    const bool waiting = configured_ && !ended_ && pending_ != Pending::None && at_ == steps_.size();
+    const int ready = ::poll(p, n, waiting && hinted_at_ != at_ ? 500 : -1);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
+    }
+    if (ready == 0) {
+      hinted_at_ = at_;
+      Output("(o programa espera uma linha: escreva a resposta aqui no console de depuração)\n", "console");
+      continue;
     }
     if (p[0].revents != 0) {
       char buf[65536];

@@ -50,6 +50,15 @@ const divide = write('divide.alg', [
   'FIM_ALGORITMO.',                  // 8
 ]);
 
+const rejeitado = write('rejeitado.alg', [
+  'ALGORITMO REJEITADO',             // 1
+  'DECLARE',                         // 2
+  'N NUMERICO',                      // 3
+  'FIM_DECLARE',                     // 4
+  'N <- ',                           // 5
+  'FIM_ALGORITMO.',                  // 6
+]);
+
 // In the reduced dialect PARA is a name like any other.
 const reduzido = write('reduzido.alg', [
   'ALGORITMO REDUZIDO',              // 1
@@ -68,7 +77,7 @@ function client() {
   // Waits end on the events; the time limit only ends a run that hangs.
   dc.defaultTimeout = 60000;
   dc.outputs = '';
-  dc.on('output', (e) => { dc.outputs += e.body.output; });
+  dc.on('output', (e) => { if (e.body.category === 'stdout') dc.outputs += e.body.output; });
   return dc;
 }
 
@@ -166,8 +175,18 @@ async function divideRun() {
   const [exited] = await Promise.all([dc.waitForEvent('exited'), dc.waitForEvent('terminated'),
                                       dc.configurationDoneRequest()]);
   assert.strictEqual(exited.body.exitCode, 200);
-  assert.ok(dc.outputs.startsWith('antes\n'), dc.outputs);
-  assert.ok(dc.outputs.includes('200'), dc.outputs);
+  assert.strictEqual(dc.outputs, 'antes\nRuntime error 200 at 0x00000000\n');
+  await dc.stop();
+}
+
+async function rejeitadoRun() {
+  // A program that the reading refuses: its report in the console, and the run ends.
+  const dc = client();
+  await session(dc, rejeitado, 'completo');
+  const [exited] = await Promise.all([dc.waitForEvent('exited'), dc.waitForEvent('terminated'),
+                                      dc.configurationDoneRequest()]);
+  assert.strictEqual(exited.body.exitCode, 0);
+  assert.strictEqual(dc.outputs, 'Erro na linha 5: erro de sintaxe.\n');
   await dc.stop();
 }
 
@@ -190,7 +209,7 @@ async function reduzidoRun() {
 
 (async () => {
   try {
-    for (const run of [contaRun, divideRun, reduzidoRun]) {
+    for (const run of [contaRun, divideRun, rejeitadoRun, reduzidoRun]) {
       await run();
       console.log(`ok ${run.name}`);
     }
