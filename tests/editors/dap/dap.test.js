@@ -12,6 +12,13 @@ const path = require('path');
 const { DebugClient } = require('@vscode/debugadapter-testsupport');
 
 const alg = path.resolve(process.argv[2]);
+// The launch configuration is the one the extension contributes: its type and attributes.
+const extension = JSON.parse(fs.readFileSync(path.join(__dirname, '../../../editors/vscode/package.json'), 'utf8'));
+const debuggerEntry = extension.contributes.debuggers[0];
+const launchAttributes = debuggerEntry.configurationAttributes.launch.properties;
+assert.deepStrictEqual(Object.keys(launchAttributes), ['programa', 'dialeto']);
+assert.deepStrictEqual(launchAttributes.dialeto.enum, ['completo', 'reduzido']);
+assert.strictEqual(debuggerEntry.initialConfigurations[0].programa, '${file}');
 const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'alg-dap-'));
 
 function write(name, lines) {
@@ -73,7 +80,7 @@ const reduzido = write('reduzido.alg', [
 ]);
 
 function client() {
-  const dc = new DebugClient(alg, 'dap', 'alg', { cwd: folder });
+  const dc = new DebugClient(alg, 'dap', debuggerEntry.type, { cwd: folder });
   // Waits end on the events; the time limit only ends a run that hangs.
   dc.defaultTimeout = 60000;
   dc.outputs = '';
