@@ -32,7 +32,8 @@
 
 namespace {
 
-constexpr std::uint64_t kStepLimit = 1000000;  // recorded steps at most; the run goes on after them
+constexpr std::uint64_t kStepLimit = 200000;  // recorded steps at most; the run goes on after them
+constexpr std::size_t kReadAhead = 10000;      // steps recorded ahead of the shown position
 
 // ---- JSON out ------------------------------------------------------------------------------
 
@@ -192,6 +193,7 @@ class Adapter {
   pid_t child_ = -1;
   int in_fd_ = -1, out_fd_ = -1, channel_fd_ = -1;
   bool reaped_ = false;
+  bool exhausted_ = false, exhausted_told_ = false;  // the channel stopped giving steps
   int exit_status_ = 0;
   std::string channel_buf_, output_, other_lines_;
 
@@ -345,6 +347,7 @@ void Adapter::TakeLine(std::string_view line) {
     start_ = r.Board.Start;
     values_.emplace(vars_, start_);
   }
+  if (r.Board.End.Exhausted) exhausted_ = true;
   if (!r.Board.Steps.empty()) {
     for (auto& s : r.Board.Steps) {
       written_bytes_ += enc::Utf8ToCp850(s.Wrote).size();
@@ -459,6 +462,12 @@ void Adapter::Forward() {
       continue;
     }
     if (LiveEnded()) return End();
+    if (exhausted_ && !exhausted_told_) {
+      exhausted_told_ = true;
+      Output("(a execução passou de " + std::to_string(kStepLimit) +
+                 " passos: o resto roda sem parar e sem ser registrado)\n",
+             "console");
+    }
     return;  // waits for the live run
   }
 }
@@ -550,6 +559,9 @@ void Adapter::Handle(const alg::Json& m) {
     Respond(m, true, command == "continue" ? "{\"allThreadsContinued\":true}" : "{}");
     pending_ = command == "continue" ? Pending::Continue : Pending::Next;
     Forward();
+  } else if (command == "pause") {
+    Respond(m, true);
+    if (pending_ != Pending::None && at_ > 0) Stop("pause");
   } else if (command == "stepBack" || command == "reverseContinue") {
     Respond(m, true);
     if (steps_.empty()) return Stop("step");
@@ -604,7 +616,7 @@ int Adapter::Run() {
     p[n++] = {0, POLLIN, 0};
     // The channel is read while the editor waits for the run, or to keep the run going ahead.
     int channel_slot = -1, out_slot = -1;
-    if (channel_fd_ >= 0 && (pending_ != Pending::None || steps_.size() < at_ + 100000)) {
+    if (channel_fd_ >= 0 && (pending_ != Pending::None || steps_.size() < at_ + kReadAhead)) {
       channel_slot = static_cast<int>(n);
       p[n++] = {channel_fd_, POLLIN, 0};
     }
@@ -614,7 +626,8 @@ int Adapter::Run() {
     }
     // While the editor waits at the end of the recording and the run says nothing, the program
     // is most likely at a LEIA: after a moment the console says where to type the answer.
-    const bool waiting = configured_ && !ended_ && pending_ != Pending::None && at_ == steps_.size();
+    const bool waiting =
+        configured_ && !ended_ && !exhausted_ && pending_ != Pending::None && at_ == steps_.size();
     const int ready = ::poll(p, n, waiting && hinted_at_ != at_ ? 500 : -1);
     if (ready < 0) {
       if (errno == EINTR) continue;
