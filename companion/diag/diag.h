@@ -71,6 +71,8 @@ std::vector<std::string> Render(const Diagnosis& d, std::size_t width);
 
 // The diagnosis as one JSON object (the web page's form).
 std::string ToJson(const Diagnosis& d);
+// Appends `s` (UTF-8) as a JSON string, quotes and escapes included.
+void JsonString(std::string& out, std::string_view s);
 
 // Wraps `text` to `width` characters, continuation lines indented by `indent` blanks.
 std::vector<std::string> Wrap(std::string_view text, std::size_t width, std::size_t indent);

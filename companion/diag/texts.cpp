@@ -58,6 +58,8 @@ std::size_t Width(std::string_view s) {
   return n;
 }
 
+}  // namespace
+
 void JsonString(std::string& out, std::string_view s) {
   out += '"';
   for (char c : s) {
@@ -76,8 +78,6 @@ void JsonString(std::string& out, std::string_view s) {
   }
   out += '"';
 }
-
-}  // namespace
 
 const std::vector<TextRow>& AllTexts() {
   static const std::vector<TextRow> rows = ParseTable();

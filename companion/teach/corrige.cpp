@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +39,8 @@ using teach::SplitLines;
 constexpr std::string_view kPrompt = "Arquivo a ser aberto: ?\b";
 constexpr std::string_view kReading = "Lendo...\n";
 constexpr std::string_view kRunning = "Executando...\n";
+// The verdict of a run stopped by the wall-clock backstop, not by its CPU time.
+constexpr const char* kWallLabel = "tempo de relógio esgotado";
 
 // One case: the lines typed after the file name, and what the program must write.
 struct Case {
@@ -236,6 +239,46 @@ bool LoadCases(const std::string& where, const Options& o, std::vector<Case>& ca
   return true;
 }
 
+// The exercise's name: the case folder's own, or the folder above it when the case folder has
+// a generic name ("exercicio3/casos" is exercicio3).
+std::string ExerciseName(const std::string& where) {
+  std::error_code ec;
+  fs::path p = fs::absolute(fs::path(where), ec).lexically_normal();
+  if (ec) p = fs::path(where).lexically_normal();
+  if (p.filename().empty()) p = p.parent_path();
+  std::string name = p.filename().string();
+  for (const char* generic : {"casos", "caso", "testes", "cases", "tests"})
+    if (name == generic && !p.parent_path().filename().empty() && p.parent_path() != p.root_path())
+      return p.parent_path().filename().string();
+  return name;
+}
+
+// A hash (64-bit FNV-1a, in hex) of every file below the case folder, by name and content in
+// name order, and of the model's source when there is one.
+std::string CasesHash(const std::string& where, const std::string& model) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](std::string_view bytes) {
+    for (char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    h = (h ^ 0xFF) * 1099511628211ull;  // the end of a piece: "ab"+"c" is not "a"+"bc"
+  };
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(where, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec)) files.push_back(fs::relative(it->path(), where, ec).generic_string());
+  std::sort(files.begin(), files.end());
+  for (const auto& f : files) {
+    mix(f);
+    mix(teach::ReadWholeFile((fs::path(where) / f).string()).value_or(""));
+  }
+  if (!model.empty()) {
+    mix("--modelo");
+    mix(teach::ReadWholeFile(model).value_or(""));
+  }
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+  return buf;
+}
+
 // ---- One run ----
 
 struct RunJob {
@@ -274,11 +317,26 @@ teach::RunResult RunOne(const RunJob& job, const std::string& source_name, const
   } else {
     teach::RunLimits limits = job.Limits;
     if (c.Settings.Seconds > 0) limits.Seconds = c.Settings.Seconds;
+    // The dump is not graded: it is capped like the output. A second name of PROG.DMP makes the
+    // interpreter write it in place, so that a dump cut at the cap shows by its size.
+    const std::string dump = dir + "/PROG.DMP";
+    limits.FileBytes = job.Limits.OutputBytes;
+    const bool capped = teach::WriteWholeFile(dump, "") && link(dump.c_str(), (dir + "/.PROG.DMP").c_str()) == 0;
     r = teach::RunInFolder(job.Interpreter, dir, dir + "/.entrada", limits);
-    // The dump is written in the run's folder: a write fault there is the temporary folder's.
-    if (r.Fault.empty() && r.Started && !r.TimedOut && !r.OutputExceeded && r.ExitStatus == 101)
-      r.Fault = "o interpretador não conseguiu gravar o PROG.DMP na pasta temporária " + job.Base +
-                " (erro de execução 101: disco cheio?)";
+    std::error_code size_ec;
+    const bool cut = capped && fs::file_size(dump, size_ec) >= limits.FileBytes && !size_ec;
+    if (r.Fault.empty() && r.Started && !r.TimedOut && !r.WallTimedOut && !r.OutputExceeded && r.ExitStatus == 101) {
+      const alg::RunEvents ev = alg::ReadEvents(r.Events);
+      if (cut && ev.output_dump >= 0 && ev.error_at >= ev.output_dump) {
+        // Cut at the cap: the run is what it was up to the dump's failure report.
+        r.Output.resize(std::min(r.Output.size(), static_cast<std::size_t>(ev.error_at)));
+        r.ExitStatus = 0;
+      } else {
+        // The dump is written in the run's folder: a write fault there is the temporary folder's.
+        r.Fault = "o interpretador não conseguiu gravar o PROG.DMP na pasta temporária " + job.Base +
+                  " (erro de execução 101: disco cheio?)";
+      }
+    }
   }
   teach::RemoveTree(dir);
   return r;
@@ -354,6 +412,7 @@ RunRecord Judge(const Options& o, const Case& c, const teach::RunResult& r) {
   x.Weight = c.Settings.Weight;
   x.Message = c.Settings.Message;
   x.Hidden = c.Settings.Hidden;
+  x.Seconds = r.CpuSeconds;
   if (!r.Fault.empty()) {
     x.Fault = r.Fault;
     return x;
@@ -363,13 +422,20 @@ RunRecord Judge(const Options& o, const Case& c, const teach::RunResult& r) {
     return x;
   }
   const Seen seen = Read(r);
-  if (!seen.Ev.any && !r.TimedOut && !r.OutputExceeded && r.Signal == 0) {
+  if (!seen.Ev.any && !r.TimedOut && !r.WallTimedOut && !r.OutputExceeded && r.Signal == 0) {
     x.Fault = "o interpretador não escreveu o canal de eventos (ALGEXEC_EVENTOS): é de uma versão antiga?";
+    return x;
+  }
+  if (r.WallTimedOut) {
+    // Not the program's CPU time: it waited without working past the backstop.
+    x.Label = kWallLabel;
+    x.Detail = "ficou mais de " + teach::ShowNumber(teach::WallBackstop(CaseSeconds(o, c))) +
+               " s parado, sem usar a CPU (o limite é de " + teach::ShowNumber(CaseSeconds(o, c)) + " s de CPU)";
     return x;
   }
   if (r.TimedOut) {
     x.Label = "tempo esgotado";
-    x.Detail = "mais de " + teach::ShowNumber(CaseSeconds(o, c)) + " s";
+    x.Detail = "mais de " + teach::ShowNumber(CaseSeconds(o, c)) + " s de CPU";
     // What it wrote before the stop: each complete line reaches us as it is written.
     std::string shown = seen.Ran ? r.Output.substr(seen.Begin) : r.Output;
     auto lines = SplitLines(shown);
@@ -456,10 +522,11 @@ struct Report {
   std::vector<std::string> Programs, Cases;  // natural order
   std::map<std::pair<std::string, std::string>, const RunRecord*> Cells;
   std::map<std::string, double> Grades;
+  std::map<std::string, std::string> RawProgram, RawCase;  // shown name -> the name itself
   std::vector<std::pair<std::string, double>> GradeList;  // in report order
   bool Partial = false;
   std::size_t Total = 0;  // runs planned (a partial report has fewer)
-  std::string Date;
+  std::string Date, IsoDate;
   // The summary's figures.
   std::size_t Passed = 0, Runs = 0, RunsOk = 0;
   double Mean = 0;
@@ -468,14 +535,18 @@ struct Report {
 
 constexpr const char* kMarkNote = teach::kReadMarkNote;
 
-std::string Now() {
+// The date of the report in local time: as people read it ("04/01/2027 21:30"), or in ISO 8601
+// with the offset from UTC ("2027-01-04T21:30:05-03:00").
+std::string Now(bool iso = false) {
   std::time_t t = std::time(nullptr);
   if (const char* e = std::getenv("SOURCE_DATE_EPOCH")) t = static_cast<std::time_t>(std::atoll(e));
   std::tm tm{};
   localtime_r(&t, &tm);
   char buf[64];
-  std::strftime(buf, sizeof buf, "%d/%m/%Y %H:%M", &tm);
-  return buf;
+  std::strftime(buf, sizeof buf, iso ? "%Y-%m-%dT%H:%M:%S%z" : "%d/%m/%Y %H:%M", &tm);
+  std::string s = buf;
+  if (iso && s.size() >= 5) s.insert(s.size() - 2, ":");  // +hhmm is written +hh:mm
+  return s;
 }
 
 Report MakeReport(teach::ReportPart meta, bool partial, std::size_t total) {
@@ -484,8 +555,14 @@ Report MakeReport(teach::ReportPart meta, bool partial, std::size_t total) {
   t.Partial = partial;
   t.Total = total;
   t.Date = Now();
+  t.IsoDate = Now(true);
   // The order is that of the names as shown, so that a report read back keeps it.
-  for (auto& x : t.Meta.Runs) x.Program = ShowControls(x.Program), x.CaseName = ShowControls(x.CaseName);
+  for (auto& x : t.Meta.Runs) {
+    std::string p = ShowControls(x.Program), c = ShowControls(x.CaseName);
+    t.RawProgram.emplace(p, x.Program);
+    t.RawCase.emplace(c, x.CaseName);
+    x.Program = std::move(p), x.CaseName = std::move(c);
+  }
   std::stable_sort(t.Meta.Runs.begin(), t.Meta.Runs.end(), [](const RunRecord& a, const RunRecord& b) {
     if (a.Program != b.Program) return teach::NaturalLess(a.Program, b.Program);
     return teach::NaturalLess(a.CaseName, b.CaseName);
@@ -730,7 +807,10 @@ std::string HtmlReport(const Report& t) {
       "th,td{border:1px solid #999;padding:.3em .6em;vertical-align:top;text-align:left}\n"
       "thead th{position:sticky;top:0;background:#eee;z-index:1}\n"
       "td.ok{background:#d9f2d9}td.falha{background:#f8d7d7}td.parcial{background:#fbeccb}td.nota{text-align:right}\n"
-      "summary{cursor:pointer}pre{margin:.4em 0;white-space:pre;overflow-x:auto;max-width:48em}\n"
+      "summary{cursor:pointer}pre{margin:.4em 0;white-space:pre;overflow:auto;max-height:24em}\n"
+      // A diff adds nothing to its column's width (width 0) and fills the cell (min-width):
+      // opening one scrolls inside its own box instead of widening the whole column.
+      "td details pre,td details p{width:0;min-width:100%;box-sizing:border-box}\n"
       "mark{background:#ffd54f;outline:1px solid #c77800}.aviso{font-weight:bold;color:#a00}\n"
       "#so-falhas:checked~table tr.passou{display:none}\n"
       "</style>\n</head>\n<body>\n<h1>" +
@@ -779,15 +859,40 @@ std::string HtmlReport(const Report& t) {
   return h;
 }
 
+// A JSON string of the text itself: UTF-8 as it is, control characters, quotes and backslashes
+// escaped, and a byte that is not part of UTF-8 written \udcXX (so that a file name that is not
+// UTF-8 can still be told apart and read back, as Python's "surrogateescape" does).
 std::string JsonString(std::string_view s) {
-  std::string t = ShowControls(s, VisibleOptions{true, true});
   std::string out = "\"";
-  for (char c : t) {
-    if (c == '"') out += "\\\"";
-    else if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else out += c;
+  char buf[8];
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (n > 1 && (i + n > s.size() || !enc::IsValidUtf8(s.substr(i, n)))) n = 0;
+    if (n == 0) {
+      std::snprintf(buf, sizeof buf, "\\udc%02x", c);
+      out += buf, ++i;
+      continue;
+    }
+    if (n > 1) {
+      out += s.substr(i, n), i += n;
+      continue;
+    }
+    ++i;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
   }
   return out + "\"";
 }
@@ -800,7 +905,7 @@ std::string JsonNumber(double v) {
 
 std::string JsonReport(const Report& t) {
   std::string j = "{\n  \"versao\": 1,\n  \"exercicio\": " + JsonString(t.Meta.Exercise) + ",\n  \"data\": " +
-                  JsonString(t.Date) + ",\n  \"opcoes\": " + JsonString(t.Meta.Options) +
+                  JsonString(t.IsoDate) + ",\n  \"opcoes\": " + JsonString(t.Meta.Options) +
                   ",\n  \"nota_maxima\": " + JsonNumber(t.Meta.MaxGrade) + ",\n  \"parcial\": " +
                   (t.Partial ? "true" : "false") + ",\n  \"programas\": [";
   for (std::size_t i = 0; i < t.Programs.size(); ++i) {
@@ -812,56 +917,94 @@ std::string JsonReport(const Report& t) {
       if (it == t.Cells.end()) continue;
       const RunRecord& x = *it->second;
       all = all && x.Label == "ok";
-      cases += std::string(cases.empty() ? "" : ",") + "\n        {\"caso\": " + JsonString(x.CaseName) +
+      cases += std::string(cases.empty() ? "" : ",") + "\n        {\"caso\": " + JsonString(t.RawCase.at(x.CaseName)) +
                ", \"resultado\": " + JsonString(x.Label) + ", \"credito\": " + JsonNumber(x.Credit) +
                ", \"peso\": " + JsonNumber(x.Weight) + ", \"detalhe\": " + JsonString(x.Detail) +
                ", \"mensagem\": " + JsonString(x.Message) + "}";
     }
-    j += std::string(i ? "," : "") + "\n    {\"programa\": " + JsonString(p) + ", \"nota\": " +
+    j += std::string(i ? "," : "") + "\n    {\"programa\": " + JsonString(t.RawProgram.at(p)) + ", \"nota\": " +
          JsonNumber(t.Grades.at(p)) + ", \"passou\": " + (all ? "true" : "false") + ", \"casos\": [" + cases +
          "\n    ]}";
   }
   j += "\n  ],\n  \"resumo\": {\"programas\": " + std::to_string(t.Programs.size()) + ", \"passaram\": " +
        std::to_string(t.Passed) + ", \"execucoes\": " + std::to_string(t.Runs) + ", \"corretas\": " +
-       std::to_string(t.RunsOk) + ", \"media\": " + JsonNumber(t.Mean) + ", \"distribuicao\": [";
+       std::to_string(t.RunsOk) + ", \"media\": " + JsonNumber(std::round(t.Mean * 100) / 100) + ", \"distribuicao\": [";
   for (std::size_t b = 0; b < 5; ++b) j += std::string(b ? ", " : "") + std::to_string(t.Bins[b]);
   return j + "]}\n}\n";
 }
 
 std::string Xml(std::string_view s) { return teach::HtmlEscape(ShowControls(s, VisibleOptions{true, true})); }
 
+// A run that says nothing of the program's answer: the interpreter's own failure, a signal
+// from outside, the wall-clock backstop, a file that could not be read. JUnit calls these
+// errors; a wrong answer is a failure.
+bool IsError(const std::string& label) {
+  return label == "erro interno" || label == "interrompido" || label == kWallLabel || label == "não executado";
+}
+
+// Seconds as JUnit writes them: "0.125".
+std::string JunitSeconds(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3f", v);
+  return buf;
+}
+
 std::string JunitReport(const Report& t) {
-  std::size_t failures = t.Runs - t.RunsOk;
-  std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"" +
-                  Xml("Correção: " + t.Meta.Exercise) + "\" tests=\"" + std::to_string(t.Runs) + "\" failures=\"" +
-                  std::to_string(failures) + "\">\n";
+  std::size_t errors = 0, failures = 0;
+  double all_time = 0;
+  bool all_timed = true;
+  std::string suites;
   for (const auto& p : t.Programs) {
     std::string body;
-    std::size_t n = 0, bad = 0;
+    std::size_t n = 0, bad = 0, err = 0;
+    double time = 0;
+    bool timed = true;
+    // The class is the program's name without its extension (the dot would make a package).
+    std::string name = p.size() > 4 && p.compare(p.size() - 4, 4, ".alg") == 0 ? p.substr(0, p.size() - 4) : p;
     for (const auto& c : t.Cases) {
       auto it = t.Cells.find({p, c});
       if (it == t.Cells.end()) continue;
       const RunRecord& r = *it->second;
       ++n;
-      body += "    <testcase classname=\"" + Xml(p) + "\" name=\"" + Xml(c) + "\"";
+      body += "    <testcase classname=\"" + Xml(name) + "\" name=\"" + Xml(c) + "\"";
+      if (r.Seconds >= 0) body += " time=\"" + JunitSeconds(r.Seconds) + "\"", time += r.Seconds;
+      else timed = false;
       if (r.Label == "ok") {
         body += "/>\n";
         continue;
       }
-      ++bad;
+      const char* kind = IsError(r.Label) ? "error" : "failure";
+      ++(IsError(r.Label) ? err : bad);
       std::string text = r.Detail;
       if (!r.Message.empty()) text += (text.empty() ? "" : "\n") + std::string("mensagem: ") + r.Message;
-      body += ">\n      <failure message=\"" + Xml(r.Label) + "\" type=\"" + Xml(r.Label) + "\">" + Xml(text) +
-              "</failure>\n    </testcase>\n";
+      body += ">\n      <" + std::string(kind) + " message=\"" + Xml(r.Label) + "\" type=\"" + Xml(r.Label) + "\">" +
+              Xml(text) + "</" + kind + ">\n    </testcase>\n";
     }
-    x += "  <testsuite name=\"" + Xml(p) + "\" tests=\"" + std::to_string(n) + "\" failures=\"" + std::to_string(bad) +
-         "\">\n    <properties><property name=\"nota\" value=\"" + JsonNumber(t.Grades.at(p)) +
-         "\"/></properties>\n" + body + "  </testsuite>\n";
+    errors += err, failures += bad, all_time += time, all_timed = all_timed && timed;
+    suites += "  <testsuite name=\"" + Xml(p) + "\" tests=\"" + std::to_string(n) + "\" failures=\"" +
+              std::to_string(bad) + "\" errors=\"" + std::to_string(err) + "\"" +
+              (timed ? " time=\"" + JunitSeconds(time) + "\"" : std::string()) +
+              ">\n    <properties><property name=\"nota\" value=\"" + JsonNumber(t.Grades.at(p)) +
+              "\"/></properties>\n" + body + "  </testsuite>\n";
   }
-  return x + "</testsuites>\n";
+  // Reports read back (--juntar) have no times: none is made up.
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"" + Xml("Correção: " + t.Meta.Exercise) +
+         "\" tests=\"" + std::to_string(t.Runs) + "\" failures=\"" + std::to_string(failures) + "\" errors=\"" +
+         std::to_string(errors) + "\"" + (all_timed ? " time=\"" + JunitSeconds(all_time) + "\"" : std::string()) +
+         ">\n" + suites + "</testsuites>\n";
+}
+
+// Where the partial report of `path` goes: "notas.csv" -> "notas-parcial.csv".
+std::string PartialPath(const std::string& path) {
+  std::size_t slash = path.find_last_of('/'), dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1 || dot == 0)
+    return path + "-parcial";
+  return path.substr(0, dot) + "-parcial" + path.substr(dot);
 }
 
 // The reports: the text (or the evaluation lines) on standard output, the files asked for.
+// Each file is written whole (a temporary file renamed when complete), so a kill at any time
+// leaves the earlier report as it was.
 int Finish(const Options& o, teach::ReportPart meta, bool partial, std::size_t total) {
   Report t = MakeReport(std::move(meta), partial, total);
   std::string text = o.Vpl ? VplReport(t) : TextReport(t);
@@ -871,8 +1014,10 @@ int Finish(const Options& o, teach::ReportPart meta, bool partial, std::size_t t
   teach::ReportPart whole = t.Meta;  // joined parts are one whole report
   whole.Part = whole.Parts = 1;
   if (o.Parts != 0 && !o.Join) whole.Part = o.Part, whole.Parts = o.Parts;
+  whole.Partial = t.Partial;
+  // A partial report never takes the place of an earlier one: it is written beside it.
   auto write = [&](const std::string& path, const std::string& data) {
-    if (path.empty() || teach::ReplaceFile(path, data, why)) return true;
+    if (path.empty() || teach::ReplaceFile(t.Partial ? PartialPath(path) : path, data, why)) return true;
     std::fprintf(stderr, "alg corrige: %s\n", ShowControls(why).c_str());
     return false;
   };
@@ -998,6 +1143,11 @@ int Join(const Options& o) {
     if (!text) why = "não foi possível ler " + f;
     else if (teach::ParseReport(*text, part, why)) why.clear();
     else why = f + ": " + why;
+    if (why.empty() && part.Partial)
+      why = f + " é um relatório parcial (a correção foi interrompida): corrija essa parte de novo antes de juntar";
+    if (why.empty() && !seen.empty() && part.CasesHash != all.CasesHash)
+      why = f + " foi corrigido com outro conteúdo da pasta de casos (hash " + part.CasesHash + ", e não " +
+            all.CasesHash + " como " + seen.begin()->second + "): corrija todas as partes com os mesmos casos";
     if (why.empty() && !seen.empty() &&
         (part.Parts != all.Parts || part.MaxGrade != all.MaxGrade || part.Exercise != all.Exercise ||
          part.Options != all.Options))
@@ -1064,6 +1214,9 @@ int CorrigeMain(int argc, char** argv) {
     programs.swap(mine);
   }
 
+  // What the cases are, read before any run: parts graded against other contents do not join.
+  const std::string cases_hash = CasesHash(o.Args[0], o.Model);
+
   RunJob job;
   job.Lite = o.Lite;
   job.Limits.Seconds = o.Seconds;
@@ -1116,7 +1269,7 @@ int CorrigeMain(int argc, char** argv) {
         Case& c = cases[i];
         teach::RunResult r = RunOne(job, name, model, c);
         const Seen seen = Read(r);
-        if (!r.Fault.empty() || !r.Started || r.TimedOut || r.OutputExceeded || r.Signal != 0 || r.ExitStatus != 0 ||
+        if (!r.Fault.empty() || !r.Started || r.TimedOut || r.WallTimedOut || r.OutputExceeded || r.Signal != 0 || r.ExitStatus != 0 ||
             !seen.Ran) {
           Case probe = c;
           probe.Folder = false;
@@ -1186,6 +1339,7 @@ int CorrigeMain(int argc, char** argv) {
         x.Message = c.Settings.Message;
         x.Hidden = c.Settings.Hidden;
         x.Label = "não executado";
+        x.Seconds = 0;  // it did not run
         x.Detail = "não foi possível ler o arquivo";
       } else {
         teach::RunResult r = RunOne(job, s.FileName, s.Text, c);
@@ -1207,9 +1361,8 @@ int CorrigeMain(int argc, char** argv) {
       return 3;
     }
   teach::ReportPart meta;
-  fs::path exercise = fs::path(o.Args[0]).lexically_normal();
-  if (exercise.filename().empty()) exercise = exercise.parent_path();
-  meta.Exercise = exercise.filename().string();
+  meta.Exercise = ExerciseName(o.Args[0]);
+  meta.CasesHash = cases_hash;
   meta.Options = o.Shown;
   meta.MaxGrade = o.MaxGrade;
   for (auto& x : outcomes)

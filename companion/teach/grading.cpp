@@ -382,12 +382,17 @@ Verdict Compare(const Matching& rule, bool partial, const std::vector<std::strin
         v = CompareWords(rule, partial, want, own);
         break;
       case RuleKind::rkRegex: {
-        std::string expr = enc::Cp850ToUtf8(want);
-        if (!expr.empty() && expr.back() == '\n') expr.pop_back();
+        std::string expr = enc::Cp850ToUtf8(want), whole = expr;
+        // The file's last line end (the one an editor puts) matches the output's last one, if
+        // it has one: a file written line for line as the output matches it.
+        if (!expr.empty() && expr.back() == '\n') {
+          expr.pop_back();
+          whole = "(?:" + expr + ")\n?";
+        }
         const std::string text = WithoutMarks(got);
         try {
           // Both as cp850 bytes: one byte per character, as the page's expressions see them.
-          std::regex re(enc::Utf8ToCp850(expr), std::regex::ECMAScript);
+          std::regex re(enc::Utf8ToCp850(whole), std::regex::ECMAScript);
           if (std::regex_match(text, re)) v.Credit = 1;
         } catch (const std::regex_error&) {
           v.Diff = "a expressão regular do caso é inválida: " + ShowControls(expr);
@@ -437,8 +442,7 @@ bool NaturalLess(const std::string& a, const std::string& b) {
 
 std::string CsvCell(std::string_view text) {
   std::string t;
-  if (!text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@' || text[0] == '\''))
-    t = "'";
+  if (!text.empty() && std::string_view("=+-@\t\r'").find(text[0]) != std::string_view::npos) t = "'";
   for (char c : text) {
     if (c == '\\') t += "\\\\";
     else if (c == '\n') t += "\\n";
@@ -465,7 +469,8 @@ std::string CsvCellValue(std::string_view cell) {
 namespace {
 
 const char* const kColumns[] = {"programa", "caso",     "resultado",   "credito",   "peso", "nota",
-                                "detalhe",  "mensagem", "nota_maxima", "exercicio", "opcoes", "parte"};
+                                "detalhe",  "mensagem", "nota_maxima", "exercicio", "opcoes", "parte",
+                                "parcial",  "hash_casos"};
 constexpr std::size_t kColumnCount = sizeof kColumns / sizeof kColumns[0];
 
 std::string CsvNumber(double v) {
@@ -490,7 +495,8 @@ std::string CsvReport(const ReportPart& part, const std::vector<std::pair<std::s
   out += "\n";
   std::string tail = "," + CsvCell(CsvNumber(part.MaxGrade)) + "," + CsvCell(ShowControls(part.Exercise)) + "," +
                      CsvCell(ShowControls(part.Options)) + "," + std::to_string(part.Part) + "/" +
-                     std::to_string(part.Parts) + "\n";
+                     std::to_string(part.Parts) + "," + (part.Partial ? "sim" : "nao") + "," +
+                     CsvCell(part.CasesHash) + "\n";
   auto grade_of = [&](const std::string& p) {
     for (const auto& [name, g] : grades)
       if (name == p) return g;
@@ -538,12 +544,18 @@ bool ParseReport(std::string_view bytes, ReportPart& out, std::string& why) {
       why = "linha " + std::to_string(line) + ": nota máxima inválida: " + ShowControls(f[8]);
       return false;
     }
-    std::string exercise = CsvCellValue(f[9]), options = CsvCellValue(f[10]);
+    std::string exercise = CsvCellValue(f[9]), options = CsvCellValue(f[10]), hash = CsvCellValue(f[13]);
+    if (f[12] != "sim" && f[12] != "nao") {
+      why = "linha " + std::to_string(line) + ": o campo parcial não é sim nem nao: " + ShowControls(f[12]);
+      return false;
+    }
+    const bool partial = f[12] == "sim";
     if (first) {
       out.Part = k, out.Parts = n, out.MaxGrade = max_grade, out.Exercise = exercise, out.Options = options;
+      out.Partial = partial, out.CasesHash = hash;
       first = false;
     } else if (k != out.Part || n != out.Parts || max_grade != out.MaxGrade || exercise != out.Exercise ||
-               options != out.Options) {
+               options != out.Options || partial != out.Partial || hash != out.CasesHash) {
       why = "linha " + std::to_string(line) + ": registro de outra correção (parte, nota máxima, exercício ou opções)";
       return false;
     }

@@ -91,6 +91,7 @@ struct RunRecord {
   std::string MistakeText{};  // the reading report's text (empty for a run-time error)
   std::int64_t MistakeLine = 0;
   std::string MistakeSource{};  // UTF-8: that line of the program, or the command under way
+  double Seconds = -1;  // the run's CPU time; -1: not known (a report read back)
 };
 
 // What one CSV report holds: its runs and the correction they belong to.
@@ -99,6 +100,8 @@ struct ReportPart {
   int Part = 1, Parts = 1;  // --parte K/N
   double MaxGrade = 10;
   std::string Exercise, Options;
+  bool Partial = false;    // the correction was interrupted: not every run is in it
+  std::string CasesHash;   // of the case folder's contents (and the model's): parts join only alike
 };
 
 // The CSV report as `alg corrige --csv` writes it (bytes in), parsed; false with `why` when it
@@ -111,7 +114,8 @@ std::vector<std::string> SplitLines(std::string_view s);
 std::string CsvReport(const ReportPart& part, const std::vector<std::pair<std::string, double>>& grades);
 
 // A CSV cell: quoted where needed, a leading apostrophe where a spreadsheet would take it
-// for a formula (=, +, -, @, and an apostrophe itself, so that reading back is exact), line
+// for a formula (=, +, -, @, a tab, a carriage return, and an apostrophe itself, so that
+// reading back is exact), line
 // ends and backslashes written \n and \\ so that each record is one line.
 std::string CsvCell(std::string_view text);
 std::string CsvCellValue(std::string_view cell);  // the inverse of CsvCell on an unquoted field

@@ -8,12 +8,16 @@
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -173,6 +177,9 @@ std::string BaseName(const std::string& path) {
 
 namespace {
 
+// However busy the machine, a run ends within this many times its backstop.
+constexpr double kWallCeiling = 10;
+
 // The interpreter's standard output: a pseudo-terminal in raw mode (no line-end translation, no
 // echo, no signal characters), or a pipe. Both ends close on exec.
 bool OpenOutput(int& reader, int& writer) {
@@ -237,6 +244,14 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
   std::vector<char*> envp;
   for (std::string& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
+  // The CPU limit stops a run that this process could not stop in time (the soft limit sends
+  // SIGXCPU, the hard one SIGKILL); the file size limit caps the dump; no core files.
+  const auto cpu_cap = static_cast<rlim_t>(std::ceil(limits.Seconds)) + 1;
+  const rlimit cpu_limit{cpu_cap, cpu_cap + 1}, no_core{0, 0};
+  rlimit file_limit{};
+  getrlimit(RLIMIT_FSIZE, &file_limit);
+  if (limits.FileBytes != 0 && (file_limit.rlim_cur == RLIM_INFINITY || file_limit.rlim_cur > limits.FileBytes))
+    file_limit.rlim_cur = static_cast<rlim_t>(limits.FileBytes);
   const pid_t parent = getpid();
   // After fork only async-signal-safe calls: other threads may hold locks.
   pid_t pid = fork();
@@ -250,6 +265,9 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    setrlimit(RLIMIT_CPU, &cpu_limit);
+    setrlimit(RLIMIT_CORE, &no_core);
+    setrlimit(RLIMIT_FSIZE, &file_limit);
     int e = 0;
     if (dup2(in, 0) < 0 || dup2(out_w, 1) < 0 || dup2(null, 2) < 0 || chdir(folder.c_str()) != 0) e = errno;
     if (e == 0 && events >= 0 && (events == 3 ? fcntl(3, F_SETFD, 0) : dup2(events, 3)) < 0) e = errno;
@@ -289,44 +307,105 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
   }
   r.Started = true;
   using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                           std::chrono::duration<double>(limits.Seconds));
-  bool stopped = false;
+  const double wall = limits.WallSeconds > 0 ? limits.WallSeconds : WallBackstop(limits.Seconds);
+  const auto started = Clock::now();
+  // A run that works but waits for a busy machine is not stopped by the clock: the time it
+  // spent waiting to run is left out (when the system tells it), up to a ceiling far above.
+  const std::string sched_path = "/proc/" + std::to_string(pid) + "/schedstat";
+  auto queued = [&] {
+    char text[96];
+    int fd = open(sched_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0.0;
+    ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0) return 0.0;
+    text[n] = '\0';
+    unsigned long long run_ns = 0, wait_ns = 0;
+    if (std::sscanf(text, "%llu %llu", &run_ns, &wait_ns) != 2) return 0.0;
+    return static_cast<double>(wait_ns) / 1e9;
+  };
+  clockid_t cpu_clock;
+  const bool have_clock = clock_getcpuclockid(pid, &cpu_clock) == 0;
+  auto cpu_used = [&] {
+    timespec ts{};
+    if (!have_clock || clock_gettime(cpu_clock, &ts) != 0) return 0.0;
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+  };
+  bool stopped = false, ended = false;
   char buf[65536];
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (limits.Stop != nullptr && limits.Stop->load() != 0) {
-      stopped = true;
-      break;
-    }
-    if (left <= 0) {
-      r.TimedOut = true;
-      break;
-    }
-    pollfd p{out_r, POLLIN, 0};
-    int n = poll(&p, 1, static_cast<int>(left > 200 ? 200 : left + 1));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) continue;
-    ssize_t got = read(out_r, buf, sizeof buf);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got <= 0) break;  // the interpreter closed its output (EIO on a pseudo-terminal): it has ended
+  // Keeps what one read gave; false when the output limit is passed.
+  auto keep = [&](ssize_t got) {
     std::size_t room = limits.OutputBytes - r.Output.size();
     if (static_cast<std::size_t>(got) > room) {
       r.Output.append(buf, room);
       r.OutputExceeded = true;
-      break;
+      return false;
     }
     r.Output.append(buf, static_cast<std::size_t>(got));
+    return true;
+  };
+  for (;;) {
+    if (limits.Stop != nullptr && limits.Stop->load() != 0) {
+      stopped = true;
+      break;
+    }
+    const double cpu_left = limits.Seconds - cpu_used();
+    if (cpu_left <= 0) {
+      r.TimedOut = true;
+      break;
+    }
+    const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+    const double idle = elapsed - (limits.Seconds - cpu_left) - queued();
+    auto wall_left = static_cast<long long>(std::min(wall - idle, kWallCeiling * wall - elapsed) * 1000);
+    if (wall_left <= 0) {
+      r.WallTimedOut = true;
+      break;
+    }
+    // The CPU time left is at least as much wall time: the clock is read again no sooner.
+    long long wait_ms = std::min<long long>({200, wall_left + 1, static_cast<long long>(cpu_left * 1000) + 1});
+    pollfd p{out_r, POLLIN, 0};
+    int n = poll(&p, 1, static_cast<int>(wait_ms));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) continue;
+    ssize_t got = read(out_r, buf, sizeof buf);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got <= 0) {  // the interpreter closed its output (EIO on a pseudo-terminal): it has ended
+      ended = true;
+      break;
+    }
+    if (!keep(got)) break;
   }
-  if (r.TimedOut || r.OutputExceeded || stopped) {
+  if (r.TimedOut || r.WallTimedOut || r.OutputExceeded || stopped) {
     kill(-pid, SIGKILL);
     stopped = true;
   }
+  // What it wrote before it was stopped counts too: the verdict is decided by what it did, not
+  // by how soon this process read it.
+  if (!ended && !r.OutputExceeded) {
+    for (;;) {
+      pollfd p{out_r, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0) break;
+      ssize_t got = read(out_r, buf, sizeof buf);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0 || !keep(got)) break;
+    }
+  }
   close(out_r);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  struct rusage usage {};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
-  if (WIFEXITED(status)) r.ExitStatus = WEXITSTATUS(status);
+  r.CpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  // One verdict, in a fixed order: the output limit, then the CPU time (also of a run that
+  // ended just past it, or that the CPU limit itself stopped), then the wall clock.
+  if (r.OutputExceeded) {
+    r.TimedOut = r.WallTimedOut = false;
+  } else if (r.TimedOut || r.CpuSeconds > limits.Seconds ||
+             (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)) {
+    r.TimedOut = true, r.WallTimedOut = false, stopped = true;
+  }
+  if (WIFEXITED(status) && !r.TimedOut) r.ExitStatus = WEXITSTATUS(status);
   else if (WIFSIGNALED(status) && !stopped) r.Signal = WTERMSIG(status);
   if (events >= 0) {
     for (off_t at = 0;;) {
@@ -339,6 +418,8 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
   }
   return r;
 }
+
+double WallBackstop(double cpu_seconds) { return 10 * cpu_seconds + 2; }
 
 // Runs `dot` on the source; 0 done, 3 dot is missing, 1 dot failed (its message on stderr).
 int RunDot(const std::string& source, const std::string& format, const std::string& output) {

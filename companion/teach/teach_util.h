@@ -24,17 +24,27 @@ void RemoveTree(const std::string& path);
 std::string BaseName(const std::string& path);
 
 // ---- Running an interpreter ----
+// The time limit is the run's CPU time, so that a verdict does not depend on how busy the
+// machine is; the wall clock only stops a run that waits without working (its time spent
+// waiting for a processor left out), at several times the limit.
 struct RunLimits {
-  double Seconds = 5.0;                    // wall-clock time
+  double Seconds = 5.0;                    // CPU time (user and system) of the interpreter
+  double WallSeconds = 0;                  // the wall-clock backstop; 0: WallBackstop(Seconds)
   std::size_t OutputBytes = 1024 * 1024;   // standard output kept; more stops the run
+  std::size_t FileBytes = 0;               // the largest file it may write (its dump); 0: no limit
   const std::atomic<int>* Stop = nullptr;  // when it becomes non-zero, the run is stopped
 };
 
 struct RunResult {
   bool Started = false;   // false: the interpreter could not be started
   std::string Fault;      // the checker's own failure (not the program's), in Portuguese
-  bool TimedOut = false;
+  // At most one of the three: the output limit first (counted in bytes, whatever timer fired),
+  // then the CPU time, then the wall clock.
+  bool TimedOut = false;      // its CPU time passed the limit
+  bool WallTimedOut = false;  // it waited without working (neither running nor waiting to run)
+                              // past the backstop, before its CPU time ran out
   bool OutputExceeded = false;
+  double CpuSeconds = 0;      // the CPU time it used, from its resource usage
   int ExitStatus = -1;    // when it exited
   int Signal = 0;         // when a signal ended it (and it was not stopped by us)
   std::string Output;     // standard output, cp850 as written
@@ -50,6 +60,8 @@ struct RunResult {
 // keeps what it wrote; a pipe where no pseudo-terminal can be had.
 RunResult RunInFolder(const std::string& program, const std::string& folder,
                       const std::string& input_path, const RunLimits& limits);
+// The wall-clock backstop of a CPU time limit.
+double WallBackstop(double cpu_seconds);
 
 // Runs Graphviz's `dot` on `source` into `output` in `format` ("svg", "png"): 0 done, 3 dot is
 // missing, 1 dot failed (its message on standard error).

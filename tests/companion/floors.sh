@@ -7,7 +7,8 @@
 # Usage: floors.sh TOP   (TOP: the folder that holds companion/ and src/)
 set -euo pipefail
 top=$1
-# Bottom to top; alg/ (the program) includes every room below it.
+# Bottom to top; a room includes its own floor and those below it (editor/ may include teach/,
+# alg/, the program, every room; a listed room may have no folder yet).
 floors=(base diag format common session teach editor alg)
 declare -A floor
 for i in "${!floors[@]}"; do floor[${floors[$i]}]=$i; done

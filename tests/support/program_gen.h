@@ -2,10 +2,12 @@
 // shape (a variable, a constant, an expression) in every context a value is used in (an
 // assignment, a write, a conditional, a while loop, a counted loop's body and bounds, a
 // repeat loop's body and exit test, breaks out of nested loops), every pair of loop kinds one
-// inside the other with the expression in the inner loop's test, and every command that
-// evaluates two or more expressions in one step with a stop in two of them. The twin test
-// runs each one by the tree walk and by the compiled form; any difference is a fault of one
-// of them.
+// inside the other with the expression in the inner loop's test, counted loops whose body
+// accumulates into one variable with every number operator and the expression as the other
+// operand (the variable on either side, the loop's own index among them, with values that
+// stop the loop mid-way), and every command that evaluates two or more expressions in one
+// step with a stop in two of them. The twin test runs each one by the tree walk and by the
+// compiled form; any difference is a fault of one of them.
 //
 // The generator is plain text work: it knows the language's type rules, not the programs.
 // Every operand is parenthesised, so that the precedence of the language plays no part.
@@ -325,6 +327,86 @@ inline void AddStopPairs(std::vector<Program>& out) {
                      shape.full_only, x.status});
 }
 
+// The factor written `times` times in a row.
+inline std::string Power(const std::string& factor, int times) {
+  std::string out;
+  for (int k = 0; k < times; ++k) out += factor;
+  return out;
+}
+
+// ---- Accumulation in a counted loop ----
+// A counted loop whose body is the one assignment A <- A op e keeps A in a register from pass
+// to pass; A <- e op A and A <- A op e op A are its neighbours (the first not so kept, the
+// second a chain that reads A again after e). A is also an operand of most e, so that the
+// operands read the value the last pass stored. Each program runs the loop with several
+// passes upward, 1 pass and several downward, writing the index and A after each. (A counted
+// loop always runs at least once: its direction is the one that reaches the final value.)
+inline const std::vector<Values>& AccumulationSets() {
+  static const std::vector<Values> sets = [] {
+    std::vector<Values> all = ValueSets();
+    // A / (A - B) makes A equal to B after one pass and divides by zero in the second; the
+    // products of A with itself overflow after some passes.
+    all.push_back({"4", "2", "\"ab\"", "\"b\"", "(1 = 1)", "(1 = 2)"});
+    // Sums and differences of A overflow after a few passes, quotients by B after one. A
+    // source line holds 255 characters: each value takes two assignments.
+    static const std::string a = Power("1000000000 * ", 17) + "1\nA <- A * " + Power("1000000000 * ", 17) + "20";
+    static const std::string b = "0.5" + Power(" / 1000000000", 17) + "\nB <- B" + Power(" / 1000000000", 17);
+    all.push_back({a.c_str(), b.c_str(), "\"b\"", "\"ab\"", "(1 = 2)", "(1 = 1)"});
+    return all;
+  }();
+  return sets;
+}
+
+// The accumulating operators: the four of numbers.
+inline const char* const kAccumulating[] = {"+", "-", "*", "/"};
+
+inline std::string CountedLoops(const std::string& body) {
+  std::string out;
+  for (const char* bounds : {"1 ATE 8", "2 ATE 2", "9 ATE 3 PASSO -2"})
+    out += std::string("PARA I DE ") + bounds + "\n" + body + "FIM_PARA\nESCREVA I, \" \", A\n";
+  return out;
+}
+
+// The index as the accumulator: its own loop's variable, assigned in the body. The other
+// operand moves the index on by at least one each pass (up: 1 + e * e, or what makes the
+// operator add at least that or double; down: the opposite), so that every loop ends, also
+// when each pass started from the value the last pass stored without its step.
+inline std::string IndexAccumulation(const std::string& e) {
+  const std::string sq = "(" + e + " * " + e + ")";
+  const std::string up[] = {"(1 + " + sq + ")", "(0 - (1 + " + sq + "))", "(2 + " + sq + ")",
+                            "(1 / (2 + " + sq + "))"};
+  const std::string down[] = {"(0 - (1 + " + sq + "))", "(1 + " + sq + ")", "(1 / (2 + " + sq + "))",
+                              "(2 + " + sq + ")"};
+  std::string out;
+  for (int k = 0; k < 4; ++k) {
+    for (const char* bounds : {"2 ATE 2", "1 ATE 30"})
+      out += std::string("PARA I DE ") + bounds + "\nI <- I " + kAccumulating[k] + " " + up[k] +
+             "\nFIM_PARA\nESCREVA I\n";
+    out += std::string("PARA I DE 30 ATE 1\nI <- I ") + kAccumulating[k] + " " + down[k] + "\nFIM_PARA\nESCREVA I\n";
+  }
+  return out;
+}
+
+// For a numeric e: with every accumulating operator, A on the left, on the right and at both
+// ends of a chain, one program each (a stop ends the run: mid-loop it is the thing compared);
+// then the index accumulated, with every operator in one program. Every value set.
+inline void AddAccumulation(std::vector<Program>& out, const std::string& e) {
+  int set = 0;
+  for (const Values& v : AccumulationSets()) {
+    const std::string start = kHead + SetValues(v);
+    const std::string tag = " #" + std::to_string(set++) + ": ";
+    for (const char* op : kAccumulating) {
+      const std::string o = std::string(" ") + op + " ";
+      const std::pair<const char*, std::string> bodies[] = {
+          {"left", "A <- A" + o + e}, {"right", "A <- " + e + o + "A"}, {"chain", "A <- A" + o + e + o + "A"}};
+      for (const auto& [where, body] : bodies)
+        out.push_back({std::string("accumulate ") + where + tag + body,
+                       start + CountedLoops(body + "\n") + "FIM_ALGORITMO.\n", true});
+    }
+    out.push_back({"accumulate the index" + tag + e, start + IndexAccumulation(e) + "FIM_ALGORITMO.\n", true});
+  }
+}
+
 // Every operator x left shape x right shape x context x value set: one program each, as a
 // stop (a division by zero, an overflow) ends a run and would hide the sets after it. Then
 // the loops inside loops (one program an expression) and the commands with two stops.
@@ -347,7 +429,10 @@ inline std::vector<Program> AllPrograms() {
         }
         // In loops inside loops, where the loops are what is tested, the operands take one
         // shape on both sides.
-        if (op.prefix || ls == rs) AddNested(out, op.result, e);
+        if (op.prefix || ls == rs) {
+          AddNested(out, op.result, e);
+          if (op.result == kNum) AddAccumulation(out, e);
+        }
       }
     }
   }

@@ -8,9 +8,11 @@ set -u
 guide=$(realpath "$1")
 bindir=$(cd "$(dirname "$2")" && pwd)
 export PATH=$bindir:$PATH LC_ALL=C.UTF-8
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
+# The example is an exercise's folder: the reports take its name.
+top=$(mktemp -d)
+trap 'rm -rf "$top"' EXIT
+work=$top/maioridade
+mkdir "$work" && cd "$work" || exit 1
 fails=0 commands=0 mark="" file="" inblock=0 block=()
 
 check() {  # runs the commands of one example block

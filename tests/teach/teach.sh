@@ -106,7 +106,9 @@ corrige_regras() {
   python3 - r.json r.xml <<'PY' || fail "rules: the JSON or JUnit report is not what it should be"
 import json, sys, xml.etree.ElementTree as ET
 j = json.load(open(sys.argv[1]))
-assert j["versao"] == 1 and j["nota_maxima"] == 10 and j["exercicio"] == "casos" and not j["parcial"], j
+assert j["versao"] == 1 and j["nota_maxima"] == 10 and j["exercicio"] == "regras" and not j["parcial"], j
+import re
+assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d", j["data"]), j["data"]
 grades = {p["programa"]: p["nota"] for p in j["programas"]}
 assert grades == {"programas/certo.alg": 10, "programas/lento.alg": 8.57, "programas/sem_acento.alg": 0.29}, grades
 frase = [c for p in j["programas"] for c in p["casos"] if p["programa"].endswith("sem_acento.alg") and c["caso"] == "frase"][0]
@@ -115,7 +117,10 @@ assert j["resumo"]["distribuicao"] == [1, 0, 0, 0, 2] and j["resumo"]["corretas"
 root = ET.parse(sys.argv[2]).getroot()
 cases = root.findall("./testsuite/testcase")
 assert len(cases) == 18 and len(root.findall("./testsuite/testcase/failure")) == 7, len(cases)
-assert root.get("tests") == "18" and root.get("failures") == "7"
+assert root.get("tests") == "18" and root.get("failures") == "7" and root.get("errors") == "0"
+assert {c.get("classname") for c in cases} == {"programas/certo", "programas/lento", "programas/sem_acento"}
+assert all(float(c.get("time")) >= 0 for c in cases) and float(root.get("time")) > 0.5  # lento spends 1 s of CPU
+assert all(s.get("errors") == "0" and s.get("time") for s in root.findall("./testsuite"))
 PY
 
   # A hand-written expected file: without any mark the marks of the output do not count; with
@@ -184,6 +189,7 @@ corrige_hostil() {
     b='\\'
     case $f in *.csv|*.json) b='\\\\' ;; esac
     grep -q "${b}x1b\[2J${b}x1b\]0;titulo${b}x07b" $f || fail "hostile class: the output's escapes are not shown in $f"
+    [ $f = r.json ] && continue  # the JSON holds the names themselves (below)
     grep -q "${b}x1b\]0;janela${b}x07${b}x1b\[31mvermelho.alg" $f || fail "hostile class: the name's escapes are not shown in $f"
     grep -q "${b}xff${b}xfe-nome.alg" $f || fail "hostile class: the bytes that are not UTF-8 are not shown in $f"
   done
@@ -198,7 +204,14 @@ assert not bad, bad
 assert any(c.startswith("'=HYPERLINK") for r in rows for c in r)
 assert any(c.startswith("'@SUM(A1)") for r in rows for c in r)
 assert any(c.startswith("'-2+3") for r in rows for c in r)
-json.load(open(sys.argv[2], encoding="utf-8"))
+j = json.load(open(sys.argv[2], encoding="utf-8"))
+# The JSON names the files as they are: JSON escapes only, a byte outside UTF-8 as \udcXX.
+import os
+names = {os.fsencode(p["programa"]) for p in j["programas"]}
+assert names == set(os.fsencode(n) for n in os.listdir(".") if n.endswith(".alg")), names
+cases = {c["caso"] for p in j["programas"] for c in p["casos"]}
+assert cases == {"@SUM(A1)", "\x1b[5mpisca"}, cases
+assert round(j["resumo"]["media"], 2) == j["resumo"]["media"]
 ET.parse(sys.argv[3])
 PY
   # What --juntar reads back is what was written: the same report again.
@@ -324,7 +337,9 @@ PY
   grep -q '^Relatório parcial: a correção foi interrompida; 3 de 6 execuções foram feitas.$' parcial.txt ||
     fail "Ctrl-C: no partial report: $(cat parcial.txt)"
   grep -q '^programas/certo.alg (nota 10): ok$' parcial.txt || fail "Ctrl-C: the finished runs are not reported"
-  [ "$(grep -c '^programas/certo.alg,' parcial.csv)" = 3 ] || fail "Ctrl-C: the CSV does not hold the finished runs"
+  [ "$(grep -c '^programas/certo.alg,.*,1/1,sim,' parcial-parcial.csv)" = 3 ] ||
+    fail "Ctrl-C: the partial CSV does not hold the finished runs, marked partial"
+  [ -e parcial.csv ] && fail "Ctrl-C: the partial CSV took the report's own name"
   # Grades of a correction cut short are not handed out.
   [ -e notas.csv ] && fail "Ctrl-C: the gradebook of a partial correction was written"
   grep -q 'não foram gravados' err.txt || fail "Ctrl-C: not said that the students' files were not written: $(cat err.txt)"

@@ -47,6 +47,13 @@ TEST(Grading, RulesGiveTheirCredit) {
       {"regex", false, {"M\x82" "dia: 7[.,]5\\n\n"}, "?\bM\x82" "dia: 7,5\n", 1},
       {"regex", false, {"[0-9]+\n"}, "12a", 0},
       {"regex", false, {"(\n"}, "x", 0},                              // an invalid expression fails, saying so
+      // The file's last line end matches the output's last one: a file written line for line.
+      {"regex", false, {"Soma: [0-9]+\nMaior: [0-9]+\n"}, "Soma: 5\nMaior: 3\n", 1},
+      {"regex", false, {"Soma: [0-9]+\nMaior: [0-9]+\n"}, "Soma: 5\nMaior: 3", 1},
+      {"regex", false, {"Soma: [0-9]+\nMaior: [0-9]+\n"}, "Soma: 5\nMaior: 3\n\n", 0},
+      {"regex", false, {"a|b\n"}, "b\n", 1},                           // the line end is outside the choice
+      {"regex", false, {"a|b\n"}, "a\nb\n", 0},
+      {"regex", false, {"[0-9]+"}, "12\n", 0},                         // no line end in the file: none in the output
   };
   for (const auto& r : rows) {
     teach::Verdict v = teach::Compare(Rule(r.rule), r.partial, r.accepted, r.got);
@@ -126,12 +133,12 @@ TEST(Grading, LongLinesAreCutAroundTheDifference) {
 }
 
 TEST(Grading, CsvCellsAreTextAndReadBack) {
-  for (const char* text : {"=HYPERLINK(\"x\")", "+1", "-2", "@SUM(A1)", "'x", "a,b", "linha 1\nlinha 2", "\\n",
-                           "\"aspas\"", ""}) {
+  for (const char* text : {"=HYPERLINK(\"x\")", "+1", "-2", "@SUM(A1)", "\t=1+1", "\r=1+1", "'x", "a,b",
+                           "linha 1\nlinha 2", "\\n", "\"aspas\"", ""}) {
     std::string cell = teach::CsvCell(text);
     EXPECT_EQ(cell.find('\n'), std::string::npos) << cell;
     std::size_t at = cell[0] == '"' ? 1 : 0;
-    EXPECT_TRUE(cell.size() <= at || std::string("=+-@").find(cell[at]) == std::string::npos) << cell;
+    EXPECT_TRUE(cell.size() <= at || std::string("=+-@\t\r").find(cell[at]) == std::string::npos) << cell;
     std::size_t pos = 0;
     auto fields = teach::CsvRecord(cell + "\n", pos);
     ASSERT_EQ(fields.size(), 1u) << cell;
@@ -142,6 +149,7 @@ TEST(Grading, CsvCellsAreTextAndReadBack) {
 TEST(Grading, ReportReadBack) {
   teach::ReportPart part;
   part.Part = 2, part.Parts = 3, part.MaxGrade = 100, part.Exercise = "media", part.Options = "--flexivel";
+  part.CasesHash = "0123456789abcdef";
   part.Runs.push_back({"=a.alg", "n1", "ok", "", "", 1, 2, ""});
   part.Runs.push_back({"=a.alg", "n2", "saída diferente", "linha 1:\n  esperado: \"x\\y\"", "", 0.5, 1, "-dica"});
   std::string csv = teach::CsvReport(part, {{"=a.alg", 83.33}});
@@ -154,6 +162,16 @@ TEST(Grading, ReportReadBack) {
   EXPECT_EQ(back.Runs[1].Message, "-dica");
   EXPECT_EQ(back.Part, 2);
   EXPECT_EQ(back.Parts, 3);
+  EXPECT_EQ(back.CasesHash, "0123456789abcdef");
+  EXPECT_FALSE(back.Partial);
+  // A partial report says so on every record, and reads back as partial.
+  teach::ReportPart cut = part;
+  cut.Partial = true;
+  std::string cut_csv = teach::CsvReport(cut, {{"=a.alg", 83.33}});
+  EXPECT_NE(cut_csv.find(",parcial,hash_casos\n"), std::string::npos) << cut_csv;
+  EXPECT_NE(cut_csv.find(",2/3,sim,0123456789abcdef\n"), std::string::npos) << cut_csv;
+  ASSERT_TRUE(teach::ParseReport(cut_csv, back, why)) << why;
+  EXPECT_TRUE(back.Partial);
 
   // A part without programs says which part it is.
   teach::ReportPart empty = part;
@@ -171,10 +189,18 @@ TEST(Grading, ReportReadBack) {
              {"programa,caso,resultado,detalhe\n", "não é um relatório"},
              {header, "nenhum registro"},
              {header + "a,b\n", "linha 2: registro com 2 campos"},
-             {header + good + "x,y,ok,1,1,10,,,100,media,--flexivel,3/3\n", "linha 3: registro de outra correção"},
-             {header + "x,y,ok,1,1,10,,,100,media,,4/3\n", "parte inválida"},
-             {header + "x,y,ok,2,1,10,,,100,media,,1/3\n", "números inválidos"},
-             {header + "x,y,ok,1,1,10,,,0,media,,1/3\n", "nota máxima inválida"},
+             // a report of the earlier format, without the columns parcial and hash_casos
+             {header + "x,y,ok,1,1,10,,,100,media,,1/3\n", "linha 2: registro com 12 campos"},
+             {header + good + "x,y,ok,1,1,10,,,100,media,--flexivel,3/3,nao,0123456789abcdef\n",
+              "linha 3: registro de outra correção"},
+             {header + good + "x,y,ok,1,1,10,,,100,media,--flexivel,2/3,nao,fedcba9876543210\n",
+              "linha 3: registro de outra correção"},
+             {header + good + "x,y,ok,1,1,10,,,100,media,--flexivel,2/3,sim,0123456789abcdef\n",
+              "linha 3: registro de outra correção"},
+             {header + "x,y,ok,1,1,10,,,100,media,,1/3,talvez,h\n", "o campo parcial não é sim nem nao"},
+             {header + "x,y,ok,1,1,10,,,100,media,,4/3,nao,h\n", "parte inválida"},
+             {header + "x,y,ok,2,1,10,,,100,media,,1/3,nao,h\n", "números inválidos"},
+             {header + "x,y,ok,1,1,10,,,0,media,,1/3,nao,h\n", "nota máxima inválida"},
              {header + "\"x,y\n", "registro com 1 campos"}};
   for (const auto& b : bad) {
     EXPECT_FALSE(teach::ParseReport(b.bytes, back, why)) << b.bytes;

@@ -1,8 +1,9 @@
 // The compiled form against the tree walk over the generated programs: every operator, on
 // every operand type and shape, in every context (loops inside loops of every kind among
-// them), with values that compare equal, smaller and greater, divide by zero and overflow,
-// and two stops in one command. Both runs must write the same output, end the
-// same way, leave every variable with the same bits and write the same dump.
+// them, and counted loops over one accumulating assignment), with values that compare equal,
+// smaller and greater, divide by zero and overflow, also in the middle of a loop, and two
+// stops in one command. Both runs must write the same output, end the same way, leave every
+// variable with the same bits and write the same dump.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -22,7 +23,7 @@ class GeneratedTwinTest : public ::testing::Test {
 
 void RunAll(const Dialect& dialect, bool lite, bool hooked) {
   int accepted = 0, differing = 0, stopped = 0, two_stops = 0;
-  std::map<int, int> statuses;
+  std::map<int, int> statuses, accumulating;
   for (const gen::Program& p : gen::AllPrograms()) {
     if (lite && p.full_only) continue;
     // GEN_TRACE=1 names each program before it runs: the last name is the one that never ends.
@@ -45,6 +46,7 @@ void RunAll(const Dialect& dialect, bool lite, bool hooked) {
     ASSERT_EQ(walk.dump_status, -1) << p.label << ": the walk's dump stopped";
     ASSERT_EQ(fast.dump_status, -1) << p.label << ": the compiled form's dump stopped";
     if (walk.status != 0) ++stopped;
+    if (p.label.starts_with("accumulate")) ++accumulating[walk.status];
     // A program with two stops in one command stops with the first one's status.
     if (p.status >= 0) {
       ++two_stops;
@@ -75,9 +77,21 @@ void RunAll(const Dialect& dialect, bool lite, bool hooked) {
   EXPECT_GT(statuses[205], 0);
   EXPECT_GT(accepted - stopped, accepted / 2);
   EXPECT_GT(two_stops, 0);
-  std::printf("%s%s: %d generated programs, %d of them stopped (200: %d, 205: %d), %d with two stops in one command\n",
+  // The counted loops over one accumulating assignment (the full dialect's) end, overflow and
+  // divide by zero.
+  if (!lite) {
+    EXPECT_GT(accumulating[0], 0);
+    EXPECT_GT(accumulating[200], 0);
+    EXPECT_GT(accumulating[205], 0);
+  }
+  std::printf("%s%s: %d generated programs, %d of them stopped (200: %d, 205: %d), %d with two stops in one command",
               lite ? "lite" : "full", hooked ? ", hooks on" : "", accepted, stopped, statuses[200], statuses[205],
               two_stops);
+  if (!lite)
+    std::printf(", %d accumulating in a counted loop (ended: %d, 200: %d, 205: %d)",
+                accumulating[0] + accumulating[200] + accumulating[205], accumulating[0], accumulating[200],
+                accumulating[205]);
+  std::printf("\n");
 }
 
 TEST_F(GeneratedTwinTest, FullDialect) { RunAll(kFullDialect, false, false); }

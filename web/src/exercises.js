@@ -114,10 +114,12 @@ function matches(got, want, o) {
     case 'palavras':
       return { ok: words(noMarks(got)).join(' ') === words(noMarks(want)).join(' '), got: noMarks(got), want: noMarks(want) };
     case 'regex': {
-      const source = want.endsWith('\n') ? want.slice(0, -1) : want;
+      // The file's last line end matches the output's last one, if it has one (docs/casos.md).
+      const lineEnd = want.endsWith('\n');
+      const source = lineEnd ? want.slice(0, -1) : want;
       let ok = false;
       try {
-        ok = new RegExp(`^(?:${source})$`).test(noMarks(got));
+        ok = new RegExp(`^(?:${source})${lineEnd ? '\n?' : ''}$`).test(noMarks(got));
       } catch { /* an expression that does not compile matches nothing */ }
       return { ok, got: noMarks(got), want: source };
     }

@@ -16,6 +16,10 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const tmp = path.join(here, 'tmp');
 let lang;
 let page;
+// A kind the command table does not have (checked below, so that a new kind of that name
+// cannot make these cases test a known kind instead).
+const kUnknownStep = 'comando_novo';
+const kUnknownWord = 'COMANDO_NOVO';
 
 before(async () => {
   lang = readLanguage();
@@ -45,13 +49,14 @@ test('a step keeps its kind as the interpreter code of its command', () => {
   assert.equal(page.KINDS.filter(Boolean).length, lang.commands.length);
   const rec = new page.Recording([{ nome: 'X', tipo: 'numerico', valor: '0' }], null);
   for (const c of lang.commands) rec.add({ evento: 'passo', linha: c.code, comando: c.step });
-  rec.add({ evento: 'passo', linha: 99, comando: 'pule_linha', texto: 'PULE_LINHA' });
+  assert.ok(!lang.commands.some((c) => c.step === kUnknownStep || c.word === kUnknownWord));
+  rec.add({ evento: 'passo', linha: 99, comando: kUnknownStep, texto: kUnknownWord });
   const again = page.Recording.from(rec.export().data);
   for (const r of [rec, again]) {
     lang.commands.forEach((c, i) => assert.equal(r.step(i + 1).comando, c.step));
     const unknown = r.step(lang.commands.length + 1);
-    assert.equal(unknown.comando, 'pule_linha', 'a kind unknown to the page keeps its name');
-    assert.equal(unknown.texto, 'PULE_LINHA');
+    assert.equal(unknown.comando, kUnknownStep, 'a kind unknown to the page keeps its name');
+    assert.equal(unknown.texto, kUnknownWord);
     assert.equal(r.kind[lang.commands.length], 0);
   }
 });
@@ -62,11 +67,12 @@ test('the flowchart draws every kind of the table, one it does not know as a pla
     id: ++id, linha: id, comando: c.step, texto: c.word || 'X <- 1', condicao: 'X > 0',
     indice: 'I', de: '1', ate: '2', corpo: [], entao: [], senao: [],
   }));
-  comandos.push({ id: ++id, linha: id, comando: 'pule_linha', texto: 'PULE_LINHA' });
+  assert.ok(!lang.commands.some((c) => c.step === kUnknownStep));
+  comandos.push({ id: ++id, linha: id, comando: kUnknownStep, texto: kUnknownWord });
   const dot = page.dotSource({ comandos });
   for (const c of comandos.slice(0, -1)) {
     const node = new RegExp(`^  c${c.id} \\[id="c${c.id}", class="([a-z_]+)"`, 'm').exec(dot);
     assert.ok(node, `the command of kind ${c.comando} is drawn`);
   }
-  assert.match(dot, new RegExp(`c${id} \\[id="c${id}", class="outro", shape=box, label="PULE_LINHA"`));
+  assert.match(dot, new RegExp(`c${id} \\[id="c${id}", class="outro", shape=box, label="${kUnknownWord}"`));
 });
