@@ -24,6 +24,7 @@
 #include "base/encoding.h"
 #include "base/events.h"
 #include "common/interpreter.h"
+#include "diag/diag.h"
 #include "common/source_copy.h"
 #include "common/subcommands.h"
 #include "generated/language.h"
@@ -35,28 +36,11 @@ namespace {
 constexpr std::uint64_t kStepLimit = 200000;  // recorded steps at most; the run goes on after them
 constexpr std::size_t kReadAhead = 10000;      // steps recorded ahead of the shown position
 
-// ---- JSON out ------------------------------------------------------------------------------
-
+// A text as a JSON string (the diagnosis' writer, which the language server also uses).
 std::string Quote(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
+  std::string out;
+  diag::JsonString(out, s);
+  return out;
 }
 
 // ---- the condition of a breakpoint ---------------------------------------------------------
@@ -317,16 +301,21 @@ bool Adapter::Launch(const alg::Json& args, std::string& problem) {
   return true;
 }
 
-void Adapter::ReadChannel() {
+// Appends what one read of a pipe gives; at its end (or a failed read) closes it and sets fd to -1.
+void ReadPipe(int& fd, std::string& into) {
   char buf[65536];
-  ssize_t n = ::read(channel_fd_, buf, sizeof buf);
+  ssize_t n = ::read(fd, buf, sizeof buf);
   if (n < 0 && errno == EINTR) return;
   if (n <= 0) {
-    ::close(channel_fd_);
-    channel_fd_ = -1;
+    ::close(fd);
+    fd = -1;
     return;
   }
-  channel_buf_.append(buf, static_cast<std::size_t>(n));
+  into.append(buf, static_cast<std::size_t>(n));
+}
+
+void Adapter::ReadChannel() {
+  ReadPipe(channel_fd_, channel_buf_);
   std::size_t pos = 0, nl;
   while ((nl = channel_buf_.find('\n', pos)) != std::string::npos) {
     TakeLine(std::string_view(channel_buf_).substr(pos, nl - pos + 1));
@@ -359,17 +348,7 @@ void Adapter::TakeLine(std::string_view line) {
   }
 }
 
-void Adapter::ReadOutput() {
-  char buf[65536];
-  ssize_t n = ::read(out_fd_, buf, sizeof buf);
-  if (n < 0 && errno == EINTR) return;
-  if (n <= 0) {
-    ::close(out_fd_);
-    out_fd_ = -1;
-    return;
-  }
-  output_.append(buf, static_cast<std::size_t>(n));
-}
+void Adapter::ReadOutput() { ReadPipe(out_fd_, output_); }
 
 void Adapter::Reap() {
   if (reaped_ || child_ <= 0) return;
