@@ -25,6 +25,7 @@
 #include "base/events.h"
 #include "common/interpreter.h"
 #include "diag/diag.h"
+#include "editor/check.h"
 #include "common/source_copy.h"
 #include "common/subcommands.h"
 #include "generated/language.h"
@@ -240,12 +241,18 @@ bool Adapter::Launch(const alg::Json& args, std::string& problem) {
     return false;
   }
   file_ = full;
-  const std::string dialect = args.Text("dialeto");
-  if (!dialect.empty() && dialect != "completo" && dialect != "reduzido") {
-    problem = "\"dialeto\" é \"completo\" ou \"reduzido\", não \"" + dialect + "\"";
-    return false;
+  // The dialect: the configuration's `dialeto`, else a `{ dialeto: reduzido }` on the first line
+  // (as the language server reads it), else the full language.
+  diag::Dialect d = diag::Dialect::Full;
+  if (const std::string dialect = args.Text("dialeto"); !dialect.empty()) {
+    if (!editor::DialectName(dialect, d)) {
+      problem = "\"dialeto\" é \"completo\" ou \"reduzido\", não \"" + dialect + "\"";
+      return false;
+    }
+  } else {
+    editor::FirstLineDialect(alg::SourceTextUtf8(file_, alg::SourceReading::Auto), d);
   }
-  const bool lite = dialect == "reduzido";
+  const bool lite = d == diag::Dialect::Lite;
   const char* program = lite ? "algexec-lite" : "algexec";
   const std::string interpreter = alg::FindInterpreter(program);
   if (interpreter.empty()) {

@@ -68,7 +68,7 @@ const rejeitado = write('rejeitado.alg', [
 
 // In the reduced dialect PARA is a name like any other.
 const reduzido = write('reduzido.alg', [
-  'ALGORITMO REDUZIDO',              // 1
+  'ALGORITMO REDUZIDO { dialeto: reduzido }', // 1
   'DECLARE',                         // 2
   'PARA NUMERICO',                   // 3
   'FIM_DECLARE',                     // 4
@@ -123,7 +123,7 @@ async function session(dc, program, dialect) {
   ]);
   assert.strictEqual(init.body.supportsStepBack, true);
   assert.strictEqual(init.body.supportsConditionalBreakpoints, true);
-  await dc.launchRequest({ programa: program, dialeto: dialect });
+  await dc.launchRequest(dialect === undefined ? { programa: program } : { programa: program, dialeto: dialect });
 }
 
 async function contaRun() {
@@ -197,10 +197,11 @@ async function rejeitadoRun() {
   await dc.stop();
 }
 
-async function reduzidoRun() {
-  // The reduced dialect: a step at a time from a breakpoint inside the REPITA.
+async function reduzidoRun(dialect) {
+  // The reduced dialect (named in the configuration, or by the first line's comment without
+  // it): a step at a time from a breakpoint inside the REPITA.
   const dc = client();
-  await session(dc, reduzido, 'reduzido');
+  await session(dc, reduzido, dialect);
   await dc.setBreakpointsRequest({ source: { path: reduzido }, breakpoints: [{ line: 7, condition: 'PARA > 10' }] });
   // PARA: 2, 4, 16, 256.
   await expectStop(dc, () => dc.configurationDoneRequest(), 'breakpoint', { line: 7, PARA: '16' });
@@ -216,9 +217,10 @@ async function reduzidoRun() {
 
 (async () => {
   try {
-    for (const run of [contaRun, divideRun, rejeitadoRun, reduzidoRun]) {
-      await run();
-      console.log(`ok ${run.name}`);
+    const runs = [[contaRun], [divideRun], [rejeitadoRun], [reduzidoRun, 'reduzido'], [reduzidoRun, undefined]];
+    for (const [run, argument] of runs) {
+      await run(argument);
+      console.log(`ok ${run.name} ${argument || ''}`);
     }
   } finally {
     fs.rmSync(folder, { recursive: true, force: true });
