@@ -562,10 +562,19 @@ void Adapter::Handle(const alg::Json& m) {
         return Respond(m, false, "{}", "o programa não lê mais nada");
       return Respond(m, true, "{\"result\":\"\",\"variablesReference\":0}");
     }
-    int i = VariableIndex(expression);
-    if (i < 0 || !values_.has_value()) return Respond(m, false, "{}", "não há variável " + expression);
-    Respond(m, true, "{\"result\":" + Quote(Shown(static_cast<std::size_t>(i), values_->After(at_))) +
-                         ",\"variablesReference\":0}");
+    // A variable (its value), or a condition in the breakpoints' form (TRUE or FALSE).
+    if (!values_.has_value()) return Respond(m, false, "{}", "o programa não começou");
+    const std::vector<std::string> values = values_->After(at_);
+    std::string result;
+    if (int i = VariableIndex(expression); i >= 0) {
+      result = Shown(static_cast<std::size_t>(i), values);
+    } else {
+      Condition c = ParseCondition(expression);
+      if (!c.valid || VariableIndex(c.name) < 0)
+        return Respond(m, false, "{}", c.valid ? "não há variável " + c.name : c.error);
+      result = ConditionHolds(c, values) ? "TRUE" : "FALSE";
+    }
+    Respond(m, true, "{\"result\":" + Quote(result) + ",\"variablesReference\":0}");
   } else if (command == "disconnect" || command == "terminate") {
     Respond(m, true);
     if (command == "terminate" && !ended_) {

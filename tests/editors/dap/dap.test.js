@@ -154,6 +154,15 @@ async function contaRun() {
                    { ...at, line: 11, I: '4', S: '3.3333333' });
   const hover = await dc.evaluateRequest({ expression: 'S', context: 'hover' });
   assert.strictEqual(hover.body.result, '3.3333333');
+  // A watched condition, in the breakpoints' form, compared as the language compares.
+  const watches = [['S > 3.3', 'TRUE'], ['S >= 4', 'FALSE'], ['I <= N', 'TRUE'], ['NOME = "ANA"', 'TRUE'],
+                   ['NOME < "ANA"', 'FALSE'], ['NOME > "AN"', 'TRUE'], ['NOME < "ana"', 'TRUE'],
+                   ['OK = FALSE', 'TRUE'], ['OK <> TRUE', 'TRUE'], ['OK < TRUE', 'FALSE']];
+  for (const [expression, result] of watches) {
+    const w = await dc.evaluateRequest({ expression, context: 'watch' });
+    assert.strictEqual(w.body.result, result, expression);
+  }
+  await assert.rejects(dc.evaluateRequest({ expression: 'Z > 1', context: 'watch' }));
   // Back: the PARA of the fourth pass, then the third pass's sum.
   await expectStop(dc, () => dc.stepBackRequest({ threadId: 1 }), 'step', { ...at, line: 10, I: '4', S: '2' });
   await expectStop(dc, () => dc.stepBackRequest({ threadId: 1 }), 'step', { ...at, line: 11, I: '3', S: '2' });
