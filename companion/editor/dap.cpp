@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -24,10 +25,10 @@
 #include "base/encoding.h"
 #include "base/events.h"
 #include "common/interpreter.h"
-#include "diag/diag.h"
-#include "editor/check.h"
 #include "common/source_copy.h"
 #include "common/subcommands.h"
+#include "diag/diag.h"
+#include "editor/check.h"
 #include "generated/language.h"
 #include "teach/board.h"
 #include "teach/recording.h"
