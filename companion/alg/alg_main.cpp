@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
     if (first == "arvore") return ArvoreMain(argc - 1, argv + 1);
     if (first == "passo") return PassoMain(argc - 1, argv + 1);
     if (first == "fluxograma") return FluxogramaMain(argc - 1, argv + 1);
+    if (first == "formata") return FormataMain(argc - 1, argv + 1);
     if (first == "dap") return DapMain(argc - 1, argv + 1);
     if (first == "lsp") return LspMain(argc - 1, argv + 1);
   }

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -405,100 +406,85 @@ double CaseSeconds(const Options& o, const Case& c) { return c.Settings.Seconds 
 // gave (where the run began and where the dump or a report began).
 std::string OwnOutput(const std::string& out, const Seen& seen) { return out.substr(seen.Begin, seen.End - seen.Begin); }
 
-// Judges one run against its case.
-RunRecord Judge(const Options& o, const Case& c, const teach::RunResult& r) {
+// A record of the case with none of the verdict yet.
+RunRecord CaseRecord(const Case& c, double seconds) {
   RunRecord x;
   x.CaseName = c.Name;
   x.Weight = c.Settings.Weight;
   x.Message = c.Settings.Message;
   x.Hidden = c.Settings.Hidden;
-  x.Seconds = r.CpuSeconds;
-  if (!r.Fault.empty()) {
-    x.Fault = r.Fault;
-    return x;
-  }
-  if (!r.Started) {
-    x.Fault = "o interpretador não pôde ser iniciado";
-    return x;
-  }
-  const Seen seen = Read(r);
-  if (!seen.Ev.any && !r.TimedOut && !r.WallTimedOut && !r.OutputExceeded && r.Signal == 0) {
-    x.Fault = "o interpretador não escreveu o canal de eventos (ALGEXEC_EVENTOS): é de uma versão antiga?";
-    return x;
-  }
+  x.Seconds = seconds;
+  return x;
+}
+
+// A run out of CPU time: the limit, and the last lines it wrote before the stop (each
+// complete line reaches us as it is written).
+std::string TimedOutDetail(const Options& o, const Case& c, const teach::RunResult& r, const Seen& seen) {
+  std::string d = "mais de " + teach::ShowNumber(CaseSeconds(o, c)) + " s de CPU";
+  std::string shown = seen.Ran ? r.Output.substr(seen.Begin) : r.Output;
+  auto lines = SplitLines(shown);
+  if (lines.empty()) return d + "; não escreveu nada antes de parar";
+  constexpr std::size_t kShown = 3;
+  d += lines.size() > kShown ? "; as últimas linhas que escreveu antes de parar:" : "; o que escreveu antes de parar:";
+  for (std::size_t i = lines.size() > kShown ? lines.size() - kShown : 0; i < lines.size(); ++i)
+    d += "\n\"" + teach::ShowLine(lines[i]) + "\"";
+  return d;
+}
+
+// The verdict of a run that a limit or a signal stopped; false when it was not stopped.
+bool JudgeStopped(const Options& o, const Case& c, const teach::RunResult& r, const Seen& seen, RunRecord& x) {
   if (r.WallTimedOut) {
     // Not the program's CPU time: it waited without working past the backstop.
     x.Label = kWallLabel;
     x.Detail = "ficou mais de " + teach::ShowNumber(teach::WallBackstop(CaseSeconds(o, c))) +
                " s parado, sem usar a CPU (o limite é de " + teach::ShowNumber(CaseSeconds(o, c)) + " s de CPU)";
-    return x;
-  }
-  if (r.TimedOut) {
+  } else if (r.TimedOut) {
     x.Label = "tempo esgotado";
-    x.Detail = "mais de " + teach::ShowNumber(CaseSeconds(o, c)) + " s de CPU";
-    // What it wrote before the stop: each complete line reaches us as it is written.
-    std::string shown = seen.Ran ? r.Output.substr(seen.Begin) : r.Output;
-    auto lines = SplitLines(shown);
-    if (lines.empty()) {
-      x.Detail += "; não escreveu nada antes de parar";
-    } else {
-      constexpr std::size_t kShown = 3;
-      x.Detail += lines.size() > kShown ? "; as últimas linhas que escreveu antes de parar:"
-                                        : "; o que escreveu antes de parar:";
-      for (std::size_t i = lines.size() > kShown ? lines.size() - kShown : 0; i < lines.size(); ++i)
-        x.Detail += "\n\"" + teach::ShowLine(lines[i]) + "\"";
-    }
-    return x;
-  }
-  if (r.OutputExceeded) {
+    x.Detail = TimedOutDetail(o, c, r, seen);
+  } else if (r.OutputExceeded) {
     x.Label = "saída grande demais";
     x.Detail = "mais de " + std::to_string(o.OutputLimit) + " bytes";
-    return x;
-  }
-  if (r.Signal != 0) {
+  } else if (r.Signal != 0) {
     x.Label = "interrompido";
     x.Detail = "o interpretador terminou pelo sinal " + std::to_string(r.Signal);
-    return x;
+  } else {
+    return false;
   }
-  bool ran = seen.Ran;
-  bool must_run = !c.Folder;
-  if (c.Folder) {
-    if (!c.Expected.empty() && r.Output == c.Expected[0] && r.ExitStatus == c.ExpectedStatus) {
-      x.Label = "ok";
-      x.Credit = 1;
-      return x;
-    }
-    must_run = !c.Expected.empty() && ExpectedRuns(c.Expected[0]);
-  }
+  return true;
+}
+
+// The verdict of a run by its exit status (rejected, an internal error, a run-time error, or
+// not run when it had to); false when the status says nothing against it.
+bool JudgeStatus(const Case& c, const teach::RunResult& r, const Seen& seen, bool must_run, RunRecord& x) {
   if (r.ExitStatus == 1) {
     x.Label = "rejeitado";
     x.Detail = teach::ShowLine(!seen.Ev.reading_errors.empty() ? LineAt(r.Output, seen.Ev.reading_errors[0].at)
                                                               : LastLine(r.Output));
-    return x;
-  }
-  if (r.ExitStatus == 255) {
+  } else if (r.ExitStatus == 255) {
     x.Label = "erro interno";
     x.Detail = teach::ShowLine(LastLine(r.Output));
-    return x;
-  }
-  if (r.ExitStatus != 0 && (!c.Folder || c.ExpectedStatus == 0)) {
+  } else if (r.ExitStatus != 0 && (!c.Folder || c.ExpectedStatus == 0)) {
     x.Label = "erro de execução";
     x.Detail = RuntimeDetail(r.Output, seen, r.ExitStatus);
-    return x;
-  }
-  if (!ran && must_run) {
+  } else if (!seen.Ran && must_run) {
     x.Label = "rejeitado";
     // The first report line of the reading, where the channel says it begins.
     if (!seen.Ev.reading_errors.empty()) x.Detail = teach::ShowLine(LineAt(r.Output, seen.Ev.reading_errors[0].at));
-    return x;
+  } else {
+    return false;
   }
+  return true;
+}
+
+// The verdict of the output against the expected one (and, in a case folder, of the status).
+void JudgeOutput(const Options& o, const Case& c, const teach::RunResult& r, const Seen& seen, RunRecord& x) {
   std::string got;
   if (c.Folder) {
     got = r.Output;
     if (r.ExitStatus != c.ExpectedStatus && !c.Expected.empty() && got == c.Expected[0]) {
       x.Label = "saída diferente";
       x.Detail = "estado de saída " + std::to_string(r.ExitStatus) + ", esperado " + std::to_string(c.ExpectedStatus);
-      return x;
+      return;
     }
   } else {
     got = OwnOutput(r.Output, seen);
@@ -512,6 +498,37 @@ RunRecord Judge(const Options& o, const Case& c, const teach::RunResult& r) {
     x.Label = "saída diferente";
     x.Detail = v.Diff;
   }
+}
+
+// Judges one run against its case.
+RunRecord Judge(const Options& o, const Case& c, const teach::RunResult& r) {
+  RunRecord x = CaseRecord(c, r.CpuSeconds);
+  if (!r.Fault.empty()) {
+    x.Fault = r.Fault;
+    return x;
+  }
+  if (!r.Started) {
+    x.Fault = "o interpretador não pôde ser iniciado";
+    return x;
+  }
+  const Seen seen = Read(r);
+  // A run that a stop signal cut short may not have written its first event yet: it is not
+  // judged (its record is cleared with the others), never taken for an old interpreter.
+  if (!seen.Ev.any && !r.TimedOut && !r.WallTimedOut && !r.OutputExceeded && r.Signal == 0 && StopSignal == 0) {
+    x.Fault = "o interpretador não escreveu o canal de eventos (ALGEXEC_EVENTOS): é de uma versão antiga?";
+    return x;
+  }
+  if (JudgeStopped(o, c, r, seen, x)) return x;
+  bool must_run = !c.Folder;
+  if (c.Folder) {
+    if (!c.Expected.empty() && r.Output == c.Expected[0] && r.ExitStatus == c.ExpectedStatus) {
+      x.Label = "ok";
+      x.Credit = 1;
+      return x;
+    }
+    must_run = !c.Expected.empty() && ExpectedRuns(c.Expected[0]);
+  }
+  if (!JudgeStatus(c, r, seen, must_run, x)) JudgeOutput(o, c, r, seen, x);
   return x;
 }
 
@@ -1171,40 +1188,28 @@ int Join(const Options& o) {
   return Finish(o, std::move(all), false, 0);
 }
 
-}  // namespace
-
-int CorrigeMain(int argc, char** argv) {
-  Options o;
-  std::string why;
+bool AsksForHelp(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--ajuda") == 0 || std::strcmp(argv[i], "--help") == 0) {
-      Usage(nullptr);
-      return 0;
-    }
-  if (!ParseOptions(argc, argv, o, why)) return Usage(why.c_str());
-  // A file size limit makes writes fail (and is reported) instead of killing the checker.
-  std::signal(SIGXFSZ, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
+    if (std::strcmp(argv[i], "--ajuda") == 0 || std::strcmp(argv[i], "--help") == 0) return true;
+  return false;
+}
 
-  if (o.Join) return Join(o);
-  // --semelhanca: the class's programs compared; without a folder of cases, nothing else.
-  if (!o.Similar.empty() && !o.Args.empty()) {
-    const bool graded = fs::is_directory(o.Args[0]);
-    if (!graded && (o.Vpl || !o.Csv.empty() || !o.Html.empty() || !o.Json.empty() || !o.Junit.empty() ||
-                    !o.Feedback.empty() || !o.Grades.empty() || !o.Mistakes.empty() || o.SaveOutputs))
-      return Usage("sem uma pasta de casos, --semelhanca só compara os programas: os relatórios da correção "
-                   "precisam dos casos");
-    const int similar = teach::WriteSimilarityReport(
-        o.Similar, std::vector<std::string>(o.Args.begin() + (graded ? 1 : 0), o.Args.end()), o.Lite, o.Model);
-    if (!graded || similar == 3) return similar;
-  }
+// --semelhanca: the class's programs compared; without a folder of cases, nothing else. The
+// exit status when the command ends here, none when the grading follows.
+std::optional<int> CompareClass(const Options& o) {
+  const bool graded = fs::is_directory(o.Args[0]);
+  if (!graded && (o.Vpl || !o.Csv.empty() || !o.Html.empty() || !o.Json.empty() || !o.Junit.empty() ||
+                  !o.Feedback.empty() || !o.Grades.empty() || !o.Mistakes.empty() || o.SaveOutputs))
+    return Usage("sem uma pasta de casos, --semelhanca só compara os programas: os relatórios da correção "
+                 "precisam dos casos");
+  const int similar = teach::WriteSimilarityReport(
+      o.Similar, std::vector<std::string>(o.Args.begin() + (graded ? 1 : 0), o.Args.end()), o.Lite, o.Model);
+  if (!graded || similar == 3) return similar;
+  return std::nullopt;
+}
 
-  if (o.Args.size() < (o.SaveOutputs ? 1u : 2u)) return Usage("indique a pasta de casos e ao menos um programa");
-  std::vector<Case> cases;
-  if (!LoadCases(o.Args[0], o, cases, why)) {
-    std::fprintf(stderr, "alg corrige: %s\n", ShowControls(why).c_str());
-    return 3;
-  }
+// The programs named, in natural order; with --parte, only this part's share of them.
+std::vector<std::string> ProgramsOfPart(const Options& o) {
   std::vector<std::string> programs(o.Args.begin() + 1, o.Args.end());
   std::sort(programs.begin(), programs.end(), teach::NaturalLess);
   if (o.Parts != 0) {
@@ -1213,11 +1218,12 @@ int CorrigeMain(int argc, char** argv) {
       if (static_cast<int>(i % static_cast<std::size_t>(o.Parts)) == o.Part - 1) mine.push_back(programs[i]);
     programs.swap(mine);
   }
+  return programs;
+}
 
-  // What the cases are, read before any run: parts graded against other contents do not join.
-  const std::string cases_hash = CasesHash(o.Args[0], o.Model);
-
-  RunJob job;
+// The interpreter, the limits, the stop signals and the temporary folder of the runs; false
+// (its message written) when the interpreter or the folder is missing.
+bool PrepareJob(const Options& o, RunJob& job) {
   job.Lite = o.Lite;
   job.Limits.Seconds = o.Seconds;
   job.Limits.OutputBytes = o.OutputLimit;
@@ -1225,21 +1231,26 @@ int CorrigeMain(int argc, char** argv) {
   if (job.Interpreter.empty()) {
     std::fprintf(stderr, "alg corrige: o interpretador %s não foi encontrado ao lado de alg nem no PATH\n",
                  o.Lite ? "algexec-lite" : "algexec");
-    return 3;
+    return false;
   }
   job.Limits.Stop = &StopSignal;
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(sig, OnStop);
   job.Base = teach::MakeTempFolder("alg-corrige-");
   if (job.Base.empty()) {
     std::fprintf(stderr, "alg corrige: não foi possível criar uma pasta temporária\n");
-    return 3;
+    return false;
   }
+  return true;
+}
 
-  // The sources, read as alg reads them. A file that cannot be read fails on every case.
-  struct Source {
-    std::string Label, FileName, Text;
-    bool Readable = false;
-  };
+// One program to grade, read as alg reads it.
+struct Source {
+  std::string Label, FileName, Text;
+  bool Readable = false;
+};
+
+// The sources, read as alg reads them. A file that cannot be read fails on every case.
+std::vector<Source> ReadSources(const std::vector<std::string>& programs) {
   std::vector<Source> sources;
   for (const auto& p : programs) {
     Source s;
@@ -1253,108 +1264,129 @@ int CorrigeMain(int argc, char** argv) {
     s.Readable = alg::ReadWholeFile(prepared.open_name, s.Text);
     sources.push_back(std::move(s));
   }
+  return sources;
+}
 
-  int status = 0;
-  if (!o.Model.empty()) {
-    alg::PreparedSource prepared = alg::PrepareSource(o.Model, alg::SourceReading::Auto);
-    std::string model;
-    if (!alg::ReadWholeFile(prepared.open_name, model)) {
-      std::fprintf(stderr, "alg corrige: não foi possível ler a solução %s\n", ShowControls(o.Model).c_str());
-      status = 3;
-    } else {
-      std::string name = teach::BaseName(o.Model);
-      std::vector<std::string> failures(cases.size());
-      std::vector<std::string> faults(cases.size());
-      Parallel(cases.size(), o.Jobs, [&](std::size_t i) {
-        Case& c = cases[i];
-        teach::RunResult r = RunOne(job, name, model, c);
-        const Seen seen = Read(r);
-        if (!r.Fault.empty() || !r.Started || r.TimedOut || r.WallTimedOut || r.OutputExceeded || r.Signal != 0 || r.ExitStatus != 0 ||
-            !seen.Ran) {
-          Case probe = c;
-          probe.Folder = false;
-          RunRecord x = Judge(o, probe, r);
-          if (!x.Fault.empty()) {
-            faults[i] = x.Fault;
-            Faulted = true;
-            return;
-          }
-          failures[i] = ShowControls(c.Name) + ": " + x.Label + (x.Detail.empty() ? "" : ": " + x.Detail);
-          return;
-        }
-        if (c.Folder) {
-          c.Expected = {r.Output};
-          c.ExpectedStatus = 0;
-        } else {
-          c.Expected = {OwnOutput(r.Output, seen)};
-        }
-        // The model's output is a text, not an expression.
-        if (c.Settings.HasRule && c.Settings.Rule.Kind == teach::RuleKind::rkRegex) {
-          c.Settings.Rule = teach::Matching();
-          c.Regex = true;
-        }
-      });
-      for (const auto& f : faults)
-        if (!f.empty() && status == 0) {
-          std::fprintf(stderr, "alg corrige: %s\n", ShowControls(f).c_str());
-          status = 3;
-        }
-      for (const auto& f : failures)
-        if (!f.empty() && status == 0) {
-          std::fprintf(stderr, "alg corrige: a solução %s falhou no caso %s\n", ShowControls(o.Model).c_str(), f.c_str());
-          status = 3;
-        }
-      if (status == 0 && StopSignal == 0 && o.SaveOutputs) {
-        for (const auto& c : cases) {
-          if (c.Folder) {
-            std::fprintf(stderr, "alg corrige: %s é uma pasta de caso: a saída não é gravada\n",
-                         ShowControls(c.Name).c_str());
-            continue;
-          }
-          if (c.Regex) {
-            std::fprintf(stderr, "alg corrige: o caso %s compara por expressão regular: a saída não é gravada\n",
-                         ShowControls(c.Name).c_str());
-            continue;
-          }
-          if (!teach::ReplaceFile(c.SaidaPath, teach::SaidaFile(c.Expected[0]), why)) {
-            std::fprintf(stderr, "alg corrige: %s\n", ShowControls(why).c_str());
-            status = 3;
-            break;
-          }
-          std::fprintf(stderr, "alg corrige: gravado %s\n", ShowControls(c.SaidaPath).c_str());
-        }
+// Runs the model on every case and takes its output as the expected one; a case it fails
+// gets a line in `failures`, a failure of the checker's own one in `faults`.
+void LearnFromModel(const Options& o, const RunJob& job, const std::string& model, std::vector<Case>& cases,
+                    std::vector<std::string>& failures, std::vector<std::string>& faults) {
+  const std::string name = teach::BaseName(o.Model);
+  Parallel(cases.size(), o.Jobs, [&](std::size_t i) {
+    Case& c = cases[i];
+    teach::RunResult r = RunOne(job, name, model, c);
+    const Seen seen = Read(r);
+    if (!r.Fault.empty() || !r.Started || r.TimedOut || r.WallTimedOut || r.OutputExceeded || r.Signal != 0 || r.ExitStatus != 0 ||
+        !seen.Ran) {
+      Case probe = c;
+      probe.Folder = false;
+      RunRecord x = Judge(o, probe, r);
+      if (!x.Fault.empty()) {
+        faults[i] = x.Fault;
+        Faulted = true;
+        return;
       }
+      failures[i] = ShowControls(c.Name) + ": " + x.Label + (x.Detail.empty() ? "" : ": " + x.Detail);
+      return;
     }
-  }
+    if (c.Folder) {
+      c.Expected = {r.Output};
+      c.ExpectedStatus = 0;
+    } else {
+      c.Expected = {OwnOutput(r.Output, seen)};
+    }
+    // The model's output is a text, not an expression.
+    if (c.Settings.HasRule && c.Settings.Rule.Kind == teach::RuleKind::rkRegex) {
+      c.Settings.Rule = teach::Matching();
+      c.Regex = true;
+    }
+  });
+}
 
-  std::vector<RunRecord> outcomes(sources.size() * cases.size());
-  if (status == 0) {
-    Parallel(outcomes.size(), o.Jobs, [&](std::size_t i) {
-      const Source& s = sources[i / cases.size()];
-      const Case& c = cases[i % cases.size()];
-      RunRecord x;
-      if (!s.Readable) {
-        x.CaseName = c.Name;
-        x.Weight = c.Settings.Weight;
-        x.Message = c.Settings.Message;
-        x.Hidden = c.Settings.Hidden;
-        x.Label = "não executado";
-        x.Seconds = 0;  // it did not run
-        x.Detail = "não foi possível ler o arquivo";
-      } else {
-        teach::RunResult r = RunOne(job, s.FileName, s.Text, c);
-        x = Judge(o, c, r);
-        if (!x.Fault.empty()) Faulted = true;
-        NoteMistake(x, r, s.Text);
-      }
-      x.Program = s.Label;
-      // A run cut short by Ctrl-C is not judged: it is left out of the partial report.
-      if (StopSignal != 0 && x.Fault.empty()) x.Label.clear();
-      outcomes[i] = std::move(x);
-    });
+// --gravar-saidas: the model's outputs written as the cases' expected files; 0, or 3 when one could
+// not be written.
+int SaveModelOutputs(const std::vector<Case>& cases) {
+  std::string why;
+  for (const auto& c : cases) {
+    if (c.Folder) {
+      std::fprintf(stderr, "alg corrige: %s é uma pasta de caso: a saída não é gravada\n",
+                   ShowControls(c.Name).c_str());
+      continue;
+    }
+    if (c.Regex) {
+      std::fprintf(stderr, "alg corrige: o caso %s compara por expressão regular: a saída não é gravada\n",
+                   ShowControls(c.Name).c_str());
+      continue;
+    }
+    if (!teach::ReplaceFile(c.SaidaPath, teach::SaidaFile(c.Expected[0]), why)) {
+      std::fprintf(stderr, "alg corrige: %s\n", ShowControls(why).c_str());
+      return 3;
+    }
+    std::fprintf(stderr, "alg corrige: gravado %s\n", ShowControls(c.SaidaPath).c_str());
   }
-  teach::RemoveTree(job.Base);
-  if (status != 0 && StopSignal == 0) return status;
+  return 0;
+}
+
+// --modelo: the expected outputs taken from the model (and saved with --gravar-saidas); 0, or 3
+// with the first problem written.
+int UseModel(const Options& o, const RunJob& job, std::vector<Case>& cases) {
+  alg::PreparedSource prepared = alg::PrepareSource(o.Model, alg::SourceReading::Auto);
+  std::string model;
+  if (!alg::ReadWholeFile(prepared.open_name, model)) {
+    std::fprintf(stderr, "alg corrige: não foi possível ler a solução %s\n", ShowControls(o.Model).c_str());
+    return 3;
+  }
+  std::vector<std::string> failures(cases.size());
+  std::vector<std::string> faults(cases.size());
+  LearnFromModel(o, job, model, cases, failures, faults);
+  int status = 0;
+  for (const auto& f : faults)
+    if (!f.empty() && status == 0) {
+      std::fprintf(stderr, "alg corrige: %s\n", ShowControls(f).c_str());
+      status = 3;
+    }
+  for (const auto& f : failures)
+    if (!f.empty() && status == 0) {
+      std::fprintf(stderr, "alg corrige: a solução %s falhou no caso %s\n", ShowControls(o.Model).c_str(), f.c_str());
+      status = 3;
+    }
+  if (status == 0 && StopSignal == 0 && o.SaveOutputs) status = SaveModelOutputs(cases);
+  return status;
+}
+
+// The record of a program that could not be read: not run on the case.
+RunRecord NotRead(const Case& c) {
+  RunRecord x = CaseRecord(c, 0);  // no time: it did not run
+  x.Label = "não executado";
+  x.Detail = "não foi possível ler o arquivo";
+  return x;
+}
+
+// Every source on every case, judged; the records in the order program by program.
+void GradeAll(const Options& o, const RunJob& job, const std::vector<Source>& sources,
+              const std::vector<Case>& cases, std::vector<RunRecord>& outcomes) {
+  Parallel(outcomes.size(), o.Jobs, [&](std::size_t i) {
+    const Source& s = sources[i / cases.size()];
+    const Case& c = cases[i % cases.size()];
+    RunRecord x;
+    if (!s.Readable) {
+      x = NotRead(c);
+    } else {
+      teach::RunResult r = RunOne(job, s.FileName, s.Text, c);
+      x = Judge(o, c, r);
+      if (!x.Fault.empty()) Faulted = true;
+      NoteMistake(x, r, s.Text);
+    }
+    x.Program = s.Label;
+    // A run cut short by Ctrl-C is not judged: it is left out of the partial report.
+    if (StopSignal != 0 && x.Fault.empty()) x.Label.clear();
+    outcomes[i] = std::move(x);
+  });
+}
+
+// The reports of the graded runs (partial after Ctrl-C); the command's exit status.
+int ReportOutcomes(const Options& o, std::vector<RunRecord>& outcomes, int status, const std::string& cases_hash,
+                   bool no_programs) {
   for (const auto& x : outcomes)
     if (!x.Fault.empty()) {
       std::fprintf(stderr, "alg corrige: %s; a correção não foi feita\n", ShowControls(x.Fault).c_str());
@@ -1373,6 +1405,44 @@ int CorrigeMain(int argc, char** argv) {
     std::fputs("alg corrige: interrompido\n", stderr);
     return 128 + StopSignal;
   }
-  if (programs.empty() && o.SaveOutputs) return 0;
+  if (no_programs && o.SaveOutputs) return 0;
   return Finish(o, std::move(meta), false, outcomes.size());
+}
+
+}  // namespace
+
+int CorrigeMain(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) {
+    Usage(nullptr);
+    return 0;
+  }
+  Options o;
+  std::string why;
+  if (!ParseOptions(argc, argv, o, why)) return Usage(why.c_str());
+  // A file size limit makes writes fail (and is reported) instead of killing the checker.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  if (o.Join) return Join(o);
+  if (!o.Similar.empty() && !o.Args.empty())
+    if (const std::optional<int> ended = CompareClass(o)) return *ended;
+
+  if (o.Args.size() < (o.SaveOutputs ? 1u : 2u)) return Usage("indique a pasta de casos e ao menos um programa");
+  std::vector<Case> cases;
+  if (!LoadCases(o.Args[0], o, cases, why)) {
+    std::fprintf(stderr, "alg corrige: %s\n", ShowControls(why).c_str());
+    return 3;
+  }
+  const std::vector<std::string> programs = ProgramsOfPart(o);
+  // What the cases are, read before any run: parts graded against other contents do not join.
+  const std::string cases_hash = CasesHash(o.Args[0], o.Model);
+  RunJob job;
+  if (!PrepareJob(o, job)) return 3;
+  const std::vector<Source> sources = ReadSources(programs);
+  const int status = o.Model.empty() ? 0 : UseModel(o, job, cases);
+  std::vector<RunRecord> outcomes(sources.size() * cases.size());
+  if (status == 0) GradeAll(o, job, sources, cases, outcomes);
+  teach::RemoveTree(job.Base);
+  if (status != 0 && StopSignal == 0) return status;
+  return ReportOutcomes(o, outcomes, status, cases_hash, programs.empty());
 }

@@ -146,134 +146,186 @@ std::string GradebookCsv(const ClassInfo& info, const std::vector<StudentRuns>& 
   return out;
 }
 
-std::string MistakesReport(const ClassInfo& info, const std::vector<StudentRuns>& students, bool html) {
-  struct Mistake {
-    std::string kind, code;
-    std::vector<std::string> programs;
-    const RunRecord* example = nullptr;
-    std::string example_program;
-  };
+namespace {
+
+// One mistake (a message of the reading or an error of execution) and the programs that made it.
+struct Mistake {
+  std::string kind, code;
+  std::vector<std::string> programs;
+  const RunRecord* example = nullptr;
+  std::string example_program;
+};
+
+// How one case went across the class.
+struct CaseCount {
+  std::size_t failed = 0, runs = 0;
+  std::map<std::string, std::size_t> labels;
+  bool hidden = false;
+};
+
+// What the class did: its mistakes, and each case's counts with the cases in the order first run.
+struct ClassTally {
   std::map<std::pair<std::string, std::string>, Mistake> found;
-  struct CaseCount {
-    std::size_t failed = 0, runs = 0;
-    std::map<std::string, std::size_t> labels;
-    bool hidden = false;
-  };
   std::map<std::string, CaseCount> cases;
   std::vector<std::string> case_order;
+};
+
+ClassTally Tally(const std::vector<StudentRuns>& students) {
+  ClassTally t;
   for (const auto& s : students) {
     std::set<std::pair<std::string, std::string>> mine;
     for (const auto* r : s.Runs) {
-      auto [it, fresh] = cases.try_emplace(r->CaseName);
-      if (fresh) case_order.push_back(r->CaseName);
+      auto [it, fresh] = t.cases.try_emplace(r->CaseName);
+      if (fresh) t.case_order.push_back(r->CaseName);
       ++it->second.runs;
       it->second.hidden = it->second.hidden || r->Hidden;
       if (r->Label != "ok") ++it->second.failed, ++it->second.labels[r->Label];
       if (r->MistakeKind.empty()) continue;
       auto key = std::make_pair(r->MistakeKind, r->MistakeCode);
-      Mistake& m = found[key];
+      Mistake& m = t.found[key];
       m.kind = r->MistakeKind, m.code = r->MistakeCode;
       if (m.example == nullptr) m.example = r, m.example_program = s.Program;
       if (mine.insert(key).second) m.programs.push_back(s.Program);
     }
   }
-  std::vector<const Mistake*> reading, running;
-  for (const auto& [key, m] : found) (m.kind == "leitura" ? reading : running).push_back(&m);
-  auto by_count = [](const Mistake* a, const Mistake* b) {
+  return t;
+}
+
+// The mistakes of the reading (or of the execution), made by the most programs first.
+std::vector<const Mistake*> MostMadeFirst(const ClassTally& t, bool reading) {
+  std::vector<const Mistake*> list;
+  for (const auto& [key, m] : t.found)
+    if ((m.kind == "leitura") == reading) list.push_back(&m);
+  std::stable_sort(list.begin(), list.end(), [](const Mistake* a, const Mistake* b) {
     if (a->programs.size() != b->programs.size()) return a->programs.size() > b->programs.size();
     return a->code < b->code;
-  };
-  std::stable_sort(reading.begin(), reading.end(), by_count);
-  std::stable_sort(running.begin(), running.end(), by_count);
-  std::vector<std::string> worst = case_order;
-  std::stable_sort(worst.begin(), worst.end(),
-                   [&](const std::string& a, const std::string& b) { return cases[a].failed > cases[b].failed; });
+  });
+  return list;
+}
 
-  const alg::MessageTable& table = alg::MessageTable::Builtin();
-  auto row = [&](const Mistake& m) -> const alg::Message* {
-    for (const auto& r : table.Rows())
-      if (r.codigo == m.code && (m.kind == "execucao") == (r.tipo == "execucao")) return &r;
-    return nullptr;
-  };
-  auto programs = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " programa" : " programas"); };
-  // Each mistake: its title, its meaning, the example.
-  struct Item {
-    std::string title, meaning, report, example;
-  };
-  auto item = [&](const Mistake& m) {
-    Item it;
-    const alg::Message* r = row(m);
-    const RunRecord& x = *m.example;
-    if (m.kind == "execucao") {
-      it.title = "Erro de execução " + m.code;
-    } else {
-      it.title = r != nullptr ? r->texto : m.code;
-      if (!it.title.empty() && it.title[0] >= 'a' && it.title[0] <= 'z') it.title[0] = static_cast<char>(it.title[0] - 'a' + 'A');
-    }
-    it.title += ": em " + programs(m.programs.size());
-    it.meaning = r != nullptr ? r->significado : std::string();
-    it.report = ShowControls(x.MistakeText);
-    it.example = "exemplo: " + m.example_program +
-                 (x.MistakeLine > 0 ? ", linha " + std::to_string(x.MistakeLine) : std::string()) +
-                 (x.MistakeSource.empty() ? std::string() : ": " + ShowControls(x.MistakeSource));
-    return it;
-  };
-  std::string head = "O que a turma errou: " + ShowControls(info.Exercise) + " (" + programs(students.size()) +
-                     ", " + std::to_string(info.Cases) + (info.Cases == 1 ? " caso)" : " casos)");
-  const char* none_reading = "Nenhum programa foi rejeitado na leitura.";
-  const char* none_running = "Nenhum erro de execução.";
-  auto case_line = [&](const std::string& c) {
-    const CaseCount& k = cases[c];
+std::string ProgramCount(std::size_t n) { return std::to_string(n) + (n == 1 ? " programa" : " programas"); }
+
+// The cases, the most failed first, each as its line of the report.
+std::vector<std::string> WorstCaseLines(const ClassTally& t) {
+  std::vector<std::string> worst = t.case_order;
+  std::stable_sort(worst.begin(), worst.end(), [&](const std::string& a, const std::string& b) {
+    return t.cases.at(a).failed > t.cases.at(b).failed;
+  });
+  for (std::string& c : worst) {
+    const CaseCount& k = t.cases.at(c);
     std::string l = ShowControls(c) + (k.hidden ? " (oculto)" : "") + ": falhou em " + std::to_string(k.failed) +
-                    " de " + programs(k.runs);
+                    " de " + ProgramCount(k.runs);
     std::string why;
     for (const auto& [label, n] : k.labels) why += (why.empty() ? "" : ", ") + label + " " + std::to_string(n);
-    return why.empty() ? l : l + " (" + why + ")";
-  };
-  if (!html) {
-    std::string out = head + "\n\nErros na leitura (o programa não chegou a rodar):\n";
-    if (reading.empty()) out += "  " + std::string(none_reading) + "\n";
-    auto write = [&](const Mistake* m) {
-      Item it = item(*m);
-      out += "  " + it.title + "\n";
-      if (!it.meaning.empty()) out += "    " + it.meaning + "\n";
-      if (!it.report.empty()) out += "    " + it.report + "\n";
-      out += "    " + it.example + "\n";
-    };
-    for (const auto* m : reading) write(m);
-    out += "\nErros de execução:\n";
-    if (running.empty()) out += "  " + std::string(none_running) + "\n";
-    for (const auto* m : running) write(m);
-    out += "\nCasos que mais falharam:\n";
-    for (const auto& c : worst) out += "  " + case_line(c) + "\n";
-    return out;
+    c = why.empty() ? l : l + " (" + why + ")";
   }
-  auto esc = [](const std::string& s) { return HtmlEscape(s); };
-  std::string h = "<!DOCTYPE html>\n<html lang=\"pt-BR\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + esc(head) +
+  return worst;
+}
+
+// The row of the message table that explains the mistake, if any.
+const alg::Message* MessageRow(const Mistake& m) {
+  for (const auto& r : alg::MessageTable::Builtin().Rows())
+    if (r.codigo == m.code && (m.kind == "execucao") == (r.tipo == "execucao")) return &r;
+  return nullptr;
+}
+
+// Each mistake as the report shows it: its title, its meaning, the report, the example.
+struct MistakeItem {
+  std::string title, meaning, report, example;
+};
+
+MistakeItem Describe(const Mistake& m) {
+  MistakeItem it;
+  const alg::Message* r = MessageRow(m);
+  const RunRecord& x = *m.example;
+  if (m.kind == "execucao") {
+    it.title = "Erro de execução " + m.code;
+  } else {
+    it.title = r != nullptr ? r->texto : m.code;
+    if (!it.title.empty() && it.title[0] >= 'a' && it.title[0] <= 'z') it.title[0] = static_cast<char>(it.title[0] - 'a' + 'A');
+  }
+  it.title += ": em " + ProgramCount(m.programs.size());
+  it.meaning = r != nullptr ? r->significado : std::string();
+  it.report = ShowControls(x.MistakeText);
+  it.example = "exemplo: " + m.example_program +
+               (x.MistakeLine > 0 ? ", linha " + std::to_string(x.MistakeLine) : std::string()) +
+               (x.MistakeSource.empty() ? std::string() : ": " + ShowControls(x.MistakeSource));
+  return it;
+}
+
+// What the report of the class's mistakes says, in the order it says it.
+struct MistakesSummary {
+  std::string head;
+  std::vector<const Mistake*> reading, running;
+  std::vector<std::string> worst;  // the lines of the cases
+};
+
+constexpr const char* kNoneReading = "Nenhum programa foi rejeitado na leitura.";
+constexpr const char* kNoneRunning = "Nenhum erro de execução.";
+
+void AppendTextMistakes(std::string& out, const std::vector<const Mistake*>& list) {
+  for (const auto* m : list) {
+    MistakeItem it = Describe(*m);
+    out += "  " + it.title + "\n";
+    if (!it.meaning.empty()) out += "    " + it.meaning + "\n";
+    if (!it.report.empty()) out += "    " + it.report + "\n";
+    out += "    " + it.example + "\n";
+  }
+}
+
+std::string MistakesText(const MistakesSummary& s) {
+  std::string out = s.head + "\n\nErros na leitura (o programa não chegou a rodar):\n";
+  if (s.reading.empty()) out += "  " + std::string(kNoneReading) + "\n";
+  AppendTextMistakes(out, s.reading);
+  out += "\nErros de execução:\n";
+  if (s.running.empty()) out += "  " + std::string(kNoneRunning) + "\n";
+  AppendTextMistakes(out, s.running);
+  out += "\nCasos que mais falharam:\n";
+  for (const auto& c : s.worst) out += "  " + c + "\n";
+  return out;
+}
+
+void AppendHtmlSection(std::string& h, const char* title, const std::vector<const Mistake*>& list, const char* none) {
+  h += "<h2>" + HtmlEscape(title) + "</h2>\n";
+  if (list.empty()) {
+    h += "<p>" + HtmlEscape(none) + "</p>\n";
+    return;
+  }
+  h += "<ul>\n";
+  for (const auto* m : list) {
+    MistakeItem it = Describe(*m);
+    h += "<li><b>" + HtmlEscape(it.title) + "</b>";
+    if (!it.meaning.empty()) h += "<br>" + HtmlEscape(it.meaning);
+    if (!it.report.empty()) h += "<br><code>" + HtmlEscape(it.report) + "</code>";
+    h += "<br>" + HtmlEscape(it.example) + "</li>\n";
+  }
+  h += "</ul>\n";
+}
+
+std::string MistakesHtml(const MistakesSummary& s) {
+  std::string h = "<!DOCTYPE html>\n<html lang=\"pt-BR\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+                  HtmlEscape(s.head) +
                   "</title>\n<style>body{font-family:sans-serif;margin:1.5em}li{margin:.4em 0}"
                   "code{background:#f2f2f2}</style>\n</head>\n<body>\n<h1>" +
-                  esc(head) + "</h1>\n";
-  auto section = [&](const char* title, const std::vector<const Mistake*>& list, const char* none) {
-    h += "<h2>" + esc(title) + "</h2>\n";
-    if (list.empty()) {
-      h += "<p>" + esc(none) + "</p>\n";
-      return;
-    }
-    h += "<ul>\n";
-    for (const auto* m : list) {
-      Item it = item(*m);
-      h += "<li><b>" + esc(it.title) + "</b>";
-      if (!it.meaning.empty()) h += "<br>" + esc(it.meaning);
-      if (!it.report.empty()) h += "<br><code>" + esc(it.report) + "</code>";
-      h += "<br>" + esc(it.example) + "</li>\n";
-    }
-    h += "</ul>\n";
-  };
-  section("Erros na leitura (o programa não chegou a rodar)", reading, none_reading);
-  section("Erros de execução", running, none_running);
+                  HtmlEscape(s.head) + "</h1>\n";
+  AppendHtmlSection(h, "Erros na leitura (o programa não chegou a rodar)", s.reading, kNoneReading);
+  AppendHtmlSection(h, "Erros de execução", s.running, kNoneRunning);
   h += "<h2>Casos que mais falharam</h2>\n<ul>\n";
-  for (const auto& c : worst) h += "<li>" + esc(case_line(c)) + "</li>\n";
+  for (const auto& c : s.worst) h += "<li>" + HtmlEscape(c) + "</li>\n";
   return h + "</ul>\n</body>\n</html>\n";
+}
+
+}  // namespace
+
+std::string MistakesReport(const ClassInfo& info, const std::vector<StudentRuns>& students, bool html) {
+  const ClassTally t = Tally(students);
+  MistakesSummary s;
+  s.head = "O que a turma errou: " + ShowControls(info.Exercise) + " (" + ProgramCount(students.size()) + ", " +
+           std::to_string(info.Cases) + (info.Cases == 1 ? " caso)" : " casos)");
+  s.reading = MostMadeFirst(t, true);
+  s.running = MostMadeFirst(t, false);
+  s.worst = WorstCaseLines(t);
+  return html ? MistakesHtml(s) : MistakesText(s);
 }
 
 }  // namespace teach

@@ -262,64 +262,8 @@ bool ReadProgram(const std::string& file, bool lite, alg::SourceReading reading,
     problem = "não foi possível ler " + file;
     return false;
   }
-  std::string folder = teach::MakeTempFolder("alg-fluxograma");
-  if (folder.empty()) {
-    problem = "não foi possível criar uma pasta temporária";
-    return false;
-  }
-  bool ok = teach::WriteWholeFile(folder + "/programa.alg", code) &&
-            teach::WriteWholeFile(folder + "/entrada", "programa.alg\n");
-  int fd = ok ? ::open((folder + "/canal").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600) : -1;
-  if (fd < 0) {
-    teach::RemoveTree(folder);
-    problem = "não foi possível preparar a pasta temporária";
-    return false;
-  }
-  ::setenv("ALGEXEC_EVENTOS", std::to_string(fd).c_str(), 1);
-  ::setenv("ALGEXEC_PASSOS", "1", 1);  // step mode: the channel lists the program's commands
-  std::atomic<int> stop{0}, done{0};
-  std::thread watch([&] {
-    std::string seen;
-    char buf[4096];
-    off_t at = 0;
-    while (done.load() == 0) {
-      ssize_t n = ::pread(fd, buf, sizeof buf, at);
-      if (n > 0) {
-        seen.append(buf, static_cast<std::size_t>(n));
-        at += n;
-        std::size_t program = seen.find("\"evento\":\"programa\"");
-        if (program != std::string::npos && seen.find('\n', program) != std::string::npos) {
-          stop.store(1);
-          return;
-        }
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-    }
-  });
-  teach::RunLimits limits;
-  limits.Seconds = 10.0;
-  limits.Stop = &stop;
-  teach::RunResult run = teach::RunInFolder(interpreter, folder, folder + "/entrada", limits);
-  done.store(1);
-  watch.join();
-  ::unsetenv("ALGEXEC_EVENTOS");
-  ::unsetenv("ALGEXEC_PASSOS");
   std::string text;
-  char buf[65536];
-  off_t at = 0;
-  for (;;) {
-    ssize_t n = ::pread(fd, buf, sizeof buf, at);
-    if (n <= 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
-    at += n;
-  }
-  ::close(fd);
-  teach::RemoveTree(folder);
-  if (!run.Started) {
-    problem = "não consegui rodar " + interpreter;
-    return false;
-  }
+  if (!teach::ReadThroughInterpreter(interpreter, code, "alg-fluxograma", text, problem)) return false;
   rec::ReadChannel(text, r);
   return true;
 }

@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -211,110 +213,91 @@ std::string ErrorText(int e) {
   return strerror_r(e, buf, sizeof buf);
 }
 
-}  // namespace
+// The descriptors of one run, as this process holds them.
+struct RunChannels {
+  int OutRead = -1, OutWrite = -1;  // the interpreter's standard output
+  int In = -1;                      // its standard input: the case's input file
+  int Null = -1;                    // its standard error
+  int Report[2] = {-1, -1};         // the child writes errno here when exec fails
+  int Events = -1;                  // the event channel, -1 when the caller opened its own
+};
 
-RunResult RunInFolder(const std::string& program, const std::string& folder,
-                      const std::string& input_path, const RunLimits& limits) {
-  RunResult r;
-  int out_r = -1, out_w = -1;
-  if (!OpenOutput(out_r, out_w)) {
-    r.Fault = "não foi possível criar a saída do interpretador: " + ErrorText(errno);
-    return r;
-  }
-  int in = open(input_path.c_str(), O_RDONLY | O_CLOEXEC);
-  int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  int report[2] = {-1, -1};  // the child writes errno here when exec fails
-  if (in < 0 || null < 0 || pipe2(report, O_CLOEXEC) != 0) {
-    r.Fault = "não foi possível preparar a execução: " + ErrorText(errno);
-    for (int fd : {in, null, out_r, out_w})
-      if (fd >= 0) close(fd);
-    return r;
-  }
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-  // The event channel: a memory file the interpreter finds as descriptor 3, named in its
-  // environment (built here: after fork nothing may allocate). A caller that opened a channel
-  // of its own (ALGEXEC_EVENTOS set) keeps it, and the environment is passed on unchanged.
-  const bool own_channel = std::getenv("ALGEXEC_EVENTOS") == nullptr;
-  const int events = own_channel ? memfd_create("alg-eventos", MFD_CLOEXEC) : -1;
+// The interpreter's environment: a caller that opened a channel of its own (ALGEXEC_EVENTOS
+// set) keeps it and passes the environment on unchanged; else the channel is descriptor 3.
+std::vector<std::string> ChildEnvironment(bool own_channel, int events) {
   std::vector<std::string> env_text;
   for (char** e = environ; *e != nullptr; ++e)
     if (!own_channel || (std::strncmp(*e, "ALGEXEC_EVENTOS=", 16) != 0 && std::strncmp(*e, "ALGEXEC_PASSOS=", 15) != 0))
       env_text.emplace_back(*e);
   if (events >= 0) env_text.emplace_back("ALGEXEC_EVENTOS=3");
-  std::vector<char*> envp;
-  for (std::string& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  // The CPU limit stops a run that this process could not stop in time (the soft limit sends
-  // SIGXCPU, the hard one SIGKILL); the file size limit caps the dump; no core files.
+  return env_text;
+}
+
+// The resource limits of the interpreter's process.
+struct ChildLimits {
+  rlimit Cpu, NoCore, File;
+};
+
+// The CPU limit stops a run that this process could not stop in time (the soft limit sends
+// SIGXCPU, the hard one SIGKILL); the file size limit caps the dump; no core files.
+ChildLimits LimitsOfChild(const RunLimits& limits) {
   const auto cpu_cap = static_cast<rlim_t>(std::ceil(limits.Seconds)) + 1;
-  const rlimit cpu_limit{cpu_cap, cpu_cap + 1}, no_core{0, 0};
-  rlimit file_limit{};
-  getrlimit(RLIMIT_FSIZE, &file_limit);
-  if (limits.FileBytes != 0 && (file_limit.rlim_cur == RLIM_INFINITY || file_limit.rlim_cur > limits.FileBytes))
-    file_limit.rlim_cur = static_cast<rlim_t>(limits.FileBytes);
-  const pid_t parent = getpid();
-  // After fork only async-signal-safe calls: other threads may hold locks.
-  pid_t pid = fork();
-  if (pid == 0) {
-    setpgid(0, 0);
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(127);  // the checker ended before the line above
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    setrlimit(RLIMIT_CPU, &cpu_limit);
-    setrlimit(RLIMIT_CORE, &no_core);
-    setrlimit(RLIMIT_FSIZE, &file_limit);
-    int e = 0;
-    if (dup2(in, 0) < 0 || dup2(out_w, 1) < 0 || dup2(null, 2) < 0 || chdir(folder.c_str()) != 0) e = errno;
-    if (e == 0 && events >= 0 && (events == 3 ? fcntl(3, F_SETFD, 0) : dup2(events, 3)) < 0) e = errno;
-    if (e == 0) {
-      execve(program.c_str(), argv, envp.data());
-      e = errno;
-    }
-    ssize_t ignored = write(report[1], &e, sizeof e);
-    (void)ignored;
-    _exit(127);
+  ChildLimits l{{cpu_cap, cpu_cap + 1}, {0, 0}, {}};
+  getrlimit(RLIMIT_FSIZE, &l.File);
+  if (limits.FileBytes != 0 && (l.File.rlim_cur == RLIM_INFINITY || l.File.rlim_cur > limits.FileBytes))
+    l.File.rlim_cur = static_cast<rlim_t>(limits.FileBytes);
+  return l;
+}
+
+// The child's side of the fork: only async-signal-safe calls (other threads may hold locks).
+[[noreturn]] void ExecChild(const std::string& program, const std::string& folder, const RunChannels& ch,
+                            char** argv, char** envp, const ChildLimits& l, pid_t parent) {
+  setpgid(0, 0);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);  // the checker ended before the line above
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  setrlimit(RLIMIT_CPU, &l.Cpu);
+  setrlimit(RLIMIT_CORE, &l.NoCore);
+  setrlimit(RLIMIT_FSIZE, &l.File);
+  int e = 0;
+  if (dup2(ch.In, 0) < 0 || dup2(ch.OutWrite, 1) < 0 || dup2(ch.Null, 2) < 0 || chdir(folder.c_str()) != 0) e = errno;
+  if (e == 0 && ch.Events >= 0 && (ch.Events == 3 ? fcntl(3, F_SETFD, 0) : dup2(ch.Events, 3)) < 0) e = errno;
+  if (e == 0) {
+    execve(program.c_str(), argv, envp);
+    e = errno;
   }
-  int fork_errno = errno;
-  close(in);
-  close(null);
-  close(out_w);
-  close(report[1]);
-  if (pid < 0 && events >= 0) close(events);
-  if (pid < 0) {
-    close(out_r);
-    close(report[0]);
-    r.Fault = "não foi possível criar um processo para o interpretador: " + ErrorText(fork_errno);
-    return r;
-  }
-  setpgid(pid, pid);  // also here: the group must exist before any kill below
+  ssize_t ignored = write(ch.Report[1], &e, sizeof e);
+  (void)ignored;
+  _exit(127);
+}
+
+// Waits for the child's exec report and closes it; the errno of a failed exec, none when the
+// interpreter runs.
+std::optional<int> ExecFailure(int report) {
   int exec_errno = 0;
   ssize_t got_errno;
-  while ((got_errno = read(report[0], &exec_errno, sizeof exec_errno)) < 0 && errno == EINTR) {
+  while ((got_errno = read(report, &exec_errno, sizeof exec_errno)) < 0 && errno == EINTR) {
   }
-  close(report[0]);
-  if (got_errno == static_cast<ssize_t>(sizeof exec_errno)) {
-    close(out_r);
-    if (events >= 0) close(events);
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    r.Fault = "não foi possível iniciar o interpretador " + program + ": " + ErrorText(exec_errno);
-    return r;
-  }
-  r.Started = true;
-  using Clock = std::chrono::steady_clock;
-  const double wall = limits.WallSeconds > 0 ? limits.WallSeconds : WallBackstop(limits.Seconds);
-  const auto started = Clock::now();
-  // A run that works but waits for a busy machine is not stopped by the clock: the time it
-  // spent waiting to run is left out (when the system tells it), up to a ceiling far above.
-  const std::string sched_path = "/proc/" + std::to_string(pid) + "/schedstat";
-  auto queued = [&] {
+  close(report);
+  if (got_errno == static_cast<ssize_t>(sizeof exec_errno)) return exec_errno;
+  return std::nullopt;
+}
+
+// The CPU time of a running child and the time it waited to run, as the system tells them.
+class ChildClock {
+ public:
+  explicit ChildClock(pid_t pid)
+      : sched_path_("/proc/" + std::to_string(pid) + "/schedstat"),
+        have_clock_(clock_getcpuclockid(pid, &cpu_clock_) == 0) {}
+
+  double Queued() const {
     char text[96];
-    int fd = open(sched_path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(sched_path_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0.0;
     ssize_t n = read(fd, text, sizeof text - 1);
     close(fd);
@@ -323,43 +306,58 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
     unsigned long long run_ns = 0, wait_ns = 0;
     if (std::sscanf(text, "%llu %llu", &run_ns, &wait_ns) != 2) return 0.0;
     return static_cast<double>(wait_ns) / 1e9;
-  };
-  clockid_t cpu_clock;
-  const bool have_clock = clock_getcpuclockid(pid, &cpu_clock) == 0;
-  auto cpu_used = [&] {
+  }
+
+  double CpuUsed() const {
     timespec ts{};
-    if (!have_clock || clock_gettime(cpu_clock, &ts) != 0) return 0.0;
+    if (!have_clock_ || clock_gettime(cpu_clock_, &ts) != 0) return 0.0;
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-  };
-  bool stopped = false, ended = false;
+  }
+
+ private:
+  std::string sched_path_;
+  clockid_t cpu_clock_{};
+  bool have_clock_;
+};
+
+// Keeps what one read gave; false when the output limit is passed.
+bool KeepOutput(const char* buf, ssize_t got, const RunLimits& limits, RunResult& r) {
+  std::size_t room = limits.OutputBytes - r.Output.size();
+  if (static_cast<std::size_t>(got) > room) {
+    r.Output.append(buf, room);
+    r.OutputExceeded = true;
+    return false;
+  }
+  r.Output.append(buf, static_cast<std::size_t>(got));
+  return true;
+}
+
+// Reads the output until the interpreter closes it (true) or a limit or the caller's stop
+// request ends the run (false; `stopped` for the request, r's flags for a limit).
+bool ReadWhileRunning(int out_r, pid_t pid, const RunLimits& limits, RunResult& r, bool& stopped) {
+  using Clock = std::chrono::steady_clock;
+  const double wall = limits.WallSeconds > 0 ? limits.WallSeconds : WallBackstop(limits.Seconds);
+  const auto started = Clock::now();
+  // A run that works but waits for a busy machine is not stopped by the clock: the time it
+  // spent waiting to run is left out (when the system tells it), up to a ceiling far above.
+  const ChildClock child_clock(pid);
   char buf[65536];
-  // Keeps what one read gave; false when the output limit is passed.
-  auto keep = [&](ssize_t got) {
-    std::size_t room = limits.OutputBytes - r.Output.size();
-    if (static_cast<std::size_t>(got) > room) {
-      r.Output.append(buf, room);
-      r.OutputExceeded = true;
-      return false;
-    }
-    r.Output.append(buf, static_cast<std::size_t>(got));
-    return true;
-  };
   for (;;) {
     if (limits.Stop != nullptr && limits.Stop->load() != 0) {
       stopped = true;
-      break;
+      return false;
     }
-    const double cpu_left = limits.Seconds - cpu_used();
+    const double cpu_left = limits.Seconds - child_clock.CpuUsed();
     if (cpu_left <= 0) {
       r.TimedOut = true;
-      break;
+      return false;
     }
     const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
-    const double idle = elapsed - (limits.Seconds - cpu_left) - queued();
+    const double idle = elapsed - (limits.Seconds - cpu_left) - child_clock.Queued();
     auto wall_left = static_cast<long long>(std::min(wall - idle, kWallCeiling * wall - elapsed) * 1000);
     if (wall_left <= 0) {
       r.WallTimedOut = true;
-      break;
+      return false;
     }
     // The CPU time left is at least as much wall time: the clock is read again no sooner.
     long long wait_ms = std::min<long long>({200, wall_left + 1, static_cast<long long>(cpu_left * 1000) + 1});
@@ -369,28 +367,25 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
     if (n <= 0) continue;
     ssize_t got = read(out_r, buf, sizeof buf);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got <= 0) {  // the interpreter closed its output (EIO on a pseudo-terminal): it has ended
-      ended = true;
-      break;
-    }
-    if (!keep(got)) break;
+    if (got <= 0) return true;  // the interpreter closed its output (EIO on a pseudo-terminal): it has ended
+    if (!KeepOutput(buf, got, limits, r)) return false;
   }
-  if (r.TimedOut || r.WallTimedOut || r.OutputExceeded || stopped) {
-    kill(-pid, SIGKILL);
-    stopped = true;
+}
+
+// Keeps what is already waiting in the output, without waiting for more.
+void ReadWhatIsLeft(int out_r, const RunLimits& limits, RunResult& r) {
+  char buf[65536];
+  for (;;) {
+    pollfd p{out_r, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) break;
+    ssize_t got = read(out_r, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0 || !KeepOutput(buf, got, limits, r)) break;
   }
-  // What it wrote before it was stopped counts too: the verdict is decided by what it did, not
-  // by how soon this process read it.
-  if (!ended && !r.OutputExceeded) {
-    for (;;) {
-      pollfd p{out_r, POLLIN, 0};
-      if (poll(&p, 1, 0) <= 0) break;
-      ssize_t got = read(out_r, buf, sizeof buf);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0 || !keep(got)) break;
-    }
-  }
-  close(out_r);
+}
+
+// Waits for the ended interpreter and gives the run its one verdict and exit status or signal.
+void ReapAndJudge(pid_t pid, const RunLimits& limits, bool stopped, RunResult& r) {
   int status = 0;
   struct rusage usage {};
   while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
@@ -407,15 +402,100 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
   }
   if (WIFEXITED(status) && !r.TimedOut) r.ExitStatus = WEXITSTATUS(status);
   else if (WIFSIGNALED(status) && !stopped) r.Signal = WTERMSIG(status);
-  if (events >= 0) {
-    for (off_t at = 0;;) {
-      const ssize_t got = pread(events, buf, sizeof buf, at);
-      if (got <= 0) break;
-      r.Events.append(buf, static_cast<std::size_t>(got));
-      at += got;
-    }
-    close(events);
+}
+
+// Reads the whole event channel into r and closes it.
+void ReadEvents(int events, RunResult& r) {
+  char buf[65536];
+  for (off_t at = 0;;) {
+    const ssize_t got = pread(events, buf, sizeof buf, at);
+    if (got <= 0) break;
+    r.Events.append(buf, static_cast<std::size_t>(got));
+    at += got;
   }
+  close(events);
+}
+
+// Opens the descriptors of a run; false (r.Fault set, nothing left open) when one fails.
+bool OpenChannels(const std::string& input_path, RunChannels& ch, RunResult& r) {
+  if (!OpenOutput(ch.OutRead, ch.OutWrite)) {
+    r.Fault = "não foi possível criar a saída do interpretador: " + ErrorText(errno);
+    return false;
+  }
+  ch.In = open(input_path.c_str(), O_RDONLY | O_CLOEXEC);
+  ch.Null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (ch.In < 0 || ch.Null < 0 || pipe2(ch.Report, O_CLOEXEC) != 0) {
+    r.Fault = "não foi possível preparar a execução: " + ErrorText(errno);
+    for (int fd : {ch.In, ch.Null, ch.OutRead, ch.OutWrite})
+      if (fd >= 0) close(fd);
+    return false;
+  }
+  return true;
+}
+
+// Starts the interpreter in the folder; false (r.Fault set, nothing left open) when it could
+// not be created or could not run.
+bool StartChild(const std::string& program, const std::string& folder, const RunLimits& limits,
+                RunChannels& ch, pid_t& pid, RunResult& r) {
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  // The event channel: a memory file the interpreter finds as descriptor 3, named in its
+  // environment (built here: after fork nothing may allocate).
+  const bool own_channel = std::getenv("ALGEXEC_EVENTOS") == nullptr;
+  ch.Events = own_channel ? memfd_create("alg-eventos", MFD_CLOEXEC) : -1;
+  std::vector<std::string> env_text = ChildEnvironment(own_channel, ch.Events);
+  std::vector<char*> envp;
+  for (std::string& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const ChildLimits child_limits = LimitsOfChild(limits);
+  const pid_t parent = getpid();
+  pid = fork();
+  if (pid == 0) ExecChild(program, folder, ch, argv, envp.data(), child_limits, parent);
+  int fork_errno = errno;
+  close(ch.In);
+  close(ch.Null);
+  close(ch.OutWrite);
+  close(ch.Report[1]);
+  if (pid < 0) {
+    if (ch.Events >= 0) close(ch.Events);
+    close(ch.OutRead);
+    close(ch.Report[0]);
+    r.Fault = "não foi possível criar um processo para o interpretador: " + ErrorText(fork_errno);
+    return false;
+  }
+  setpgid(pid, pid);  // also here: the group must exist before any kill below
+  if (const std::optional<int> exec_errno = ExecFailure(ch.Report[0])) {
+    close(ch.OutRead);
+    if (ch.Events >= 0) close(ch.Events);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    r.Fault = "não foi possível iniciar o interpretador " + program + ": " + ErrorText(*exec_errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+RunResult RunInFolder(const std::string& program, const std::string& folder,
+                      const std::string& input_path, const RunLimits& limits) {
+  RunResult r;
+  RunChannels ch;
+  if (!OpenChannels(input_path, ch, r)) return r;
+  pid_t pid = -1;
+  if (!StartChild(program, folder, limits, ch, pid, r)) return r;
+  r.Started = true;
+  bool stopped = false;
+  const bool ended = ReadWhileRunning(ch.OutRead, pid, limits, r, stopped);
+  if (r.TimedOut || r.WallTimedOut || r.OutputExceeded || stopped) {
+    kill(-pid, SIGKILL);
+    stopped = true;
+  }
+  // What it wrote before it was stopped counts too: the verdict is decided by what it did, not
+  // by how soon this process read it.
+  if (!ended && !r.OutputExceeded) ReadWhatIsLeft(ch.OutRead, limits, r);
+  close(ch.OutRead);
+  ReapAndJudge(pid, limits, stopped, r);
+  if (ch.Events >= 0) ReadEvents(ch.Events, r);
   return r;
 }
 
@@ -531,6 +611,69 @@ std::string HtmlEscape(std::string_view text) {
     }
   }
   return out;
+}
+
+bool ReadThroughInterpreter(const std::string& interpreter, const std::string& code, const char* prefix,
+                            std::string& text, std::string& problem) {
+  std::string folder = MakeTempFolder(prefix);
+  if (folder.empty()) {
+    problem = "não foi possível criar uma pasta temporária";
+    return false;
+  }
+  bool ok = WriteWholeFile(folder + "/programa.alg", code) &&
+            WriteWholeFile(folder + "/entrada", "programa.alg\n");
+  int fd = ok ? ::open((folder + "/canal").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600) : -1;
+  if (fd < 0) {
+    RemoveTree(folder);
+    problem = "não foi possível preparar a pasta temporária";
+    return false;
+  }
+  ::setenv("ALGEXEC_EVENTOS", std::to_string(fd).c_str(), 1);
+  ::setenv("ALGEXEC_PASSOS", "1", 1);  // step mode: the channel lists the program's commands
+  std::atomic<int> stop{0}, done{0};
+  std::thread watch([&] {
+    std::string seen;
+    char buf[4096];
+    off_t at = 0;
+    while (done.load() == 0) {
+      ssize_t n = ::pread(fd, buf, sizeof buf, at);
+      if (n > 0) {
+        seen.append(buf, static_cast<std::size_t>(n));
+        at += n;
+        std::size_t program = seen.find("\"evento\":\"programa\"");
+        if (program != std::string::npos && seen.find('\n', program) != std::string::npos) {
+          stop.store(1);
+          return;
+        }
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+  });
+  RunLimits limits;
+  limits.Seconds = 10.0;
+  limits.Stop = &stop;
+  RunResult run = RunInFolder(interpreter, folder, folder + "/entrada", limits);
+  done.store(1);
+  watch.join();
+  ::unsetenv("ALGEXEC_EVENTOS");
+  ::unsetenv("ALGEXEC_PASSOS");
+  text.clear();
+  char buf[65536];
+  off_t at = 0;
+  for (;;) {
+    ssize_t n = ::pread(fd, buf, sizeof buf, at);
+    if (n <= 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+    at += n;
+  }
+  ::close(fd);
+  RemoveTree(folder);
+  if (!run.Started) {
+    problem = "não consegui rodar " + interpreter;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace teach

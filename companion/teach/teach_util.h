@@ -63,6 +63,14 @@ RunResult RunInFolder(const std::string& program, const std::string& folder,
 // The wall-clock backstop of a CPU time limit.
 double WallBackstop(double cpu_seconds);
 
+// Reads `code` (code page 850) through `interpreter` in a fresh temporary folder (named from
+// `prefix`) with the event channel in step mode, without running it: the interpreter is stopped
+// as soon as the channel lists the program's commands (an accepted program), or ends by itself
+// (a rejected one). `text` gets the channel; false, with `problem` in Portuguese, when the
+// folder could not be made or the interpreter not started.
+bool ReadThroughInterpreter(const std::string& interpreter, const std::string& code, const char* prefix,
+                            std::string& text, std::string& problem);
+
 // Runs Graphviz's `dot` on `source` into `output` in `format` ("svg", "png"): 0 done, 3 dot is
 // missing, 1 dot failed (its message on standard error).
 int RunDot(const std::string& source, const std::string& format, const std::string& output);

@@ -26,10 +26,26 @@ same() {  # same WHAT EXPECTED_FILE ACTUAL_FILE
 cp -a "$here/turma" "$work/turma"
 cd "$work/turma" || exit 1
 
-# A correct program that works for a while before it answers (a few hundredths of a second of
-# CPU), and a writer without end.
+# A correct program that works for a while before it answers: its loop is sized to this
+# build's speed (a sanitizer build runs several times slower than the release one) to take
+# about 0.25 s of CPU, well under the 1 s limit of its rows, and more than 1 s of the clock on
+# a machine loaded past its cores.
+slow_passes=0
+size_slow() {
+  local n=2000000 cpu
+  printf 'ALGORITMO MEDE\nDECLARE\nK NUMERICO\nFIM_DECLARE\nK <- 0\nENQUANTO K < %d\n  K <- K + 1\nFIM_ENQUANTO\nFIM_ALGORITMO.\n' \
+    $n > mede.alg
+  TIMEFORMAT='%3U %3S'
+  # measured as alg corrige runs it: with the event channel open
+  cpu=$( { time ALGEXEC_EVENTOS=3 "$(dirname "$alg")/algexec" <<< mede.alg > /dev/null 2>&1 3> /dev/null; } 2>&1 | tail -1)
+  slow_passes=$(awk -v n=$n -v t="$cpu" 'BEGIN { split(t, p, " "); c = p[1] + p[2]; if (c < 0.005) c = 0.005;
+    k = int(n * 0.25 / c); if (k < 100000) k = 100000; if (k > 200000000) k = 200000000; print k }')
+  rm -f mede.alg PROG.DMP
+}
 slow() {
-  printf 'ALGORITMO LENTO\nDECLARE\nA, B, K NUMERICO\nFIM_DECLARE\nK <- 0\nENQUANTO K < 20000000\n  K <- K + 1\nFIM_ENQUANTO\n'
+  [ "$slow_passes" -gt 0 ] || size_slow
+  printf 'ALGORITMO LENTO\nDECLARE\nA, B, K NUMERICO\nFIM_DECLARE\nK <- 0\nENQUANTO K < %d\n  K <- K + 1\nFIM_ENQUANTO\n' \
+    "$slow_passes"
   sed -n '/^LEIA/,$p' programas/certo.alg
 }
 

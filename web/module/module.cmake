@@ -14,15 +14,15 @@ set(ALG_WEB_LINK
   -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=1048576
   "-sASYNCIFY_IMPORTS=['wasi_snapshot_preview1.fd_read']"
   "-sEXPORTED_RUNTIME_METHODS=['FS','ccall','ENV']"
-  "-sEXPORTED_FUNCTIONS=['_main','_alg_diagnose','_alg_diagnose_warnings']"
+  "-sEXPORTED_FUNCTIONS=['_main','_alg_diagnose','_alg_diagnose_warnings','_alg_format']"
   -sSTACK_OVERFLOW_CHECK=0 -sASSERTIONS=0 -sTEXTDECODER=2
   --js-library ${CMAKE_CURRENT_SOURCE_DIR}/web/module/console_lib.js)
 
 add_executable(algexec src/full/main_full.cpp)
-target_link_libraries(algexec PRIVATE alg_dialect_full algcore alg_diag)
+target_link_libraries(algexec PRIVATE alg_dialect_full algcore alg_diag alg_format)
 target_link_options(algexec PRIVATE ${ALG_WEB_LINK} -sEXPORT_NAME=createAlgexec)
 add_executable(algexec-lite src/lite/main_lite.cpp)
-target_link_libraries(algexec-lite PRIVATE alg_dialect_lite algcore alg_diag)
+target_link_libraries(algexec-lite PRIVATE alg_dialect_lite algcore alg_diag alg_format)
 target_link_options(algexec-lite PRIVATE ${ALG_WEB_LINK} -sEXPORT_NAME=createAlgexecLite)
 foreach(t algexec algexec-lite)
   set_target_properties(${t} PROPERTIES SUFFIX ".js")

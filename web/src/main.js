@@ -230,6 +230,7 @@ function makeState(text) {
       lineNumbers(), history(), drawSelection(), highlightActiveLine(), indentOnInput(), algIndentation(),
       // Enter always breaks the line: a completion is taken with Tab.
       keymap.of([{ key: 'Mod-Enter', run: () => { runProgram(); return true; } },
+        { key: 'Shift-Alt-f', run: () => { formatProgram(); return true; } },
         { key: 'Ctrl-Space', run: startCompletion }, { key: 'Escape', run: closeCompletion },
         { key: 'ArrowDown', run: moveCompletionSelection(true) }, { key: 'ArrowUp', run: moveCompletionSelection(false) },
         { key: 'Tab', run: acceptCompletion },
@@ -305,6 +306,45 @@ function checkNow() {
   w.postMessage({
     type: 'start', wasm: mod.wasm, files: [{ name: 'programa.alg', bytes: encode(text) }],
     check: { nameBytes: encode('programa.alg\n'), source: text, lite: dialect === 'algexec-lite' },
+  });
+}
+
+// "Formatar" (Shift+Alt+F): the program read by the interpreter, as the check while typing
+// reads it, and, when it is read without error, laid out by the formatter of `alg formata`
+// (the module's alg_format). A rejected program is left as it is.
+let formatSeq = 0;
+
+function formatProgram() {
+  const dialect = $('dialeto').value;
+  const mod = modules[dialect];
+  if (!mod) return;
+  const text = editor.state.doc.toString();
+  const seq = ++formatSeq;
+  const w = new Worker(mod.url);
+  const limit = setTimeout(() => {
+    w.terminate();
+    if (seq === formatSeq) notice('Formatar: o interpretador demorou demais para ler o programa; ele não foi mudado.');
+  }, CHECK_LIMIT);
+  w.onmessage = (ev) => {
+    if (ev.data.type !== 'checked') return;
+    clearTimeout(limit);
+    w.terminate();
+    if (seq !== formatSeq || editor.state.doc.toString() !== text) return;
+    const f = ev.data.formatted;
+    if (!f) {
+      showCheck(ev.data);
+      notice('Formatar: o programa tem erro na leitura (marcado no editor); corrija-o primeiro. Ele não foi mudado.');
+    } else if (f.erro) {
+      notice(`Formatar: ${f.erro}${f.linha ? ` (linha ${f.linha})` : ''}; o programa não foi mudado.`);
+    } else {
+      if (f.texto !== text) editor.dispatch({ changes: { from: 0, to: editor.state.doc.length, insert: f.texto } });
+      notice(f.texto !== text ? 'Programa formatado.' : 'O programa já estava formatado.');
+    }
+    window.algPage.formatted = (window.algPage.formatted || 0) + 1;
+  };
+  w.postMessage({
+    type: 'start', wasm: mod.wasm, files: [{ name: 'programa.alg', bytes: encode(text) }],
+    check: { nameBytes: encode('programa.alg\n'), source: text, lite: dialect === 'algexec-lite', format: true },
   });
 }
 
@@ -1209,6 +1249,7 @@ function runProgram() {
 }
 
 $('executar').addEventListener('click', runProgram);
+$('formatar').addEventListener('click', formatProgram);
 $('parar').addEventListener('click', () => stopRun(true));
 $('dialeto').addEventListener('change', () => {
   editor.dispatch({ effects: language.reconfigure(algLanguage(reservedOf($('dialeto').value))) });

@@ -176,7 +176,18 @@ function endCheck() {
       diagnosis = { erro: String(e && e.message ? e.message : e) };
     }
   }
-  postMessage({ type: 'checked', events, diagnosis });
+  // "Formatar" asks for the formatted program too, only of a program read without error: the
+  // formatter never changes what the interpreter says of a program.
+  let formatted = null;
+  if (checking.format && !first) {
+    try {
+      formatted = JSON.parse(mod.ccall('alg_format', 'string', ['string', 'number'],
+        [checking.source, checking.lite ? 1 : 0]));
+    } catch (e) {
+      formatted = { erro: String(e && e.message ? e.message : e) };
+    }
+  }
+  postMessage({ type: 'checked', events, diagnosis, formatted });
 }
 
 function consoleRead(deliver) {

@@ -704,6 +704,48 @@ test('the editor indents blocks and takes the indentation back at SENAO, FIM_SE 
     'ALGORITMO R\nDECLARE\nX NUMERICO\nFIM_DECLARE\nSE X > 1 ENTAO\n  ENQUANTO X > 1\n    X <- X - 1\n  FIM_ENQUANTO\nSENAO\n  ESCREVA X\nFIM_SE\nFIM_ALGORITMO.\n');
 });
 
+test('Formatar lays a messy program out as alg formata does, by the button and by Shift+Alt+F; a rejected one stays', async () => {
+  const messy = 'algoritmo Notas\n{ as duas notas }\ndeclare\nn1,n2 numerico\nfim_declare\nleia n1,n2\n'
+    + 'se n1>n2 entao escreva "maior: ",n1 { o primeiro }\nsenao\n      escreva n2-1\nfim_se\nfim_algoritmo.\n';
+  const tidy = 'ALGORITMO Notas\n{ as duas notas }\nDECLARE\nn1, n2 NUMERICO\nFIM_DECLARE\nLEIA n1, n2\n'
+    + 'SE n1 > n2 ENTAO\n  ESCREVA "maior: ", n1 { o primeiro }\nSENAO\n  ESCREVA n2 - 1\nFIM_SE\nFIM_ALGORITMO.\n';
+  // The same formatter as the terminal's alg formata, when it is built.
+  const alg = path.join(root, 'build', 'release', 'alg');
+  if (fs.existsSync(alg)) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'alg-web-'));
+    try {
+      fs.writeFileSync(path.join(dir, 'notas.alg'), messy);
+      const r = spawnSync(alg, ['formata', 'notas.alg'], { cwd: dir, input: '' });
+      assert.equal(r.status, 0, String(r.stderr));
+      assert.equal(fs.readFileSync(path.join(dir, 'notas.alg'), 'utf8'), tidy);
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  }
+  await page.selectOption('#dialeto', 'algexec');
+  const formatted = async (action) => {
+    const before = await page.evaluate(() => window.algPage.formatted || 0);
+    await action();
+    await page.waitForFunction((n) => (window.algPage.formatted || 0) > n, before);
+    return page.evaluate(() => window.algPage.editorText());
+  };
+  await setEditor(page, messy, 'notas.alg');
+  assert.equal(await formatted(() => page.click('#formatar')), tidy);
+  assert.match(await page.textContent('#aviso-arquivo'), /Programa formatado/);
+  await setEditor(page, messy, 'notas.alg');
+  await page.click('.cm-content');
+  assert.equal(await formatted(() => page.keyboard.press('Shift+Alt+F')), tidy);
+  // Once more: nothing changes.
+  assert.equal(await formatted(() => page.click('#formatar')), tidy);
+  assert.match(await page.textContent('#aviso-arquivo'), /já estava formatado/);
+  // A rejected program is left as it is, and its error is marked.
+  const wrong = 'algoritmo e\ndeclare\nx numerico\nfim_declare\nse x>1 entao escreva y\nfim_se\nfim_algoritmo.\n';
+  await setEditor(page, wrong, 'errado.alg');
+  assert.equal(await formatted(() => page.click('#formatar')), wrong);
+  assert.match(await page.textContent('#aviso-arquivo'), /erro na leitura/);
+  await page.waitForSelector('.cm-lintRange-error');
+});
+
 test('a program shared by a link opens with its dialect, asking before it replaces unsaved work', async () => {
   const text = 'ALGORITMO LINK\n{ ação }\nESCREVA "do link"\nFIM_ALGORITMO.\n';
   await setEditor(page, text, 'link.alg');

@@ -1,0 +1,6 @@
+algoritmo errado
+declare
+x numerico
+fim_declare
+x<-"texto"
+fim_algoritmo.
