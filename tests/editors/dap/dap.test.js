@@ -176,10 +176,14 @@ async function contaRun() {
   await expectStop(dc, () => dc.continueRequest({ threadId: 1 }), 'breakpoint',
                    { ...at, line: 13, I: '6', S: '5', OK: 'TRUE' });
   // The line 14's condition never holds: the run ends.
-  const [exited] = await Promise.all([dc.waitForEvent('exited'), dc.waitForEvent('terminated'),
-                                      dc.continueRequest({ threadId: 1 })]);
-  assert.strictEqual(exited.body.exitCode, 0);
-  assert.strictEqual(dc.outputs, '5\nSoma: 5\n');
+  await expectEnd(dc, () => dc.continueRequest({ threadId: 1 }), 0, '5\nSoma: 5\n');
+}
+
+// Sends a request after which the run ends: the exit status and everything the console showed.
+async function expectEnd(dc, request, status, output) {
+  const [exited] = await Promise.all([dc.waitForEvent('exited'), dc.waitForEvent('terminated'), request()]);
+  assert.strictEqual(exited.body.exitCode, status);
+  assert.strictEqual(dc.outputs, output);
   await dc.stop();
 }
 
@@ -188,22 +192,14 @@ async function divideRun() {
   const dc = client();
   await session(dc, divide, 'completo');
   await dc.setBreakpointsRequest({ source: { path: divide }, breakpoints: [] });
-  const [exited] = await Promise.all([dc.waitForEvent('exited'), dc.waitForEvent('terminated'),
-                                      dc.configurationDoneRequest()]);
-  assert.strictEqual(exited.body.exitCode, 200);
-  assert.strictEqual(dc.outputs, 'antes\nRuntime error 200 at 0x00000000\n');
-  await dc.stop();
+  await expectEnd(dc, () => dc.configurationDoneRequest(), 200, 'antes\nRuntime error 200 at 0x00000000\n');
 }
 
 async function rejeitadoRun() {
   // A program that the reading refuses: its report in the console, and the run ends.
   const dc = client();
   await session(dc, rejeitado, 'completo');
-  const [exited] = await Promise.all([dc.waitForEvent('exited'), dc.waitForEvent('terminated'),
-                                      dc.configurationDoneRequest()]);
-  assert.strictEqual(exited.body.exitCode, 0);
-  assert.strictEqual(dc.outputs, 'Erro na linha 5: erro de sintaxe.\n');
-  await dc.stop();
+  await expectEnd(dc, () => dc.configurationDoneRequest(), 0, 'Erro na linha 5: erro de sintaxe.\n');
 }
 
 async function reduzidoRun(dialect) {
@@ -219,9 +215,7 @@ async function reduzidoRun(dialect) {
   await expectStop(dc, () => dc.stepBackRequest({ threadId: 1 }), 'step', { line: 8, PARA: '4' });
   await expectStop(dc, () => dc.continueRequest({ threadId: 1 }), 'breakpoint', { line: 7, PARA: '16' });
   await expectStop(dc, () => dc.continueRequest({ threadId: 1 }), 'breakpoint', { line: 7, PARA: '256' });
-  const [exited] = await Promise.all([dc.waitForEvent('exited'), dc.continueRequest({ threadId: 1 })]);
-  assert.strictEqual(exited.body.exitCode, 0);
-  await dc.stop();
+  await expectEnd(dc, () => dc.continueRequest({ threadId: 1 }), 0, '');
 }
 
 (async () => {
