@@ -35,7 +35,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Uso: alg [opções] [ARQUIVO]\n"
-    "     alg corrige|mesa|arvore|passo|fluxograma|lsp ...\n"
+    "     alg corrige|mesa|arvore|passo|fluxograma|lsp|dap ...\n"
     "\n"
     "Roda o ARQUIVO (um programa da linguagem) no algexec, com acentos em UTF-8, edição de\n"
     "linha e histórico no terminal, e explica em português os erros que o interpretador mostrar.\n"
@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
     if (first == "passo") return PassoMain(argc - 1, argv + 1);
     if (first == "fluxograma") return FluxogramaMain(argc - 1, argv + 1);
     if (first == "formata") return FormataMain(argc - 1, argv + 1);
+    if (first == "dap") return DapMain(argc - 1, argv + 1);
     if (first == "lsp") return LspMain(argc - 1, argv + 1);
   }
 

@@ -12,6 +12,11 @@
 
 namespace editor {
 
+// The dialect that a name gives: "completo" or "reduzido"; false for any other.
+bool DialectName(std::string_view name, diag::Dialect& d);
+// The dialect a comment on the first line names: `{ dialeto: reduzido }`.
+bool FirstLineDialect(std::string_view text, diag::Dialect& d);
+
 // What one reading told.
 struct Reading {
   bool started = false;   // the interpreter ran and spoke the channel

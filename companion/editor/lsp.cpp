@@ -379,29 +379,6 @@ const Vocabulary& VocabularyOf(diag::Dialect d) {
 
 // ---- Dialects ----
 
-bool DialectName(std::string_view name, diag::Dialect& d) {
-  if (name == "reduzido") d = diag::Dialect::Lite;
-  else if (name == "completo") d = diag::Dialect::Full;
-  else return false;
-  return true;
-}
-
-// The dialect a comment on the first line names: `{ dialeto: reduzido }`.
-bool FirstLineDialect(std::string_view text, diag::Dialect& d) {
-  std::string_view line = text.substr(0, text.find('\n'));
-  std::string lower(line);
-  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  const std::size_t at = lower.find("dialeto");
-  if (at == std::string::npos) return false;
-  const std::size_t open = std::min(lower.rfind('{', at), lower.rfind("(*", at));
-  if (open == std::string::npos) return false;
-  std::size_t i = at + 7;
-  while (i < lower.size() && (lower[i] == ' ' || lower[i] == ':' || lower[i] == '=')) ++i;
-  std::size_t j = i;
-  while (j < lower.size() && lower[j] >= 'a' && lower[j] <= 'z') ++j;
-  return DialectName(std::string_view(lower).substr(i, j - i), d);
-}
-
 // `alg.dialeto` of a settings object: {"alg":{"dialeto":...}}, {"alg.dialeto":...} or {"dialeto":...}.
 bool SettingDialect(const Json* settings, diag::Dialect& d) {
   if (settings == nullptr) return false;

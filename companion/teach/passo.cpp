@@ -42,56 +42,6 @@ int Usage(const char* why) {
   return why == nullptr ? 0 : 3;
 }
 
-// The values of the declared variables after a number of steps, found by replaying the
-// recorded assignments from the nearest kept snapshot.
-class Values {
- public:
-  explicit Values(const board::Board& b) : b_(b) {
-    std::vector<std::string> v = b.Start;
-    v.resize(b.Vars.size());
-    snapshots_.push_back(v);
-    for (std::size_t k = 0; k < b.Steps.size(); ++k) {
-      Apply(b.Steps[k], v);
-      if ((k + 1) % kEvery == 0) snapshots_.push_back(v);
-    }
-  }
-  // After the first `count` steps.
-  std::vector<std::string> After(std::size_t count) const {
-    std::vector<std::string> v = snapshots_[count / kEvery];
-    for (std::size_t k = count / kEvery * kEvery; k < count; ++k) Apply(b_.Steps[k], v);
-    return v;
-  }
-
- private:
-  static constexpr std::size_t kEvery = 256;
-  void Apply(const board::Step& s, std::vector<std::string>& v) const {
-    for (const auto& a : s.Set)
-      for (std::size_t i = 0; i < b_.Vars.size(); ++i)
-        if (b_.Vars[i].Name == a.Name) v[i] = a.Value;
-  }
-  const board::Board& b_;
-  std::vector<std::vector<std::string>> snapshots_;
-};
-
-// What a step put on the screen: its text, with each answer typed at a `?` prompt in place of
-// the prompt, as the terminal showed it.
-std::string ScreenText(const board::Step& s) {
-  std::string out;
-  std::size_t answer = 0;
-  for (std::size_t i = 0; i < s.Wrote.size(); ++i) {
-    char c = s.Wrote[i];
-    if (c == '?' && i + 1 < s.Wrote.size() && s.Wrote[i + 1] == '\b') {
-      if (answer < s.Read.size()) out += s.Read[answer++] + "\n";
-      ++i;
-    } else if (c == '\b') {
-      if (!out.empty() && out.back() != '\n') out.pop_back();
-    } else if (c != '\r') {
-      out += c;
-    }
-  }
-  return out;
-}
-
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t pos = 0;
@@ -308,7 +258,7 @@ class Browser {
     std::vector<std::string> out;
     std::string tail;
     for (std::size_t k = at_; k > 0 && std::count(tail.begin(), tail.end(), '\n') <= room; --k)
-      tail = ScreenText(b_.Steps[k - 1]) + tail;
+      tail = rec::ScreenText(b_.Steps[k - 1]) + tail;
     out = SplitLines(tail);
     std::size_t from = out.size() > static_cast<std::size_t>(std::max(room, 0))
                            ? out.size() - static_cast<std::size_t>(std::max(room, 0))
@@ -330,7 +280,7 @@ class Browser {
   std::string file_;
   const std::vector<std::string>& source_;
   const board::Board& b_;
-  Values values_;
+  rec::Values values_;
   bool utf8_;
   std::size_t at_ = 1;
   std::set<int> marks_;

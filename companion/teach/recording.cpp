@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -181,6 +182,52 @@ RunOutcome RecordRun(const RunOptions& ro, Recording& r) {
   }
   out.ran = true;
   out.exit_status = v.exit_status;
+  return out;
+}
+
+Values::Values(const std::vector<board::Variable>& vars, const std::vector<std::string>& start)
+    : vars_(vars), now_(start) {
+  now_.resize(vars_.size());
+  snapshots_.push_back(now_);
+}
+
+Values::Values(const board::Board& b) : Values(b.Vars, b.Start) {
+  for (const auto& s : b.Steps) Add(s);
+}
+
+void Values::Add(const board::Step& s) {
+  sets_.push_back(s.Set);
+  Apply(s.Set, now_);
+  if (sets_.size() % kEvery == 0) snapshots_.push_back(now_);
+}
+
+std::vector<std::string> Values::After(std::size_t count) const {
+  count = std::min(count, sets_.size());
+  std::vector<std::string> v = snapshots_[count / kEvery];
+  for (std::size_t k = count / kEvery * kEvery; k < count; ++k) Apply(sets_[k], v);
+  return v;
+}
+
+void Values::Apply(const std::vector<board::Assigned>& set, std::vector<std::string>& v) const {
+  for (const auto& a : set)
+    for (std::size_t i = 0; i < vars_.size(); ++i)
+      if (vars_[i].Name == a.Name) v[i] = a.Value;
+}
+
+std::string ScreenText(const board::Step& s) {
+  std::string out;
+  std::size_t answer = 0;
+  for (std::size_t i = 0; i < s.Wrote.size(); ++i) {
+    char c = s.Wrote[i];
+    if (c == '?' && i + 1 < s.Wrote.size() && s.Wrote[i + 1] == '\b') {
+      if (answer < s.Read.size()) out += s.Read[answer++] + "\n";
+      ++i;
+    } else if (c == '\b') {
+      if (!out.empty() && out.back() != '\n') out.pop_back();
+    } else if (c != '\r') {
+      out += c;
+    }
+  }
   return out;
 }
 

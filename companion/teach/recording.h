@@ -66,6 +66,29 @@ struct RunOutcome {
 
 RunOutcome RecordRun(const RunOptions& o, Recording& r);
 
+// The values of the declared variables after a number of steps, found by replaying the
+// recorded assignments from the nearest kept snapshot. Steps are added as the run goes.
+class Values {
+ public:
+  Values(const std::vector<board::Variable>& vars, const std::vector<std::string>& start);
+  explicit Values(const board::Board& b);
+  void Add(const board::Step& s);  // the next step of the run, in order
+  // After the first `count` added steps.
+  std::vector<std::string> After(std::size_t count) const;
+
+ private:
+  static constexpr std::size_t kEvery = 256;
+  void Apply(const std::vector<board::Assigned>& set, std::vector<std::string>& v) const;
+  std::vector<board::Variable> vars_;
+  std::vector<std::vector<board::Assigned>> sets_;  // what each step assigned
+  std::vector<std::string> now_;
+  std::vector<std::vector<std::string>> snapshots_;
+};
+
+// What a step put on the screen: its text, with each answer typed at a `?` prompt in place of
+// the prompt, as the terminal showed it.
+std::string ScreenText(const board::Step& s);
+
 // Takes an option that every run-following tool has (--lite, --silencioso or --quiet, --cp850,
 // --utf8) into o; false for any other.
 bool CommonOption(std::string_view option, RunOptions& o);
