@@ -14,6 +14,16 @@ std::string Cp850ToUtf8(std::string_view cp850);
 // Appends the character cp (a Unicode code point) in UTF-8.
 void AppendUtf8(std::string& out, char32_t cp);
 
+// The bytes of the UTF-8 sequence that a lead byte begins: 1 for ASCII and for a byte that
+// begins none (a continuation byte, an invalid lead), which readers then take alone.
+inline std::size_t Utf8SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead >> 5) == 0x6) return 2;
+  if ((lead >> 4) == 0xE) return 3;
+  if ((lead >> 3) == 0x1E) return 4;
+  return 1;
+}
+
 // Converts UTF-8 to cp850. A character the code page lacks, and every byte that is not part of
 // valid UTF-8, becomes "?"; the 1-based line of each such character is appended to `bad_lines`
 // (once per character) when it is given.

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "base/encoding.h"
 #include "diag/vocabulary.h"
 #include "lexer/scan_text.h"
 
@@ -141,8 +142,7 @@ std::vector<std::string> CodePoints(std::string_view s) {
   std::vector<std::string> out;
   std::size_t i = 0;
   while (i < s.size()) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
+    std::size_t n = enc::Utf8SequenceLength(static_cast<unsigned char>(s[i]));
     if (i + n > s.size()) n = 1;
     for (std::size_t k = 1; k < n; ++k)
       if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) n = 1;

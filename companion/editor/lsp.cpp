@@ -153,20 +153,12 @@ std::vector<std::string_view> Lines(std::string_view text) {
   return lines;
 }
 
-std::size_t SequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead >> 5) == 0x6) return 2;
-  if ((lead >> 4) == 0xE) return 3;
-  if ((lead >> 3) == 0x1E) return 4;
-  return 1;
-}
-
 // UTF-16 units of the first `chars` characters of `line` (all of it when it has fewer).
 long Utf16Of(std::string_view line, long chars) {
   long units = 0;
   std::size_t i = 0;
   for (long n = 0; n < chars && i < line.size(); ++n) {
-    const std::size_t len = SequenceLength(static_cast<unsigned char>(line[i]));
+    const std::size_t len = enc::Utf8SequenceLength(static_cast<unsigned char>(line[i]));
     units += len == 4 ? 2 : 1;
     i += len;
   }
@@ -180,7 +172,7 @@ long CharOfUtf16(std::string_view line, long units) {
   long chars = 0, seen = 0;
   std::size_t i = 0;
   while (i < line.size() && seen < units) {
-    const std::size_t len = SequenceLength(static_cast<unsigned char>(line[i]));
+    const std::size_t len = enc::Utf8SequenceLength(static_cast<unsigned char>(line[i]));
     seen += len == 4 ? 2 : 1;
     i += len;
     ++chars;
