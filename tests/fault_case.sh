@@ -290,9 +290,10 @@ case $fault in
     small_source > p.alg
     big_dump_source 400000 > big.alg
     # The run is stopped as soon as its partial dump is seen, then killed; on a busy machine the
-    # dump may end between the look and the stop, and the run is tried again.
+    # dump may end between the look and the stop, and the run is tried again (a failed try
+    # costs a fraction of a second).
     partial=""
-    for attempt in 1 2 3 4 5; do
+    for attempt in $(seq 1 20); do
       rm -f PROG.DMP
       printf 'big.alg\n' | "$prog" > out &
       pid=$!
@@ -307,7 +308,7 @@ case $fault in
       { wait $pid; } 2>/dev/null
       if [ -n "$seen" ] && [ -e "$seen" ]; then partial=$seen; break; fi
     done
-    [ -n "$partial" ] || { echo "no partial dump caught under way in 5 runs"; exit 1; }
+    [ -n "$partial" ] || { echo "no partial dump caught under way in 20 runs"; exit 1; }
     rm -f PROG.DMP
     sleep 30 & alive=$!
     printf 'x\n' > ".PROG.DMP.$alive.0"
